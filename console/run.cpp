@@ -1,0 +1,241 @@
+#include "console/run.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "console/arithmetic.h"
+#include "console/print_statements.h"
+#include "console/printer_channel.h"
+#include "console/text_screen.h"
+#include "platform/services.h"
+
+extern "C" const char __executable_start[];
+
+namespace volo {
+namespace {
+
+struct Message {
+  MessageKind kind;
+  int number;
+  std::string_view text;
+};
+
+constexpr std::array kMessages{
+    Message{MessageKind::numbered_error, 5, "Chiamata di funzione non lecita"},
+    Message{MessageKind::numbered_error, 6, "Overflow"},
+    Message{MessageKind::numbered_error, 7, "Memoria esaurita"},
+    Message{MessageKind::numbered_error, 11, "Divisione per zero"},
+    Message{MessageKind::numbered_error, 13, "Mancata corrispondenza dei tipi"},
+    Message{MessageKind::numbered_error, 14, "Spazio stringhe esaurito"},
+    Message{MessageKind::numbered_error, 24, "Timeout di periferica"},
+    Message{MessageKind::numbered_error, 25, "Difetto di periferica"},
+    Message{MessageKind::numbered_error, 27, "Carta esaurita"},
+    Message{MessageKind::numbered_error, 57, "Errore di I/O su periferica"},
+    Message{MessageKind::numbered_error, 62, "Input oltre la fine del file"},
+    Message{MessageKind::numbered_error, 68, "Periferica non disponibile"},
+    Message{MessageKind::numbered_error, 70, "Permesso negato"},
+    Message{MessageKind::numbered_error, 71, "Disco non pronto"},
+    Message{MessageKind::numbered_error, 72, "Errore di supporto del disco"},
+    Message{MessageKind::numbered_error, 255, "Errore non visualizzabile"},
+    Message{MessageKind::notice, 0, "Ricominciare da capo"},
+    Message{MessageKind::notice, 7, "Premere un tasto per tornare al sistema"},
+    Message{MessageKind::notice, 8, " nel "},
+    Message{MessageKind::notice, 11, "modulo "},
+    Message{MessageKind::notice, 12, " all'indirizzo "},
+    Message{MessageKind::notice, 13, "*Interruzione*"},
+    Message{MessageKind::startup_failure, 0, "E' necessaria una versione DOS 2.10 o successiva"},
+    Message{MessageKind::startup_failure, 2, "Memoria esaurita"},
+};
+
+// The name of the program's code module, as every error report writes it.
+constexpr std::string_view kModuleName = "VOLOMOD ";
+
+// Static data, the stack and the text storage together.
+constexpr std::size_t kDataAreaBytes = 64 * 1024;
+
+struct RunState {
+  Platform* platform = nullptr;
+  EndReason end_reason;
+  bool stdin_console = false;
+  bool stdout_console = false;
+  bool ctrl_break_was_on = false;
+  bool finishing = false;
+  CodePlace statement_place;
+};
+
+RunState g_run;
+
+void write_console(std::string_view bytes) {
+  for (char c : bytes) g_run.platform->direct_console_output(static_cast<std::uint8_t>(c));
+}
+
+[[noreturn]] void finish_run() {
+  Platform& p = *g_run.platform;
+  // An error raised while the run is being closed ends the process at once.
+  if (g_run.finishing) p.terminate(exit_status_for(g_run.end_reason));
+  g_run.finishing = true;
+
+  close_printer_channel();
+
+  const EndKind kind = g_run.end_reason.kind;
+  if ((kind == EndKind::numbered_error || kind == EndKind::user_break) &&
+      g_run.stdin_console && g_run.stdout_console) {
+    write_console("\r\n");
+    write_console(message_text(MessageKind::notice, 7));
+    p.pause();
+    p.flush_keyboard_and_wait_key();
+    write_console("\r\n");
+  }
+
+  restore_text_screen();
+  p.set_ctrl_break_checking(g_run.ctrl_break_was_on);
+  p.terminate(exit_status_for(g_run.end_reason));
+}
+
+[[noreturn]] void startup_failure(int number) {
+  g_run.end_reason = {EndKind::startup_failure, number};
+  write_console("\r\n");
+  write_console(message_text(MessageKind::startup_failure, number));
+  write_console("\r\n");
+  g_run.platform->terminate(exit_status_for(g_run.end_reason));
+}
+
+}  // namespace
+
+std::string_view message_text(MessageKind kind, int number) {
+  for (const Message& m : kMessages) {
+    if (m.kind == kind && m.number == number) return m.text;
+  }
+  if (kind == MessageKind::numbered_error) return message_text(kind, 255);
+  return {};
+}
+
+int exit_status_for(EndReason reason) {
+  switch (reason.kind) {
+    case EndKind::none: return 0;
+    case EndKind::numbered_error: return reason.number;
+    case EndKind::user_break: return 130;
+    case EndKind::startup_failure: return 1;
+  }
+  return 1;
+}
+
+Platform& platform() { return *g_run.platform; }
+
+void note_statement_place(CodePlace place) { g_run.statement_place = place; }
+CodePlace statement_place() { return g_run.statement_place; }
+
+std::array<char, 9> format_code_place(CodePlace place) {
+  const auto offset = static_cast<std::uint32_t>(
+      place.address - reinterpret_cast<std::uintptr_t>(__executable_start));
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", (offset >> 16) & 0xFFFFu, offset & 0xFFFFu);
+  std::array<char, 9> out;
+  std::copy_n(text, 9, out.begin());
+  return out;
+}
+
+[[noreturn]] void start_run(Platform& p, ProgramBody program) {
+  g_run = RunState{};
+  g_run.platform = &p;
+
+  // 1. DOS 1.x cannot run the program at all; it ends without a word.
+  const DosVersion version = p.dos_version();
+  if (version.major < 2) {
+    g_run.end_reason = {EndKind::startup_failure, 0};
+    p.terminate(exit_status_for(g_run.end_reason));
+  }
+
+  // 2. The data area; the rest of the memory goes back.
+  const bool memory_fits = p.resize_memory(kDataAreaBytes);
+
+  // 3. The arithmetic: "NO87=" forbids the coprocessor, and its text, leading
+  // blanks skipped, is echoed.
+  if (std::optional<std::string> no87 = p.environment("NO87")) {
+    select_arithmetic(ArithmeticKind::software);
+    std::string_view text = *no87;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    if (!text.empty()) {
+      write_console(text);
+      write_console("\r\n");
+    }
+  } else {
+    select_arithmetic(p.has_coprocessor() && coprocessor_available()
+                          ? ArithmeticKind::coprocessor
+                          : ArithmeticKind::software);
+  }
+
+  // 4.
+  if (version.major == 2 && version.minor < 10) startup_failure(0);
+
+  // 5. Critical errors come to raise_critical_error from the printer channel.
+  // 6. The display as the run finds it.
+  start_text_screen();
+  reset_printer();
+
+  // 7.
+  if (!memory_fits) startup_failure(2);
+
+  // 8.
+  g_run.stdin_console = p.handle_is_console(0);
+  g_run.stdout_console = p.handle_is_console(1);
+  g_run.ctrl_break_was_on = p.ctrl_break_checking();
+  p.set_ctrl_break_checking(false);
+
+  // 9. Text values live in the process's own storage, which is always there.
+  // 10.
+  reset_arithmetic();
+  program();
+  end_program();
+}
+
+[[noreturn]] void raise_run_error(int number, CodePlace place) {
+  if (g_run.finishing) finish_run();
+  abandon_print_statement();
+  reset_arithmetic();
+  g_run.end_reason = {EndKind::numbered_error, number};
+
+  const std::array<char, 9> where = format_code_place(place);
+  write_console("\r\n");
+  write_console(message_text(MessageKind::numbered_error, number));
+  write_console(message_text(MessageKind::notice, 8));
+  write_console(message_text(MessageKind::notice, 11));
+  write_console(kModuleName);
+  write_console(message_text(MessageKind::notice, 12));
+  write_console(std::string_view(where.data(), where.size()));
+  write_console("\r\n");
+  finish_run();
+}
+
+[[noreturn]] void raise_run_error(int number) { raise_run_error(number, g_run.statement_place); }
+
+[[noreturn]] void break_run() {
+  g_run.platform->flush_keyboard();
+  g_run.end_reason = {EndKind::user_break, 0};
+  write_console(message_text(MessageKind::notice, 13));
+  finish_run();
+}
+
+[[noreturn]] void end_program() {
+  g_run.end_reason = {EndKind::none, 0};
+  finish_run();
+}
+
+int critical_error_number(int critical_code, bool disk_error) {
+  switch (critical_code) {
+    case 0x00: return 70;
+    case 0x01: return 68;
+    case 0x02: return disk_error ? 71 : 24;
+    case 0x07: return disk_error ? 72 : 57;
+    case 0x09: return 27;
+    case 0x0A: return 25;
+    default: return 57;
+  }
+}
+
+[[noreturn]] void raise_critical_error(int critical_code, bool disk_error) {
+  raise_run_error(critical_error_number(critical_code, disk_error));
+}
+
+}  // namespace volo

@@ -1,0 +1,70 @@
+// The run around the program's statements: start-up, run-time errors, the user
+// break and the orderly end, which all close through finish_run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace volo {
+
+class Platform;
+
+// A place in the program's code: the return address of a call. Reported as
+// four hexadecimal digits, a colon and four more, counted from the start of
+// the loaded program, so one place always gives the same text in one build.
+struct CodePlace {
+  std::uintptr_t address = 0;
+};
+
+// The call site of the function in which it stands. Only meaningful in a
+// function that is not inlined.
+#define VOLO_CALLER_PLACE() \
+  (::volo::CodePlace{reinterpret_cast<std::uintptr_t>(__builtin_return_address(0))})
+
+enum class MessageKind { numbered_error, notice, fatal_error, startup_failure, library_failure };
+
+// The fixed text of a kind and a number; a numbered error without an entry of
+// its own gives the text of entry 255.
+std::string_view message_text(MessageKind kind, int number);
+
+enum class EndKind { none, numbered_error, user_break, startup_failure };
+struct EndReason {
+  EndKind kind = EndKind::none;
+  int number = 0;
+};
+
+// The program's own logic, started by start_run after the start-up steps.
+using ProgramBody = void (*)();
+
+// Runs the start-up, then the program; never returns: the run ends through
+// end_program, raise_run_error or break_run, and the process ends with the
+// platform's exit.
+[[noreturn]] void start_run(Platform& platform, ProgramBody program);
+
+// The platform of the current run.
+Platform& platform();
+
+// Console operations note where the program called them, so that an error
+// raised while they work names that place.
+void note_statement_place(CodePlace place);
+CodePlace statement_place();
+
+[[noreturn]] void raise_run_error(int number, CodePlace place);
+// The same at the place of the statement in progress.
+[[noreturn]] void raise_run_error(int number);
+[[noreturn]] void break_run();
+// A DOS critical error met inside a call (a printer write): the numbered
+// error that its code gives for a device or a disk is raised.
+[[noreturn]] void raise_critical_error(int critical_code, bool disk_error);
+// The numbered error of a critical-error code.
+int critical_error_number(int critical_code, bool disk_error);
+[[noreturn]] void end_program();
+
+// Text of a place as written in the error report ("0001:2A3C").
+std::array<char, 9> format_code_place(CodePlace place);
+
+// The exit status that the process ends with for a reason.
+int exit_status_for(EndReason reason);
+
+}  // namespace volo

@@ -1,0 +1,97 @@
+#include "platform/simulated_pc.h"
+
+namespace volo {
+
+std::optional<std::uint8_t> SimulatedPc::read_standard_input() {
+  if (standard_input_position_ >= standard_input.size()) return std::nullopt;
+  return static_cast<std::uint8_t>(standard_input[standard_input_position_++]);
+}
+
+void SimulatedPc::flush_keyboard() {
+  ++keyboard_flushes;
+  keys.clear();
+}
+
+void SimulatedPc::flush_keyboard_and_wait_key() {
+  flush_keyboard();
+  ++key_waits;
+}
+
+std::optional<std::string> SimulatedPc::environment(std::string_view name) {
+  auto found = environment_entries.find(name);
+  if (found == environment_entries.end()) return std::nullopt;
+  return found->second;
+}
+
+void SimulatedPc::terminate(int exit_status) { throw SimulatedExit{exit_status}; }
+
+bool SimulatedPc::open_printer() {
+  if (!printer_present) return false;
+  ++printer_opens;
+  return true;
+}
+
+void SimulatedPc::write_printer(std::uint8_t byte, PrinterWrite& result) {
+  result = {};
+  if (printer_fault_at && printer_bytes_ >= *printer_fault_at) {
+    result = printer_fault;
+    return;
+  }
+  ++printer_bytes_;
+  printer.push_back(static_cast<char>(byte));
+}
+
+KeyCode SimulatedPc::read_key() {
+  if (keys.empty()) throw SimulatedExit{-1};  // a test that runs out of keys
+  KeyCode key = keys.front();
+  keys.pop_front();
+  return key;
+}
+
+void SimulatedPc::set_video_mode(const VideoState& mode) {
+  mode_sets.push_back(mode);
+  video = mode;
+  video.cursor_row = 0;
+  video.cursor_column = 0;
+  grid.assign(static_cast<std::size_t>(mode.rows),
+              std::vector<Cell>(static_cast<std::size_t>(mode.columns)));
+}
+
+void SimulatedPc::set_cursor_position(int row, int column) {
+  video.cursor_row = row;
+  video.cursor_column = column;
+}
+
+void SimulatedPc::scroll_up(int top, int left, int bottom, int right, int count,
+                            std::uint8_t fill_colour) {
+  if (grid.empty()) return;
+  int height = bottom - top + 1;
+  if (count <= 0 || count > height) count = height;
+  for (int row = top; row <= bottom; ++row) {
+    for (int column = left; column <= right; ++column) {
+      int from = row + count;
+      Cell cell{' ', fill_colour, 0};
+      if (from <= bottom) cell = grid[from][column];
+      grid[row][column] = cell;
+    }
+  }
+}
+
+void SimulatedPc::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusive_or) {
+  if (grid.empty()) return;
+  Cell& cell = grid[video.cursor_row][video.cursor_column];
+  if (exclusive_or) {
+    cell.inverted ^= glyph;
+  } else {
+    cell = {glyph, colour, 0};
+  }
+}
+
+std::string SimulatedPc::row_text(int row) const {
+  std::string text;
+  if (row < 1 || row > static_cast<int>(grid.size())) return text;
+  for (const Cell& cell : grid[row - 1]) text.push_back(static_cast<char>(cell.glyph));
+  return text;
+}
+
+}  // namespace volo
