@@ -8,15 +8,11 @@
 #include "console/run.h"
 #include "sim/flight_model.h"
 #include "tests/support/simulated_run.h"
+#include "tests/support/values.h"
 
 namespace volo::testing {
 namespace {
 
-Single single(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return Single::from_bits(bits);
-}
 
 using Row = std::vector<long long>;
 

@@ -7,15 +7,11 @@
 #include "console/print_statements.h"
 #include "console/printer_channel.h"
 #include "tests/support/simulated_run.h"
+#include "tests/support/values.h"
 
 namespace volo::testing {
 namespace {
 
-Single value(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, sizeof bits);
-  return Single::from_bits(bits);
-}
 
 RunOutcome run_statements(std::function<void()> body) {
   SimulatedPc pc;
@@ -34,14 +30,14 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
   const Case cases[] = {
       {"numbers in zones",
        [] {
-         print_number(value(1), PrintSeparator::next_zone);
-         print_number(value(-10), PrintSeparator::next_zone);
-         print_number(value(0.5f), PrintSeparator::end_of_line);
+         print_number(single(1), PrintSeparator::next_zone);
+         print_number(single(-10), PrintSeparator::next_zone);
+         print_number(single(0.5f), PrintSeparator::end_of_line);
        },
        " 1            -10            .5 \r\n"},
       {"a 14-byte item moves a whole zone on",
        [] {
-         print_number(value(12345678), PrintSeparator::next_zone);
+         print_number(single(12345678), PrintSeparator::next_zone);
          print_text("x", PrintSeparator::end_of_line);
        },
        kBig + std::string(14, ' ') + "x\r\n"},
@@ -54,7 +50,7 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
       {"an item that does not fit starts a new line",
        [] {
          print_text(std::string(76, 'a'), PrintSeparator::adjacent);
-         print_number(value(100), PrintSeparator::end_of_line);
+         print_number(single(100), PrintSeparator::end_of_line);
        },
        std::string(76, 'a') + "\r\n 100 \r\n"},
       {"an empty item never breaks the line",
@@ -71,8 +67,8 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
        std::string(90, 'a') + "\r\n"},
       {"all-14-byte rows wrap to the next line",
        [] {
-         for (int i = 0; i < 4; ++i) print_number(value(12345678), PrintSeparator::next_zone);
-         print_number(value(12345678), PrintSeparator::end_of_line);
+         for (int i = 0; i < 4; ++i) print_number(single(12345678), PrintSeparator::next_zone);
+         print_number(single(12345678), PrintSeparator::end_of_line);
        },
        kBig + std::string(14, ' ') + kBig + std::string(14, ' ') + kBig + "\r\n" + kBig +
            std::string(14, ' ') + kBig + "\r\n"},
@@ -127,8 +123,8 @@ TEST(PrinterBytes, ColumnAndLineEnds) {
       {"zones on the printer",
        [] {
          select_printer();
-         print_number(value(1), PrintSeparator::next_zone);
-         print_number(value(2), PrintSeparator::end_of_line);
+         print_number(single(1), PrintSeparator::next_zone);
+         print_number(single(2), PrintSeparator::end_of_line);
        },
        " 1 " + std::string(11, ' ') + " 2 \r\n"},
   };
