@@ -93,6 +93,14 @@ void write_console(std::string_view bytes) {
   p.terminate(exit_status_for(g_run.end_reason));
 }
 
+// A request from outside to end the process ends the run like an error, but
+// without a report and without the key prompt.
+[[noreturn]] void end_run_by_signal(int signal) {
+  if (g_run.finishing) g_run.platform->terminate(128 + signal);
+  g_run.end_reason = {EndKind::signal, signal};
+  finish_run();
+}
+
 [[noreturn]] void startup_failure(int number) {
   g_run.end_reason = {EndKind::startup_failure, number};
   write_console("\r\n");
@@ -117,6 +125,7 @@ int exit_status_for(EndReason reason) {
     case EndKind::numbered_error: return reason.number;
     case EndKind::user_break: return 130;
     case EndKind::startup_failure: return 1;
+    case EndKind::signal: return 128 + reason.number;
   }
   return 1;
 }
@@ -169,7 +178,9 @@ std::array<char, 9> format_code_place(CodePlace place) {
   // 4.
   if (version.major == 2 && version.minor < 10) startup_failure(0);
 
-  // 5. Critical errors come to raise_critical_error from the printer channel.
+  // 5. Critical errors come to raise_critical_error from the printer channel;
+  // requests to end the process end the run.
+  p.set_termination_handler(end_run_by_signal);
   // 6. The display as the run finds it.
   start_text_screen();
   reset_printer();
@@ -235,6 +246,10 @@ int critical_error_number(int critical_code, bool disk_error) {
 }
 
 [[noreturn]] void raise_critical_error(int critical_code, bool disk_error) {
+  Platform& p = *g_run.platform;
+  // Nothing is asked of the user and the failed call is not gone back to.
+  if (critical_code == 0x00) p.disk_reset();
+  if (p.dos_version().major >= 3 && p.extended_error_is_sharing_violation()) raise_run_error(70);
   raise_run_error(critical_error_number(critical_code, disk_error));
 }
 

@@ -28,7 +28,8 @@ enum class MessageKind { numbered_error, notice, fatal_error, startup_failure, l
 // its own gives the text of entry 255.
 std::string_view message_text(MessageKind kind, int number);
 
-enum class EndKind { none, numbered_error, user_break, startup_failure };
+// `signal`: the process was asked to end (number: the signal).
+enum class EndKind { none, numbered_error, user_break, startup_failure, signal };
 struct EndReason {
   EndKind kind = EndKind::none;
   int number = 0;

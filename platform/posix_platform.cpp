@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,11 +12,67 @@
 #include <limits>
 #include <string>
 
+#include "platform/posix_printer.h"
+#include "platform/posix_terminal.h"
+
 namespace volo {
 namespace {
 
-// Writes all of `bytes` to a descriptor, retrying after interruptions.
-// Returns false with errno set on failure.
+// ------------------------------------------------------------------ signals
+//
+// A signal only records itself and wakes a waiting service through a pipe;
+// the services act on it when they next run, on the program's own stack.
+
+int g_wake_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_termination_signal = 0;  // SIGTERM, SIGHUP or SIGQUIT
+volatile sig_atomic_t g_break_keys = 0;          // SIGINTs not yet read as keys
+volatile sig_atomic_t g_continued = 0;           // SIGCONT
+
+void wake() {
+  const int saved = errno;
+  const char byte = 0;
+  [[maybe_unused]] ssize_t n = ::write(g_wake_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+void on_termination_signal(int signal) {
+  if (g_termination_signal == 0) g_termination_signal = signal;
+  wake();
+}
+
+void on_interrupt(int) {
+  ++g_break_keys;
+  wake();
+}
+
+void on_continue(int) {
+  g_continued = 1;
+  wake();
+}
+
+// A crash: the terminal is given back, then the signal does what it would
+// have done.
+void on_crash(int signal) {
+  posix::close_printer();
+  posix::give_back_terminal();
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(signal, &action, nullptr);
+}
+
+void drain_wake_pipe() {
+  char buffer[64];
+  while (::read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
+  }
+}
+
 bool write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, bytes, size);
@@ -30,38 +86,21 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-// The DOS critical-error code for the errno of a failed printer write.
-int critical_code_for_errno(int error) {
-  switch (error) {
-    case ENOSPC: return 0x09;  // out of paper
-    case EAGAIN:
-    case EBUSY:
-    case ETIMEDOUT: return 0x02;  // not ready
-    case EIO: return 0x0A;  // write fault
-    case ENXIO:
-    case ENODEV: return 0x01;  // unknown unit
-    case EROFS:
-    case EACCES:
-    case EPERM: return 0x00;  // write-protected
-    default: return 0x0C;
-  }
-}
-
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
     // A reader that went away must not kill the run: writes to it fail and
     // are handled like any failed write.
     ::signal(SIGPIPE, SIG_IGN);
-    stdin_is_terminal_ = ::isatty(0) == 1;
-    if (stdin_is_terminal_ && ::tcgetattr(0, &saved_terminal_) == 0) {
-      terminal_saved_ = true;
-      termios raw = saved_terminal_;
-      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-      raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-      raw.c_cc[VMIN] = 1;
-      raw.c_cc[VTIME] = 0;
-      ::tcsetattr(0, TCSANOW, &raw);
+    if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+    posix::take_over_terminal();
+    install(SIGTERM, on_termination_signal, 0);
+    install(SIGHUP, on_termination_signal, 0);
+    install(SIGQUIT, on_termination_signal, 0);
+    install(SIGINT, on_interrupt, 0);
+    install(SIGCONT, on_continue, SA_RESTART);
+    for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+      install(crash, on_crash, SA_RESETHAND | SA_NODEFER);
     }
   }
 
@@ -71,15 +110,19 @@ class PosixPlatform final : public Platform {
   void set_ctrl_break_checking(bool on) override { ctrl_break_ = on; }
   bool handle_is_console(int handle) override { return ::isatty(handle) == 1; }
 
-  void write_standard_output(std::string_view bytes) override { output_.append(bytes); }
+  void write_standard_output(std::string_view bytes) override {
+    service_signals();
+    output_.append(bytes);
+  }
 
   std::optional<std::uint8_t> read_standard_input() override {
     flush_output();
-    unsigned char byte = 0;
     for (;;) {
+      wait_readable(0, -1);
+      unsigned char byte = 0;
       ssize_t n = ::read(0, &byte, 1);
       if (n == 1) return byte;
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       return std::nullopt;
     }
   }
@@ -90,8 +133,8 @@ class PosixPlatform final : public Platform {
 
   void flush_keyboard() override {
     flush_output();
-    if (stdin_is_terminal_) ::tcflush(0, TCIFLUSH);
-    pending_key_.reset();
+    if (posix::keyboard_is_terminal()) ::tcflush(0, TCIFLUSH);
+    g_break_keys = 0;
   }
 
   void flush_keyboard_and_wait_key() override {
@@ -107,52 +150,26 @@ class PosixPlatform final : public Platform {
 
   [[noreturn]] void terminate(int exit_status) override {
     flush_output();
-    close_printer();
-    if (terminal_saved_) {
-      ::tcsetattr(0, TCSANOW, &saved_terminal_);
-      terminal_saved_ = false;
-    }
+    posix::close_printer();
+    posix::give_back_terminal();
     std::_Exit(exit_status);
   }
 
-  bool open_printer() override {
-    const char* path = std::getenv("LPT1");
-    if (path == nullptr || *path == '\0') return false;
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-      ::close(fd);
-      return false;
-    }
-    printer_fd_ = fd;
-    printer_is_device_ = S_ISCHR(info.st_mode);
-    return true;
-  }
+  // There are no disks to reset and no network to ask about here.
+  void disk_reset() override {}
+  bool extended_error_is_sharing_violation() override { return false; }
+  void set_termination_handler(TerminationHandler handler) override { handler_ = handler; }
+
+  bool open_printer() override { return posix::open_printer(); }
   // A file stands in for the printer as well as a device does.
-  bool printer_is_character_device() override { return printer_fd_ >= 0; }
+  bool printer_is_character_device() override { return true; }
   void set_printer_raw() override {}
   bool printer_is_remote() override { return false; }
-
   void write_printer(std::uint8_t byte, PrinterWrite& result) override {
-    result = {};
-    char c = static_cast<char>(byte);
-    if (write_all(printer_fd_, &c, 1)) return;
-    if (errno == EPIPE) {
-      result.status = PrinterWrite::Status::failed;
-      return;
-    }
-    result.status = PrinterWrite::Status::critical_error;
-    result.critical_code = critical_code_for_errno(errno);
-    result.disk_error = !printer_is_device_;
+    service_signals();
+    posix::write_printer(byte, result);
   }
-
-  void close_printer() override {
-    if (printer_fd_ >= 0) {
-      ::close(printer_fd_);
-      printer_fd_ = -1;
-    }
-  }
+  void close_printer() override { posix::close_printer(); }
 
   bool has_coprocessor() override {
     return std::numeric_limits<long double>::digits == 64 &&
@@ -162,36 +179,35 @@ class PosixPlatform final : public Platform {
 
   bool key_available() override {
     flush_output();
-    if (pending_key_) return true;
-    if (!stdin_is_terminal_) return false;
+    service_signals();
+    if (g_break_keys > 0 || pending_key_) return true;
+    if (!posix::keyboard_is_terminal()) return false;
     // Waits a few milliseconds when nothing is queued, so that a loop of
     // key polls does not keep a processor busy.
-    pollfd p{0, POLLIN, 0};
-    if (::poll(&p, 1, 5) == 1 && (p.revents & POLLIN)) {
-      unsigned char byte = 0;
-      if (::read(0, &byte, 1) == 1) {
-        pending_key_ = key_for_byte(byte);
-        return true;
-      }
-    }
-    return false;
+    if (wait_readable(0, 5)) read_terminal_byte();
+    return g_break_keys > 0 || pending_key_;
   }
 
   KeyCode read_key() override {
     flush_output();
-    while (!pending_key_) {
-      unsigned char byte = 0;
-      ssize_t n = ::read(0, &byte, 1);
-      if (n == 1) {
-        pending_key_ = key_for_byte(byte);
-      } else if (n == 0 || errno != EINTR) {
-        // The terminal is gone: nothing more can be typed.
-        terminate(128 + SIGHUP);
+    for (;;) {
+      service_signals();
+      if (g_break_keys > 0) {
+        --g_break_keys;
+        return {0x00, 0x00};  // Ctrl+Break
       }
+      if (pending_key_) {
+        KeyCode key = *pending_key_;
+        pending_key_.reset();
+        return key;
+      }
+      if (!posix::keyboard_is_terminal()) {
+        // Nothing can ever be typed: wait for a signal to end the run.
+        wait_readable(-1, -1);
+        continue;
+      }
+      if (wait_readable(0, -1)) read_terminal_byte();
     }
-    KeyCode key = *pending_key_;
-    pending_key_.reset();
-    return key;
   }
 
   std::uint16_t parallel_port_address() override { return 0x378; }
@@ -215,23 +231,57 @@ class PosixPlatform final : public Platform {
     output_.clear();
   }
 
-  void pause() override { ::usleep(100 * 1000); }
+  void pause() override {
+    flush_output();
+    timespec delay{0, 100 * 1000 * 1000};
+    ::nanosleep(&delay, nullptr);
+  }
 
  private:
-  static KeyCode key_for_byte(unsigned char byte) {
-    if (byte == 0x7F) return {0x08, 0x0E};
-    return {byte, 0};
+  // Acts on the signals that arrived since the last call.
+  void service_signals() {
+    if (g_continued) {
+      g_continued = 0;
+      posix::set_terminal_raw_again();
+    }
+    const int signal = g_termination_signal;
+    if (signal == 0) return;
+    g_termination_signal = 0;
+    TerminationHandler handler = handler_;
+    handler_ = nullptr;  // a second request ends the process at once
+    if (handler == nullptr) terminate(128 + signal);
+    handler(signal);
+  }
+
+  // Waits until `fd` is readable (-1: only for a signal) or the timeout in
+  // milliseconds passes (-1: none). A signal ends the wait early.
+  bool wait_readable(int fd, int timeout_ms) {
+    pollfd fds[2] = {{g_wake_pipe[0], POLLIN, 0}, {fd, POLLIN, 0}};
+    const nfds_t count = fd >= 0 ? 2 : 1;
+    int ready = ::poll(fds, count, timeout_ms);
+    if (fds[0].revents & POLLIN) drain_wake_pipe();
+    service_signals();
+    return ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
+  }
+
+  void read_terminal_byte() {
+    unsigned char byte = 0;
+    ssize_t n = ::read(0, &byte, 1);
+    if (n == 1) {
+      // The terminal's erase byte is the Backspace key.
+      pending_key_ = byte == 0x7F ? KeyCode{0x08, 0x0E} : KeyCode{byte, 0};
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // The terminal is gone: the run ends as after a hang-up.
+      if (g_termination_signal == 0) g_termination_signal = SIGHUP;
+      service_signals();
+    }
   }
 
   std::string output_;
   bool ctrl_break_ = true;
-  bool stdin_is_terminal_ = false;
-  bool terminal_saved_ = false;
-  termios saved_terminal_{};
-  int printer_fd_ = -1;
-  bool printer_is_device_ = false;
   std::optional<KeyCode> pending_key_;
   VideoState video_;
+  TerminationHandler handler_ = nullptr;
 };
 
 }  // namespace

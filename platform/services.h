@@ -39,6 +39,10 @@ struct PrinterWrite {
   bool disk_error = false;  // the error is to be taken from the disk column
 };
 
+// Called by the platform, at its next service call, when the process is
+// asked to end (a terminating signal); it ends the run and does not return.
+using TerminationHandler = void (*)(int signal);
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -65,6 +69,13 @@ class Platform {
   virtual std::optional<std::string> environment(std::string_view name) = 0;
   // Ends the process.
   [[noreturn]] virtual void terminate(int exit_status) = 0;
+  // Inside the critical-error handler: DOS disk reset (a critical error in
+  // it is ignored), and whether DOS 3's extended error is a sharing or lock
+  // violation.
+  virtual void disk_reset() = 0;
+  virtual bool extended_error_is_sharing_violation() = 0;
+  // Requests to end the process go to this handler from now on.
+  virtual void set_termination_handler(TerminationHandler handler) = 0;
 
   // The printer device "LPT1".
   virtual bool open_printer() = 0;

@@ -2,7 +2,15 @@
 
 namespace volo {
 
+void SimulatedPc::deliver_termination() {
+  if (!termination_signal || handler_ == nullptr) return;
+  const int signal = *termination_signal;
+  termination_signal.reset();
+  handler_(signal);
+}
+
 std::optional<std::uint8_t> SimulatedPc::read_standard_input() {
+  deliver_termination();
   if (standard_input_position_ >= standard_input.size()) return std::nullopt;
   return static_cast<std::uint8_t>(standard_input[standard_input_position_++]);
 }
@@ -15,6 +23,16 @@ void SimulatedPc::flush_keyboard() {
 void SimulatedPc::flush_keyboard_and_wait_key() {
   flush_keyboard();
   ++key_waits;
+  key_that_answered_wait = read_key();
+}
+
+bool SimulatedPc::key_available() {
+  deliver_termination();
+  if (keys.empty() && !later_keys.empty()) {
+    keys.push_back(later_keys.front());
+    later_keys.pop_front();
+  }
+  return !keys.empty();
 }
 
 std::optional<std::string> SimulatedPc::environment(std::string_view name) {
@@ -42,7 +60,13 @@ void SimulatedPc::write_printer(std::uint8_t byte, PrinterWrite& result) {
 }
 
 KeyCode SimulatedPc::read_key() {
-  if (keys.empty()) throw SimulatedExit{-1};  // a test that runs out of keys
+  deliver_termination();
+  if (keys.empty() && !later_keys.empty()) {
+    keys.push_back(later_keys.front());
+    later_keys.pop_front();
+  }
+  // A test that runs out of keys ends its run here.
+  if (keys.empty()) throw SimulatedExit{-1};
   KeyCode key = keys.front();
   keys.pop_front();
   return key;

@@ -27,6 +27,7 @@ class SimulatedPc : public Platform {
   std::map<std::string, std::string, std::less<>> environment_entries;
   std::string standard_input;  // bytes of a redirected standard input
   std::deque<KeyCode> keys;     // the keyboard queue
+  std::deque<KeyCode> later_keys;  // typed while the program waits, after any flush
   bool mode_12_available = true;
   bool printer_present = true;  // "LPT1" opens
   bool printer_character_device = true;
@@ -36,6 +37,9 @@ class SimulatedPc : public Platform {
   // over the run) fails like this; further writes fail the same way.
   std::optional<std::size_t> printer_fault_at;
   PrinterWrite printer_fault;
+  bool sharing_violation = false;  // the extended error of a critical error
+  // A request to end the process, delivered at the next service call.
+  std::optional<int> termination_signal;
 
   // --- records ---
   std::string standard_output;  // handle 1 and direct console output
@@ -46,6 +50,8 @@ class SimulatedPc : public Platform {
   std::vector<VideoState> mode_sets;
   int keyboard_flushes = 0;
   int key_waits = 0;
+  std::optional<KeyCode> key_that_answered_wait;
+  int disk_resets = 0;
 
   // --- the services ---
   DosVersion dos_version() override { return version; }
@@ -55,7 +61,10 @@ class SimulatedPc : public Platform {
   bool handle_is_console(int handle) override {
     return handle == 0 ? stdin_console : stdout_console;
   }
-  void write_standard_output(std::string_view bytes) override { standard_output.append(bytes); }
+  void write_standard_output(std::string_view bytes) override {
+    deliver_termination();
+    standard_output.append(bytes);
+  }
   std::optional<std::uint8_t> read_standard_input() override;
   void direct_console_output(std::uint8_t byte) override {
     standard_output.push_back(static_cast<char>(byte));
@@ -64,6 +73,9 @@ class SimulatedPc : public Platform {
   void flush_keyboard_and_wait_key() override;
   std::optional<std::string> environment(std::string_view name) override;
   [[noreturn]] void terminate(int exit_status) override;
+  void disk_reset() override { ++disk_resets; }
+  bool extended_error_is_sharing_violation() override { return sharing_violation; }
+  void set_termination_handler(TerminationHandler handler) override { handler_ = handler; }
 
   bool open_printer() override;
   bool printer_is_character_device() override { return printer_character_device; }
@@ -74,7 +86,7 @@ class SimulatedPc : public Platform {
 
   bool has_coprocessor() override { return coprocessor; }
   bool enhanced_keyboard() override { return enhanced; }
-  bool key_available() override { return !keys.empty(); }
+  bool key_available() override;
   KeyCode read_key() override;
   std::uint16_t parallel_port_address() override { return port_address; }
 
@@ -102,6 +114,9 @@ class SimulatedPc : public Platform {
   std::string row_text(int row) const;
 
  private:
+  // Hands a pending termination request to the run's handler.
+  void deliver_termination();
+  TerminationHandler handler_ = nullptr;
   std::size_t standard_input_position_ = 0;
   std::size_t printer_bytes_ = 0;
 };

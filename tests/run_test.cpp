@@ -7,6 +7,7 @@
 #include "console/arithmetic.h"
 #include "console/key_poll.h"
 #include "console/print_statements.h"
+#include "console/text_screen.h"
 #include "console/run.h"
 #include "tests/support/simulated_run.h"
 
@@ -168,7 +169,8 @@ TEST(RunTimeErrors, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
       SimulatedPc pc;
       pc.stdin_console = in;
       pc.stdout_console = out;
-      pc.keys.push_back({'x', 0x2D});
+      pc.keys.push_back({'a', 0x1E});        // typed before the prompt
+      pc.later_keys.push_back({'x', 0x2D});  // typed at the prompt
       RunOutcome r = run_on(pc, divide_by_zero);
       const bool prompt = in && out;
       const std::string tail = "\r\nPremere un tasto per tornare al sistema\r\n";
@@ -177,6 +179,7 @@ TEST(RunTimeErrors, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
                 prompt)
           << in << out;
       EXPECT_EQ(pc.key_waits, prompt ? 1 : 0);
+      if (prompt) EXPECT_EQ(pc.key_that_answered_wait->character, 'x');
       EXPECT_EQ(r.status, 11);
     }
   }
@@ -253,6 +256,120 @@ TEST(KeyPoll, KeyTexts) {
     EXPECT_EQ(first, c.text) << int(c.key.character) << "/" << int(c.key.scan);
     EXPECT_EQ(second, "");
   }
+}
+
+}  // namespace
+}  // namespace volo::testing
+
+namespace volo::testing {
+namespace {
+
+TEST(Signals, ATerminationRequestEndsTheRunWithoutPrompt) {
+  for (int signal : {15, 1, 3}) {
+    SimulatedPc pc;
+    pc.stdin_console = pc.stdout_console = true;
+    pc.later_keys.push_back({'x', 0x2D});
+    bool after = false;
+    RunOutcome r = run_on(pc, [&] {
+      select_printer();
+      print_text("printed", PrintSeparator::end_of_line);
+      pc.termination_signal = signal;
+      poll_key();
+      after = true;
+    });
+    EXPECT_EQ(r.status, 128 + signal);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(pc.key_waits, 0);
+    EXPECT_EQ(pc.printer_closes, 1);
+    EXPECT_EQ(r.printer, "printed\r\n");
+  }
+}
+
+TEST(Signals, ARequestWhileTheKeyPromptWaitsEndsAtOnce) {
+  SimulatedPc pc;
+  pc.stdin_console = pc.stdout_console = true;
+  pc.termination_signal = 15;  // delivered at the prompt's first service call
+  RunOutcome r = run_on(pc, [] { raise_run_error(11); });
+  EXPECT_EQ(r.status, 143);
+}
+
+TEST(CriticalErrors, WriteProtectionResetsTheDisksAndSharingViolationsArePermissionErrors) {
+  struct Case {
+    const char* name;
+    DosVersion version;
+    int code;
+    bool sharing;
+    int status;
+    int resets;
+  };
+  const Case cases[] = {
+      {"write-protected", {5, 0}, 0x00, false, 70, 1},
+      {"sharing violation on DOS 3", {3, 0}, 0x02, true, 70, 0},
+      {"no extended error before DOS 3", {2, 10}, 0x02, true, 24, 0},
+      {"not ready", {5, 0}, 0x02, false, 24, 0},
+  };
+  for (const Case& c : cases) {
+    SimulatedPc pc;
+    pc.version = c.version;
+    pc.sharing_violation = c.sharing;
+    pc.printer_fault_at = 0;
+    pc.printer_fault = {PrinterWrite::Status::critical_error, c.code, false};
+    RunOutcome r = run_on(pc, [] {
+      select_printer();
+      print_text("x", PrintSeparator::end_of_line);
+    });
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(pc.disk_resets, c.resets) << c.name;
+  }
+}
+
+TEST(Display, TheStartModeComesBackAtTheEnd) {
+  SimulatedPc pc;
+  pc.video = {3, 80, 25, 4, 0};
+  RunOutcome r = run_flight_program(pc, "1\r60\r50\r5\r25\r.75\rn\rx");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(pc.mode_sets.size(), 2u);
+  EXPECT_EQ(pc.mode_sets[0].video_mode, 0x12);
+  EXPECT_EQ(pc.mode_sets[1].video_mode, 3);
+}
+
+TEST(Display, NoMode12IsError5AndTheDisplayStaysAsItWas) {
+  SimulatedPc pc;
+  pc.mode_12_available = false;
+  pc.stdin_console = pc.stdout_console = true;
+  pc.later_keys.push_back({'x', 0x2D});
+  RunOutcome r = run_on(pc, [] { set_screen_mode({12}); });
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.output.rfind("\r\nChiamata di funzione non lecita nel modulo VOLOMOD  all'indirizzo ", 0),
+            0u);
+  EXPECT_TRUE(pc.mode_sets.empty());
+  EXPECT_EQ(pc.key_waits, 1);
+}
+
+TEST(Display, ModeStatementArgumentsAreChecked) {
+  const std::vector<std::vector<int>> refused = {{}, {12, 0, 0, 0, 0}, {256}, {-1}, {14}, {5},
+                                                 {12, 0, 1}, {12, 0, 0, 1}};
+  for (const auto& arguments : refused) {
+    SimulatedPc pc;
+    RunOutcome r = run_on(pc, [&] {
+      switch (arguments.size()) {
+        case 0: set_screen_mode({}); break;
+        case 1: set_screen_mode({arguments[0]}); break;
+        case 3: set_screen_mode({arguments[0], arguments[1], arguments[2]}); break;
+        case 4: set_screen_mode({arguments[0], arguments[1], arguments[2], arguments[3]}); break;
+        default:
+          set_screen_mode({arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]});
+      }
+    });
+    EXPECT_EQ(r.status, 5) << ::testing::PrintToString(arguments);
+  }
+  SimulatedPc twice;
+  run_on(twice, [] {
+    set_screen_mode({12});
+    set_screen_mode({12});
+  });
+  EXPECT_EQ(twice.mode_sets.size(), 2u) << "the second call changes nothing; the end restores";
 }
 
 }  // namespace

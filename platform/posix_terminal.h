@@ -1,0 +1,23 @@
+// The terminal behind the standard handles: its settings are saved when the
+// run takes it over, it is in raw mode for the run, and it is given back
+// exactly once at whatever end the run takes, a crash included.
+#pragma once
+
+namespace volo::posix {
+
+// Saves the settings of every standard handle that is a terminal and puts it
+// into raw mode: no line editing, no echo, no signal keys.
+void take_over_terminal();
+// Raw mode again, after the process was stopped and continued.
+void set_terminal_raw_again();
+// Gives the saved settings back. Safe to call more than once and from a
+// signal handler; only the first call acts.
+void give_back_terminal();
+
+// The descriptor the display draws on: standard output if it is a terminal,
+// else standard input if it is one; -1 when there is none (headless).
+int display_descriptor();
+// Standard input is a terminal, read as the keyboard.
+bool keyboard_is_terminal();
+
+}  // namespace volo::posix

@@ -1,0 +1,149 @@
+#include "tests/support/pty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+extern char** environ;
+
+namespace volo::testing {
+
+void sleep_ms(int ms) {
+  timespec t{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&t, nullptr);
+}
+
+PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    throw std::runtime_error("no pseudo-terminal");
+  }
+  const std::string slave_name = ptsname(master_);
+  slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  ioctl(master_, TIOCSWINSZ, &size);
+
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    auto eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  env["TERM"] = "xterm";
+  for (const auto& [name, value] : options.environment) {
+    if (value) {
+      env[name] = *value;
+    } else {
+      env.erase(name);
+    }
+  }
+  std::vector<std::string> env_strings;
+  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork");
+  if (pid_ == 0) {
+    setsid();
+    int tty = open(slave_name.c_str(), O_RDWR);  // becomes the controlling terminal
+    ioctl(tty, TIOCSCTTY, 0);
+    dup2(tty, 0);
+    dup2(tty, 2);
+    if (options.output_file) {
+      int out = open(options.output_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(out, 1);
+      close(out);
+    } else {
+      dup2(tty, 1);
+    }
+    if (tty > 2) close(tty);
+    close(master_);
+    close(slave_);
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    execve(path.c_str(), argv, envp.data());
+    _exit(127);
+  }
+}
+
+PtyProcess::~PtyProcess() {
+  if (!status_ && pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyProcess::send(const std::string& bytes) {
+  [[maybe_unused]] ssize_t n = write(master_, bytes.data(), bytes.size());
+}
+
+std::string PtyProcess::read_for(int ms) {
+  std::string text;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= ms) break;
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(ms - elapsed)) <= 0) break;
+    char buffer[4096];
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+void PtyProcess::signal(int number) { kill(pid_, number); }
+
+std::optional<int> PtyProcess::wait(int ms) {
+  if (status_) return status_;
+  for (int waited = 0; waited <= ms; waited += 10) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
+      if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
+      return status_;
+    }
+    // Keep the terminal's output flowing, so the program never blocks on it.
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0) {
+      char buffer[4096];
+      [[maybe_unused]] ssize_t got = read(master_, buffer, sizeof buffer);
+    }
+    sleep_ms(10);
+  }
+  return std::nullopt;
+}
+
+termios PtyProcess::settings() const {
+  termios t{};
+  tcgetattr(slave_, &t);
+  return t;
+}
+
+void PtyProcess::set_settings(const termios& settings) { tcsetattr(slave_, TCSANOW, &settings); }
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace volo::testing

@@ -1,0 +1,96 @@
+// The built program on a pseudo-terminal: how its runs end, and that the
+// terminal always comes back as it was.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+
+namespace volo::testing {
+namespace {
+
+PtyOptions plain_options() {
+  PtyOptions options;
+  options.environment["LPT1"] = std::nullopt;
+  options.environment["NO87"] = std::nullopt;
+  return options;
+}
+
+// Waits until the program has taken the terminal over (raw mode, no echo).
+bool wait_for_raw_mode(PtyProcess& p) {
+  for (int i = 0; i < 300; ++i) {
+    if (!(p.settings().c_lflag & ECHO)) return true;
+    sleep_ms(10);
+  }
+  return false;
+}
+
+TEST(TerminalEnds, TerminatingSignalsAtAPromptGiveTheTerminalBack) {
+  struct Case {
+    int signal;
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131},
+                       Case{SIGSEGV, 139}}) {
+    PtyProcess p(VOLO_BINARY, plain_options());
+    const termios before = p.settings();
+    ASSERT_TRUE(wait_for_raw_mode(p)) << c.signal;
+    EXPECT_FALSE(p.settings().c_lflag & ISIG);
+    p.send("12");  // half an entry
+    sleep_ms(50);
+    p.signal(c.signal);
+    EXPECT_EQ(p.wait(5000), c.status) << c.signal;
+    EXPECT_TRUE(same_settings(before, p.settings())) << c.signal;
+  }
+}
+
+TEST(TerminalEnds, RawModeComesBackAfterTheProcessIsContinued) {
+  PtyProcess p(VOLO_BINARY, plain_options());
+  const termios before = p.settings();
+  ASSERT_TRUE(wait_for_raw_mode(p));
+  p.signal(SIGSTOP);
+  sleep_ms(50);
+  // A shell gives the terminal its own settings while the job is stopped.
+  p.set_settings(before);
+  ASSERT_TRUE(p.settings().c_lflag & ECHO);
+  p.signal(SIGCONT);
+  EXPECT_TRUE(wait_for_raw_mode(p)) << "raw mode again after SIGCONT";
+  p.signal(SIGTERM);
+  EXPECT_EQ(p.wait(5000), 143);
+  EXPECT_TRUE(same_settings(before, p.settings()));
+}
+
+TEST(TerminalEnds, AnErrorWithRedirectedOutputLandsInTheFileAndNothingWaits) {
+  TemporaryDirectory dir;
+  PtyOptions options = plain_options();
+  options.output_file = dir.file("out.txt");
+  PtyProcess p(VOLO_BINARY, options);
+  const termios before = p.settings();
+  ASSERT_TRUE(wait_for_raw_mode(p));
+  p.send("1\r0\r50\r5\r25\r.75\rn\r");
+  EXPECT_EQ(p.wait(5000), 11);
+  const std::string out = read_file(dir.file("out.txt"));
+  EXPECT_NE(out.find("\r\nDivisione per zero nel modulo VOLOMOD  all'indirizzo "), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Premere un tasto"), std::string::npos);
+  EXPECT_TRUE(same_settings(before, p.settings()));
+}
+
+TEST(TerminalEnds, AnOrderlyEndFromTheKeyboard) {
+  TemporaryDirectory dir;
+  PtyOptions options = plain_options();
+  options.output_file = dir.file("out.txt");
+  PtyProcess p(VOLO_BINARY, options);
+  const termios before = p.settings();
+  ASSERT_TRUE(wait_for_raw_mode(p));
+  p.send("1\r60\r50\r5\r25\r.75\rn\r");
+  EXPECT_EQ(p.wait(300), std::nullopt) << "the final key wait waits for a key";
+  p.send("x");
+  EXPECT_EQ(p.wait(5000), 0);
+  EXPECT_NE(read_file(dir.file("out.txt")).find("premere un tasto\r\n"), std::string::npos);
+  EXPECT_TRUE(same_settings(before, p.settings()));
+}
+
+}  // namespace
+}  // namespace volo::testing
