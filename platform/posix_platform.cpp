@@ -161,13 +161,19 @@ class PosixPlatform final : public Platform {
   void set_termination_handler(TerminationHandler handler) override { handler_ = handler; }
 
   bool open_printer() override { return posix::open_printer(); }
-  // A file stands in for the printer as well as a device does.
+  // A file or the spooler's pipe stands in for the printer as well as a
+  // device does.
   bool printer_is_character_device() override { return true; }
   void set_printer_raw() override {}
   bool printer_is_remote() override { return false; }
   void write_printer(std::uint8_t byte, PrinterWrite& result) override {
     service_signals();
-    posix::write_printer(byte, result);
+    // A printer that keeps the byte waiting does not keep a request to end
+    // the process waiting: the signal is acted on, then the byte is retried.
+    while (!posix::write_printer(byte, result, g_wake_pipe[0])) {
+      drain_wake_pipe();
+      service_signals();
+    }
   }
   void close_printer() override { posix::close_printer(); }
 

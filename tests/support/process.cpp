@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -71,7 +72,10 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
   ProcessResult result;
   std::size_t written = 0;
   int in_fd = in[1];
-  if (options.close_input || options.input.empty()) {
+  // Standard input is kept open for a signal that is still to be sent.
+  bool signal_pending = options.signal.has_value() && !options.close_input;
+  bool input_done = options.close_input || options.input.empty();
+  if (input_done && !signal_pending) {
     close(in_fd);
     in_fd = -1;
   }
@@ -82,8 +86,12 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
     int out_index = -1, err_index = -1, in_index = -1;
     if (out_fd >= 0) { out_index = n; fds[n++] = {out_fd, POLLIN, 0}; }
     if (err_fd >= 0) { err_index = n; fds[n++] = {err_fd, POLLIN, 0}; }
-    if (in_fd >= 0) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
-    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) break;
+    if (in_fd >= 0 && !input_done) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+    if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) {
+      // A program that hangs fails its test instead of stopping the others.
+      kill(pid, SIGKILL);
+      break;
+    }
     char buffer[4096];
     auto drain = [&](int index, int& fd, std::string& into) {
       if (index < 0 || !(fds[index].revents & (POLLIN | POLLHUP | POLLERR))) return;
@@ -101,9 +109,19 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
       ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
       if (put <= 0 || written == options.input.size()) {
-        close(in_fd);
-        in_fd = -1;
+        input_done = true;
+        if (!signal_pending) {
+          close(in_fd);
+          in_fd = -1;
+        }
       }
+    }
+    if (signal_pending && result.output.find(options.signal->after_output) != std::string::npos) {
+      signal_pending = false;
+      const int ms = options.signal->delay_ms;
+      timespec delay{ms / 1000, (ms % 1000) * 1000000L};
+      nanosleep(&delay, nullptr);
+      kill(pid, options.signal->signal);
     }
   }
   for (int fd : {in_fd, out_fd, err_fd}) {
@@ -125,6 +143,35 @@ TemporaryDirectory::TemporaryDirectory() {
 TemporaryDirectory::~TemporaryDirectory() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+void make_fifo(const std::string& path) {
+  if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+}
+
+FullPipe::FullPipe(const std::string& path) {
+  make_fifo(path);
+  read_fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  write_fd_ = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (read_fd_ < 0 || write_fd_ < 0) throw std::runtime_error("open fifo");
+  const std::string chunk(4096, 'F');
+  for (std::size_t size : {chunk.size(), std::size_t{1}}) {
+    ssize_t put;
+    while ((put = write(write_fd_, chunk.data(), size)) > 0) filled_ += static_cast<std::size_t>(put);
+  }
+}
+
+FullPipe::~FullPipe() {
+  close(read_fd_);
+  close(write_fd_);
+}
+
+std::string FullPipe::bytes_after_filling() {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(read_fd_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes.size() > filled_ ? bytes.substr(filled_) : std::string();
 }
 
 std::string read_file(const std::string& path) {

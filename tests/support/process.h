@@ -2,6 +2,7 @@
 // pipes, for tests of whole redirected runs.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,15 @@ struct ProcessOptions {
   bool close_input = false;            // standard input closed from the start
   std::map<std::string, std::optional<std::string>> environment;  // nullopt removes
   std::vector<std::string> arguments;  // after the program's path
+  // When set, standard input stays open after `input` until the program has
+  // written `after_output` to standard output; `delay_ms` later it is sent
+  // `signal`.
+  struct Signal {
+    std::string after_output;
+    int signal = 15;
+    int delay_ms = 0;
+  };
+  std::optional<Signal> signal;
 };
 
 ProcessResult run_process(const std::string& path, const ProcessOptions& options);
@@ -36,6 +46,26 @@ class TemporaryDirectory {
 
  private:
   std::string path_;
+};
+
+// A named pipe at `path`.
+void make_fifo(const std::string& path);
+
+// A named pipe that is full before any program writes to it, so that a
+// program's write to it waits; the test reads it only at the end.
+class FullPipe {
+ public:
+  explicit FullPipe(const std::string& path);
+  ~FullPipe();
+  FullPipe(const FullPipe&) = delete;
+  FullPipe& operator=(const FullPipe&) = delete;
+  // Every byte written to the pipe after it was filled.
+  std::string bytes_after_filling();
+
+ private:
+  int read_fd_ = -1;
+  int write_fd_ = -1;
+  std::size_t filled_ = 0;
 };
 
 std::string read_file(const std::string& path);
