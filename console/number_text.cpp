@@ -15,13 +15,17 @@
 // The text then takes two roundings on purpose: first to sixteen digits half
 // up, then to seven digits decided by the eighth digit of those sixteen alone.
 // A value whose digits run 1.23456749999999999... thus becomes 1.2345675 at
-// the first step and 1.234568 at the second.
+// the first step and 1.234568 at the second. (Among binary32 values only two
+// carry into the 8th digit at the first step, from 0 to 1, so no text changes
+// through it; the step stays so that the digits are the ones of the rule.)
 
 #include "console/number_text.h"
 
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace volo {
 namespace {
@@ -38,8 +42,10 @@ struct Wide {
   std::uint64_t word[4];
 };
 
-constexpr int max_scale_up = 60;   // 10^60 lifts the smallest subnormal to 16 digits
-constexpr int max_scale_down = 23; // 10^23 brings the largest finite down to 16 digits
+// 10^60 lifts the smallest subnormal to sixteen digits; 10^23 brings the
+// largest finite value down to them.
+constexpr int max_scale_up = 60;
+constexpr int max_scale_down = 23;
 
 constexpr std::array<Wide, max_scale_up + 1> make_powers_of_five() {
   std::array<Wide, max_scale_up + 1> table{};
@@ -79,6 +85,16 @@ struct ScaledDigits {
 // v = m * 2^e2 times 10^k, k >= 1.
 ScaledDigits scale_up(std::uint32_t m, int e2, int k) {
   const Wide& five = powers_of_five[k];
+  const int shift = e2 + k;
+  if (k <= 27) {
+    // 5^27 < 2^63: the product fits in 128 bits, the common case.
+    const u128 product = static_cast<u128>(m) * five.word[0];
+    if (shift >= 0)
+      return {static_cast<std::uint64_t>(product) << shift, false};
+    const int drop = -shift;
+    return {static_cast<std::uint64_t>(product >> drop),
+            ((product >> (drop - 1)) & 1) != 0};
+  }
   Wide product{};
   u128 t = static_cast<u128>(m) * five.word[0];
   product.word[0] = static_cast<std::uint64_t>(t);
@@ -87,7 +103,6 @@ ScaledDigits scale_up(std::uint32_t m, int e2, int k) {
   t = static_cast<u128>(m) * five.word[2] + static_cast<std::uint64_t>(t >> 64);
   product.word[2] = static_cast<std::uint64_t>(t);
 
-  const int shift = e2 + k;
   if (shift >= 0) {
     // An integer below 10^17: the product is small and the shift exact.
     return {product.word[0] << shift, false};
@@ -100,8 +115,7 @@ ScaledDigits scale_up(std::uint32_t m, int e2, int k) {
   std::uint64_t whole = product.word[index] >> offset;
   if (offset != 0) whole |= product.word[index + 1] << (64 - offset);
   const int half_bit = drop - 1;
-  const bool half =
-      ((product.word[half_bit >> 6] >> (half_bit & 63)) & 1) != 0;
+  const bool half = ((product.word[half_bit >> 6] >> (half_bit & 63)) & 1) != 0;
   return {whole, half};
 }
 
@@ -115,17 +129,35 @@ ScaledDigits scale_down(std::uint32_t m, int e2, int s) {
   return {whole, rest * 2 >= powers_of_ten[s]};
 }
 
-void put(NumberText& text, char c) { text.bytes[text.length++] = c; }
-
-void put_zeros(NumberText& text, int count) {
-  for (int i = 0; i < count; ++i) put(text, '0');
+constexpr std::array<char, 200> make_digit_pairs() {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
 }
 
-NumberText not_finite_text(bool negative, bool nan) {
+constexpr auto digit_pairs = make_digit_pairs();
+
+void put_pair(char* out, std::uint32_t value) {
+  std::memcpy(out, &digit_pairs[2 * value], 2);
+}
+
+// The seven digits of a number in 10^6..10^7-1.
+void put_seven_digits(char* out, std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  out[0] = static_cast<char>('0' + high / 100);
+  put_pair(out + 1, high % 100);
+  put_pair(out + 3, low / 100);
+  put_pair(out + 5, low % 100);
+}
+
+NumberText short_text(std::string_view bytes) {
   NumberText text;
-  put(text, negative && !nan ? '-' : ' ');
-  for (const char* c = nan ? "NAN" : "INF"; *c != '\0'; ++c) put(text, *c);
-  put(text, ' ');
+  text.length = static_cast<std::uint8_t>(bytes.size());
+  std::memcpy(text.bytes.data(), bytes.data(), bytes.size());
   return text;
 }
 
@@ -137,20 +169,15 @@ NumberText number_text(Single value) {
   const std::uint32_t biased_exponent = (bits >> 23) & 0xFF;
   const std::uint32_t fraction = bits & 0x7F'FFFF;
 
-  if (biased_exponent == 0xFF) return not_finite_text(negative, fraction != 0);
-
-  NumberText text;
-
-  // 1. Sign position: "-" for a negative value other than zero, else a blank.
-  const bool zero = biased_exponent == 0 && fraction == 0;
-  put(text, negative && !zero ? '-' : ' ');
-
-  // 2. Zero of either sign is the single digit 0.
-  if (zero) {
-    put(text, '0');
-    put(text, ' ');
-    return text;
+  // Infinities and not-a-number never reach a print statement; they get a
+  // short word in place of digits.
+  if (biased_exponent == 0xFF) {
+    if (fraction != 0) return short_text(" NAN ");
+    return short_text(negative ? "-INF " : " INF ");
   }
+
+  // 2. Zero of either sign: a blank sign position and the single digit 0.
+  if (biased_exponent == 0 && fraction == 0) return short_text(" 0 ");
 
   // 3. Sixteen-digit expansion. The magnitude is m * 2^e2; with b its bit
   // length, 2^(b-1) <= v < 2^b, so the decimal point position `point` (v is
@@ -159,12 +186,14 @@ NumberText number_text(Single value) {
   // the rounding digit, since a rest below one unit cannot lift it past 5.
   const std::uint32_t m =
       biased_exponent == 0 ? fraction : (fraction | 0x80'0000);
-  const int e2 = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
+  const int e2 =
+      biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
   const int b = static_cast<int>(std::bit_width(m)) + e2;
   int point = (((b - 1) * 78913) >> 18) + 1;  // floor((b-1) log10 2) + 1
 
   const int s = point - 16;
-  ScaledDigits scaled = s < 0 ? scale_up(m, e2, -s) : scale_down(m, e2, s);
+  const ScaledDigits scaled =
+      s < 0 ? scale_up(m, e2, -s) : scale_down(m, e2, s);
   std::uint64_t digits16 = scaled.whole;
   bool round_up = scaled.half_or_more;
   if (digits16 >= ten_to_16) {
@@ -193,54 +222,65 @@ NumberText number_text(Single value) {
     }
   }
 
-  // 5. Trailing zeros: D = kept with n digits, the last of power q.
+  // 5. Trailing zeros: the digits D are the first n of the seven, the last of
+  // them of power q. The zeros after them stay in `digit`, and so do eight
+  // more, so that the forms below can copy whole eight-byte runs and let the
+  // length cut them.
+  char digit[16];
+  std::memset(digit, '0', sizeof digit);
+  put_seven_digits(digit, kept);
   int n = 7;
-  while (kept % 10 == 0) {
-    kept /= 10;
-    --n;
-  }
+  while (digit[n - 1] == '0') --n;  // digit[0] is never 0
   const int q = point - n;
+  const int p = q + n;  // digits in front of the decimal point
 
-  char digit[7];
-  for (int i = n - 1; i >= 0; --i) {
-    digit[i] = static_cast<char>('0' + kept % 10);
-    kept /= 10;
-  }
+  // The text goes together in `line`: sign position, body, trailing blank.
+  char line[32] = {};
+  // 1. Sign position: "-" for a negative value (zero is done), else a blank.
+  line[0] = negative ? '-' : ' ';
+  char* const body = line + 1;
+  int body_length;
 
   // 6. Choice of form: the exponent form when the number would need more than
   // seven integer digits or its last digit lies past the seventh decimal place.
-  const int p = q + n;  // digits in front of the decimal point
   if (q > 7 || q < -7 || p > 7) {
-    // 8. Exponent form: d[.ddd]E±xx with the exponent in two digits.
+    // 8. Exponent form: d[.ddd]E±xx, the exponent e in two digits
+    // (binary32 exponents run from -45 to +38).
     const int e = p - 1;
-    put(text, digit[0]);
-    if (n > 1) {
-      put(text, '.');
-      for (int i = 1; i < n; ++i) put(text, digit[i]);
-    }
-    put(text, 'E');
-    put(text, e < 0 ? '-' : '+');
-    const int magnitude = e < 0 ? -e : e;
-    put(text, static_cast<char>('0' + magnitude / 10));
-    put(text, static_cast<char>('0' + magnitude % 10));
+    body[0] = digit[0];
+    body[1] = '.';
+    std::memcpy(body + 2, digit + 1, 8);
+    const int at = n > 1 ? n + 1 : 1;  // the point only with further digits
+    body[at] = 'E';
+    body[at + 1] = e < 0 ? '-' : '+';
+    put_pair(body + at + 2, static_cast<std::uint32_t>(e < 0 ? -e : e));
+    body_length = at + 4;
   } else if (p >= n) {
-    // 7. Fixed form, an integer: the digits and p - n zeros.
-    for (int i = 0; i < n; ++i) put(text, digit[i]);
-    put_zeros(text, p - n);
+    // 7. Fixed form, an integer: D and p - n zeros, the first p of the seven.
+    std::memcpy(body, digit, 8);
+    body_length = p;
   } else if (p > 0) {
-    // 7. Fixed form with p digits before the point.
-    for (int i = 0; i < p; ++i) put(text, digit[i]);
-    put(text, '.');
-    for (int i = p; i < n; ++i) put(text, digit[i]);
+    // 7. Fixed form with p digits in front of the point.
+    std::memcpy(body, digit, 8);
+    body[p] = '.';
+    std::memcpy(body + p + 1, digit + p, 8);
+    body_length = n + 1;
   } else {
-    // 7. Fixed form below one: no zero in front of the point.
-    put(text, '.');
-    put_zeros(text, -p);
-    for (int i = 0; i < n; ++i) put(text, digit[i]);
+    // 7. Fixed form below one: the point, -p zeros, D; no zero in front.
+    body[0] = '.';
+    std::memset(body + 1, '0', 8);
+    std::memcpy(body + 1 - p, digit, 8);
+    body_length = 1 - p + n;
   }
 
-  // 9. The trailing blank.
-  put(text, ' ');
+  // 9. The trailing blank. The eight-byte copies may have left digits behind
+  // it; they are cleared so that the bytes past the length stay zero.
+  body[body_length] = ' ';
+  std::memset(body + body_length + 1, 0, 16);
+
+  NumberText text;
+  std::memcpy(text.bytes.data(), line, text.bytes.size());
+  text.length = static_cast<std::uint8_t>(body_length + 2);
   return text;
 }
 
