@@ -63,6 +63,11 @@ void place_bios_cursor(int row, int column) {
   platform().set_cursor_position(row - 1, column - 1);
 }
 
+// The video BIOS's cursor follows the text screen's after every operation,
+// so that the system's console output (the error report) writes at the
+// cursor. In the pending wrap it stands one column past the last.
+void sync_bios_cursor() { place_bios_cursor(g_screen.row, g_screen.column); }
+
 void remove_cursor() {
   ShownCursor& c = g_screen.cursor;
   if (!c.shown) return;
@@ -293,11 +298,13 @@ bool screen_pending_wrap() { return g_screen.column > g_screen.mode.columns; }
   const VideoState now = p.video_state();
   g_screen.row = now.cursor_row + 1;
   g_screen.column = now.cursor_column + 1;
+  sync_bios_cursor();
 }
 
 [[gnu::noinline]] void clear_screen() {
   note_statement_place(VOLO_CALLER_PLACE());
   clear_window();
+  sync_bios_cursor();
 }
 
 void screen_put_char(std::uint8_t byte) {
@@ -305,6 +312,7 @@ void screen_put_char(std::uint8_t byte) {
     put_redirected(byte);
   } else {
     put_display_char(byte);
+    sync_bios_cursor();
   }
 }
 
@@ -317,6 +325,7 @@ void screen_put_text(std::string_view bytes) {
       // One pass: the run ends within the row and holds no action byte.
       remove_cursor();
       for (char c : bytes) draw_glyph_here(static_cast<std::uint8_t>(c));
+      sync_bios_cursor();
       return;
     }
   }
@@ -327,9 +336,10 @@ void screen_put_glyph(std::uint8_t byte) {
   if (byte == 0x0D) {
     remove_cursor();
     new_line();
-    return;
+  } else {
+    put_glyph_byte(byte);
   }
-  put_glyph_byte(byte);
+  sync_bios_cursor();
 }
 
 int screen_column() {
@@ -346,6 +356,7 @@ void screen_cursor_back() {
     --g_screen.row;
     g_screen.column = g_screen.mode.columns;
   }
+  sync_bios_cursor();
 }
 
 void screen_show_cursor(CursorShape shape) {
@@ -357,9 +368,13 @@ void screen_show_cursor(CursorShape shape) {
   place_bios_cursor(g_screen.row, column);
   platform().write_glyph(glyph, g_screen.mode.text_colour, true);
   c = ShownCursor{true, g_screen.row, column, glyph};
+  sync_bios_cursor();
 }
 
-void screen_hide_cursor() { remove_cursor(); }
+void screen_hide_cursor() {
+  remove_cursor();
+  sync_bios_cursor();
+}
 
 void screen_beep() { platform().direct_console_output(0x07); }
 
@@ -367,6 +382,7 @@ void screen_toggle_key_line() {
   g_screen.key_line_shown = !g_screen.key_line_shown;
   remove_cursor();
   draw_key_line();
+  sync_bios_cursor();
 }
 
 }  // namespace volo

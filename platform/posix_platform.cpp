@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/posix_display.h"
 #include "platform/posix_printer.h"
 #include "platform/posix_terminal.h"
 
@@ -94,6 +95,9 @@ class PosixPlatform final : public Platform {
     ::signal(SIGPIPE, SIG_IGN);
     if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     posix::take_over_terminal();
+    display_.emplace(posix::display_descriptor(),
+                     posix::DisplayOptions{posix::locale_is_utf8(),
+                                           posix::terminal_can_be_asked_to_resize()});
     install(SIGTERM, on_termination_signal, 0);
     install(SIGHUP, on_termination_signal, 0);
     install(SIGQUIT, on_termination_signal, 0);
@@ -112,7 +116,11 @@ class PosixPlatform final : public Platform {
 
   void write_standard_output(std::string_view bytes) override {
     service_signals();
-    output_.append(bytes);
+    if (display_on_standard_output()) {
+      display_->write_raw(bytes);
+    } else {
+      output_.append(bytes);
+    }
   }
 
   std::optional<std::uint8_t> read_standard_input() override {
@@ -127,8 +135,13 @@ class PosixPlatform final : public Platform {
     }
   }
 
+  // On the terminal the byte is drawn at the cursor; see posix_display.h.
   void direct_console_output(std::uint8_t byte) override {
-    output_.push_back(static_cast<char>(byte));
+    if (display_on_standard_output()) {
+      display_->console_output(byte);
+    } else {
+      output_.push_back(static_cast<char>(byte));
+    }
   }
 
   void flush_keyboard() override {
@@ -184,13 +197,21 @@ class PosixPlatform final : public Platform {
   bool enhanced_keyboard() override { return true; }
 
   bool key_available() override {
-    flush_output();
     service_signals();
     if (g_break_keys > 0 || pending_key_) return true;
-    if (!posix::keyboard_is_terminal()) return false;
+    if (!posix::keyboard_is_terminal()) {
+      flush_output();
+      return false;
+    }
     // Waits a few milliseconds when nothing is queued, so that a loop of
-    // key polls does not keep a processor busy.
-    if (wait_readable(0, 5)) read_terminal_byte();
+    // key polls does not keep a processor busy. Output is written only
+    // when there is a wait: keys typed ahead cost no write each.
+    bool ready = wait_readable(0, 0);
+    if (!ready) {
+      flush_output();
+      ready = wait_readable(0, 5);
+    }
+    if (ready) read_terminal_byte();
     return g_break_keys > 0 || pending_key_;
   }
 
@@ -218,19 +239,28 @@ class PosixPlatform final : public Platform {
 
   std::uint16_t parallel_port_address() override { return 0x378; }
 
-  // The display is headless: it accepts every call and shows nothing.
-  VideoState video_state() override { return video_; }
-  bool video_mode_12_available() override { return true; }
-  void set_video_mode(const VideoState& mode) override { video_ = mode; }
+  // The terminal, or the headless display when there is none.
+  VideoState video_state() override { return display_->video_state(); }
+  bool video_mode_12_available() override {
+    service_signals();
+    return display_->mode_12_fits();
+  }
+  void set_video_mode(const VideoState& mode) override { display_->set_video_mode(mode); }
+  // The terminal's colours stand for the standard palette.
   void load_standard_palette() override {}
   void set_cursor_position(int row, int column) override {
-    video_.cursor_row = row;
-    video_.cursor_column = column;
+    display_->set_cursor_position(row, column);
   }
-  void scroll_up(int, int, int, int, int, std::uint8_t) override {}
-  void write_glyph(std::uint8_t, std::uint8_t, bool) override {}
+  void scroll_up(int top, int left, int bottom, int right, int count,
+                 std::uint8_t fill_colour) override {
+    display_->scroll_up(top, left, bottom, right, count, fill_colour);
+  }
+  void write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusive_or) override {
+    display_->write_glyph(glyph, colour, exclusive_or);
+  }
 
   void flush_output() override {
+    display_->flush();
     if (output_.empty()) return;
     // A failed write to standard output is ignored.
     write_all(1, output_.data(), output_.size());
@@ -283,10 +313,12 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  std::string output_;
+  bool display_on_standard_output() const { return display_->descriptor() == 1; }
+
+  std::string output_;  // standard output, when the display is not on it
+  std::optional<posix::Display> display_;
   bool ctrl_break_ = true;
   std::optional<KeyCode> pending_key_;
-  VideoState video_;
   TerminationHandler handler_ = nullptr;
 };
 

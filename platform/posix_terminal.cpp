@@ -1,5 +1,6 @@
 #include "platform/posix_terminal.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -22,6 +23,13 @@ int g_saved_count = 0;
 int g_display_fd = -1;
 bool g_keyboard = false;
 volatile sig_atomic_t g_given_back = 1;
+
+// The display's give-back: fixed storage, so that a signal handler can write
+// it without allocating.
+char g_display_bytes[255];
+unsigned g_display_size = 0;
+int g_display_give_back_fd = -1;
+volatile sig_atomic_t g_display_armed = 0;
 
 bool same_device(int a, int b) {
   struct stat sa {}, sb {};
@@ -60,10 +68,37 @@ void set_terminal_raw_again() {
   for (int i = 0; i < g_saved_count; ++i) set_raw(g_saved[i].fd, g_saved[i].settings);
 }
 
+void arm_display_give_back(int fd, const char* bytes, unsigned size) {
+  // Disarmed while the bytes change, so that a signal never writes half of
+  // an old and half of a new sequence.
+  __atomic_store_n(&g_display_armed, 0, __ATOMIC_SEQ_CST);
+  if (size > sizeof g_display_bytes) size = sizeof g_display_bytes;
+  for (unsigned i = 0; i < size; ++i) g_display_bytes[i] = bytes[i];
+  g_display_size = size;
+  g_display_give_back_fd = fd;
+  __atomic_store_n(&g_display_armed, 1, __ATOMIC_SEQ_CST);
+}
+
+void give_back_display() {
+  if (!__atomic_exchange_n(&g_display_armed, 0, __ATOMIC_SEQ_CST)) return;
+  const int saved_errno = errno;
+  const char* bytes = g_display_bytes;
+  unsigned size = g_display_size;
+  while (size > 0) {
+    const ssize_t n = write(g_display_give_back_fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes += n;
+    size -= static_cast<unsigned>(n);
+  }
+  errno = saved_errno;
+}
+
 void give_back_terminal() {
   // The exchange makes the first caller the only one, also when a signal
   // arrives while the terminal is being given back.
   if (__atomic_exchange_n(&g_given_back, 1, __ATOMIC_SEQ_CST)) return;
+  give_back_display();
   for (int i = 0; i < g_saved_count; ++i) tcsetattr(g_saved[i].fd, TCSANOW, &g_saved[i].settings);
 }
 

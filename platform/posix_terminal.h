@@ -10,9 +10,17 @@ namespace volo::posix {
 void take_over_terminal();
 // Raw mode again, after the process was stopped and continued.
 void set_terminal_raw_again();
-// Gives the saved settings back. Safe to call more than once and from a
-// signal handler; only the first call acts.
+// Gives the display (below) and the saved settings back. Safe to call more
+// than once and from a signal handler; only the first call acts.
 void give_back_terminal();
+
+// The bytes that give the display back (the normal screen, colours, cursor,
+// scroll region), written to `fd` by give_back_display. Armed while the
+// display is taken over; at most 255 bytes.
+void arm_display_give_back(int fd, const char* bytes, unsigned size);
+// Writes the armed bytes with one write() and disarms them: the first call
+// after arming acts, every other does nothing. Safe from a signal handler.
+void give_back_display();
 
 // The descriptor the display draws on: standard output if it is a terminal,
 // else standard input if it is one; -1 when there is none (headless).

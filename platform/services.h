@@ -60,7 +60,9 @@ class Platform {
   virtual void write_standard_output(std::string_view bytes) = 0;
   // Handle 0, one byte; nothing at the end of the data.
   virtual std::optional<std::uint8_t> read_standard_input() = 0;
-  // Direct console output of one byte to standard output.
+  // Direct console output of one byte to standard output: on the console it
+  // is drawn at the video BIOS's cursor, which it moves on, over the whole
+  // screen (the last row included, scrolling all rows).
   virtual void direct_console_output(std::uint8_t byte) = 0;
   // Keyboard flush, alone, or followed by one key waited for without echo.
   virtual void flush_keyboard() = 0;
@@ -100,6 +102,8 @@ class Platform {
   virtual bool video_mode_12_available() = 0;
   virtual void set_video_mode(const VideoState& mode) = 0;
   virtual void load_standard_palette() = 0;
+  // The column may be one past the last one: the text screen's pending
+  // wrap, from which direct console output starts on the next row.
   virtual void set_cursor_position(int row, int column) = 0;
   // Rows top..bottom, columns left..right move up by `count` rows (0 blanks
   // the rectangle); freed cells take the fill colour.

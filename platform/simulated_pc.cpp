@@ -15,6 +15,48 @@ std::optional<std::uint8_t> SimulatedPc::read_standard_input() {
   return static_cast<std::uint8_t>(standard_input[standard_input_position_++]);
 }
 
+void SimulatedPc::direct_console_output(std::uint8_t byte) {
+  standard_output.push_back(static_cast<char>(byte));
+  if (stdout_console && !grid.empty()) teletype(byte);
+}
+
+void SimulatedPc::teletype_line_feed() {
+  if (video.cursor_row + 1 < video.rows) {
+    ++video.cursor_row;
+  } else {
+    scroll_up(0, 0, video.rows - 1, video.columns - 1, 1, 0);
+  }
+}
+
+// Bell, backspace, CR and LF act; every other byte is drawn in colour 15.
+// After the last column the cursor goes to the next row, and from the last
+// row the whole screen scrolls.
+void SimulatedPc::teletype(std::uint8_t byte) {
+  switch (byte) {
+    case 0x07:
+      return;
+    case 0x08:
+      if (video.cursor_column > 0) --video.cursor_column;
+      return;
+    case 0x0D:
+      video.cursor_column = 0;
+      return;
+    case 0x0A:
+      teletype_line_feed();
+      return;
+    default:
+      if (video.cursor_column >= video.columns) {
+        video.cursor_column = 0;
+        teletype_line_feed();
+      }
+      write_glyph(byte, 15, false);
+      if (++video.cursor_column >= video.columns) {
+        video.cursor_column = 0;
+        teletype_line_feed();
+      }
+  }
+}
+
 void SimulatedPc::flush_keyboard() {
   ++keyboard_flushes;
   keys.clear();
@@ -102,7 +144,10 @@ void SimulatedPc::scroll_up(int top, int left, int bottom, int right, int count,
 }
 
 void SimulatedPc::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusive_or) {
-  if (grid.empty()) return;
+  if (video.cursor_row < 0 || video.cursor_row >= static_cast<int>(grid.size()) ||
+      video.cursor_column < 0 || video.cursor_column >= video.columns) {
+    return;  // outside the screen: nothing is drawn
+  }
   Cell& cell = grid[video.cursor_row][video.cursor_column];
   if (exclusive_or) {
     cell.inverted ^= glyph;

@@ -66,9 +66,9 @@ class SimulatedPc : public Platform {
     standard_output.append(bytes);
   }
   std::optional<std::uint8_t> read_standard_input() override;
-  void direct_console_output(std::uint8_t byte) override {
-    standard_output.push_back(static_cast<char>(byte));
-  }
+  // Recorded; with standard output on the console it is also drawn on the
+  // grid at the cursor, as the video BIOS's teletype draws it.
+  void direct_console_output(std::uint8_t byte) override;
   void flush_keyboard() override;
   void flush_keyboard_and_wait_key() override;
   std::optional<std::string> environment(std::string_view name) override;
@@ -116,6 +116,8 @@ class SimulatedPc : public Platform {
  private:
   // Hands a pending termination request to the run's handler.
   void deliver_termination();
+  void teletype(std::uint8_t byte);
+  void teletype_line_feed();
   TerminationHandler handler_ = nullptr;
   std::size_t standard_input_position_ = 0;
   std::size_t printer_bytes_ = 0;

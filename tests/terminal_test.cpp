@@ -6,6 +6,7 @@
 
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
+#include "tests/support/terminal_screen.h"
 
 namespace volo::testing {
 namespace {
@@ -40,8 +41,20 @@ TEST(TerminalEnds, TerminatingSignalsAtAPromptGiveTheTerminalBack) {
     p.send("12");  // half an entry
     sleep_ms(50);
     p.signal(c.signal);
-    EXPECT_EQ(p.wait(5000), c.status) << c.signal;
+    std::string output;
+    EXPECT_EQ(p.wait(5000, &output), c.status) << c.signal;
     EXPECT_TRUE(same_settings(before, p.settings())) << c.signal;
+    // The screen too, once: the normal screen and a visible cursor.
+    TerminalScreen screen(30, 80);
+    screen.feed(output);
+    EXPECT_FALSE(screen.alternate_screen()) << c.signal;
+    EXPECT_TRUE(screen.cursor_visible()) << c.signal;
+    std::size_t left = 0;
+    for (std::size_t at = output.find("\x1b[?1049l"); at != std::string::npos;
+         at = output.find("\x1b[?1049l", at + 1)) {
+      ++left;
+    }
+    EXPECT_EQ(left, 1u) << c.signal;
   }
 }
 

@@ -112,24 +112,31 @@ std::string PtyProcess::read_for(int ms) {
 
 void PtyProcess::signal(int number) { kill(pid_, number); }
 
-std::optional<int> PtyProcess::wait(int ms) {
+std::optional<int> PtyProcess::wait(int ms, std::string* output) {
   if (status_) return status_;
   for (int waited = 0; waited <= ms; waited += 10) {
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
       if (WIFEXITED(status)) status_ = WEXITSTATUS(status);
       if (WIFSIGNALED(status)) status_ = 128 + WTERMSIG(status);
+      // What the program wrote before it ended is all there already.
+      for (std::string rest = read_for(20); !rest.empty(); rest = read_for(20)) {
+        if (output != nullptr) output->append(rest);
+      }
       return status_;
     }
     // Keep the terminal's output flowing, so the program never blocks on it.
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) {
-      char buffer[4096];
-      [[maybe_unused]] ssize_t got = read(master_, buffer, sizeof buffer);
-    }
-    sleep_ms(10);
+    const std::string got = read_for(10);
+    if (output != nullptr) output->append(got);
   }
   return std::nullopt;
+}
+
+void PtyProcess::resize(int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);
 }
 
 termios PtyProcess::settings() const {

@@ -32,8 +32,11 @@ class PtyProcess {
   std::string read_for(int ms);
   void signal(int number);
   // The exit status (128 + signal when killed), or nullopt if it has not
-  // ended within the time.
-  std::optional<int> wait(int ms);
+  // ended within the time. What the program writes meanwhile is read, and
+  // kept in `output` when one is given.
+  std::optional<int> wait(int ms, std::string* output = nullptr);
+  // The terminal's size changes, as when its window is resized.
+  void resize(int rows, int columns);
   // The terminal's settings, as `stty -g` would show them.
   termios settings() const;
   void set_settings(const termios& settings);

@@ -1,0 +1,461 @@
+#include "platform/posix_display.h"
+
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/posix_terminal.h"
+
+namespace volo::posix {
+namespace {
+
+// Code page 437 as Unicode, the control bytes as the glyphs that the PC's
+// font draws for them (00h is an empty cell).
+constexpr char16_t kCodePage437[256] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00h
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10h
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20h
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30h
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40h
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50h
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60h
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70h
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0h
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0h
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr std::uint8_t kFullBlock = 0xDB;
+constexpr std::uint8_t kLowerHalfBlock = 0xDC;
+constexpr int kNeededColumns = 80;
+constexpr int kNeededRows = 30;
+constexpr int kTextColour = 15;
+
+// The PC's colour numbers in the order of the terminal's eight colours.
+constexpr int kAnsiOfPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+bool name_says_utf8(const char* name) {
+  std::string lower;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c != '-' && *c != '_') lower.push_back(static_cast<char>(std::tolower(*c)));
+  }
+  return lower.find("utf8") != std::string::npos;
+}
+
+// A terminal that does not tell its size is taken to be large enough.
+struct Size {
+  int rows = 0;
+  int columns = 0;
+  bool known() const { return rows > 0 && columns > 0; }
+  bool fits() const { return !known() || (rows >= kNeededRows && columns >= kNeededColumns); }
+};
+
+Size terminal_size(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_row, size.ws_col};
+}
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a terminal that is gone shows nothing more
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void sleep_ms(int ms) {
+  timespec delay{0, ms * 1000L * 1000L};
+  while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {
+  }
+}
+
+bool is_blank_glyph(std::uint8_t glyph) { return glyph == 0x00 || glyph == 0x20 || glyph == 0xFF; }
+
+// The xterm window operation that asks for a size in rows and columns.
+std::string resize_request(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
+}
+
+}  // namespace
+
+bool locale_is_utf8() {
+  if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
+    const bool utf8 = name_says_utf8(::nl_langinfo_l(CODESET, locale));
+    ::freelocale(locale);
+    return utf8;
+  }
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return name_says_utf8(value);
+  }
+  return false;
+}
+
+bool terminal_can_be_asked_to_resize() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+}
+
+std::string glyph_text(std::uint8_t byte, bool utf8) {
+  const char16_t code = kCodePage437[byte];
+  if (code < 0x80) return std::string(1, static_cast<char>(code));
+  if (!utf8) return "?";
+  std::string text;
+  if (code < 0x800) {
+    text.push_back(static_cast<char>(0xC0 | (code >> 6)));
+  } else {
+    text.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+  }
+  text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  return text;
+}
+
+Display::Display(int fd, const DisplayOptions& options) : fd_(fd), options_(options) {
+  for (int byte = 0; byte < 256; ++byte) {
+    glyphs_[byte] = glyph_text(static_cast<std::uint8_t>(byte), options.utf8);
+  }
+  // The start mode is the terminal's own screen, of the size it has.
+  if (fd_ >= 0) {
+    termios settings{};
+    line_feed_returns_ = ::tcgetattr(fd_, &settings) == 0 && (settings.c_oflag & OPOST) &&
+                         (settings.c_oflag & ONLCR);
+    const Size size = terminal_size(fd_);
+    if (size.known()) {
+      start_.rows = std::min(size.rows, 255);
+      start_.columns = std::min(size.columns, 255);
+    }
+  }
+  video_ = start_;
+}
+
+VideoState Display::video_state() const { return video_; }
+
+bool Display::mode_12_fits() {
+  if (fd_ < 0) return true;
+  const Size before = terminal_size(fd_);
+  if (before.fits()) return true;
+
+  Size now = before;
+  if (options_.ask_to_resize) {
+    flush();
+    out_ += resize_request(std::max(before.rows, kNeededRows),
+                           std::max(before.columns, kNeededColumns));
+    flush();
+    for (int waited = 0; waited < options_.resize_wait_ms && !now.fits(); waited += 10) {
+      sleep_ms(10);
+      now = terminal_size(fd_);
+    }
+    if (now.fits()) {
+      resized_from_rows_ = before.rows;
+      resized_from_columns_ = before.columns;
+      return true;
+    }
+    if (now.rows != before.rows || now.columns != before.columns) {
+      // Grown part of the way: back to the size it had.
+      out_ += resize_request(before.rows, before.columns);
+      flush();
+    }
+  }
+  const std::string line =
+      "volo: the display needs a terminal of at least 80 columns by 30 rows; this one has " +
+      std::to_string(before.columns) + " by " + std::to_string(before.rows) + "\n";
+  write_all(2, line.data(), line.size());
+  return false;
+}
+
+void Display::set_video_mode(const VideoState& mode) {
+  const bool start_mode = mode.video_mode == start_.video_mode;
+  video_ = start_mode ? start_ : mode;
+  video_.cursor_row = 0;
+  video_.cursor_column = 0;
+  if (fd_ < 0) return;
+  if (start_mode) {
+    leave_grid();
+  } else {
+    enter_grid(video_);
+  }
+}
+
+void Display::enter_grid(const VideoState& mode) {
+  if (!grid_) {
+    out_ += "\x1b[?1049h";  // the alternate screen; the cursor is saved
+    std::string give_back = "\x1b[0m\x1b[r\x1b[0 q\x1b[?25h\x1b[?1049l";
+    if (resized_from_rows_ > 0) give_back += resize_request(resized_from_rows_, resized_from_columns_);
+    arm_display_give_back(fd_, give_back.data(), static_cast<unsigned>(give_back.size()));
+    grid_ = true;
+  }
+  // Every cell black, the text window as the scroll region, no cursor.
+  out_ += "\x1b[0;97;40m\x1b[?25l\x1b[2J";
+  foreground_ = kTextColour;
+  background_ = 0;
+  cursor_shown_ = false;
+  hidden_at_ = std::string::npos;
+  region_top_ = region_bottom_ = -1;
+  set_region(0, mode.rows - 2);
+}
+
+void Display::leave_grid() {
+  if (!grid_) return;
+  grid_ = false;
+  flush();
+  give_back_display();
+  term_row_ = term_column_ = -1;
+  foreground_ = background_ = region_top_ = region_bottom_ = shape_ = -1;
+  cursor_shown_ = false;
+}
+
+void Display::set_cursor_position(int row, int column) {
+  video_.cursor_row = row;
+  video_.cursor_column = column;
+}
+
+void Display::append_number(int value) { out_ += std::to_string(value); }
+
+void Display::move_to(int row, int column) {
+  if (row == term_row_ && column == term_column_) return;
+  if (row == term_row_ && column == 0) {
+    out_ += '\r';
+  } else if (row == term_row_ && term_column_ >= 0 && column > term_column_) {
+    out_ += "\x1b[";
+    if (column - term_column_ > 1) append_number(column - term_column_);
+    out_ += 'C';
+  } else if (term_row_ >= 0 && row == term_row_ + 1 && column == 0 && term_row_ != region_bottom_ &&
+             region_bottom_ >= 0 && row < video_.rows) {
+    // Not from the region's last row, so nothing scrolls.
+    out_ += line_feed_returns_ ? "\n" : "\r\n";
+  } else {
+    out_ += "\x1b[";
+    if (row > 0 || column > 0) append_number(row + 1);
+    if (column > 0) {
+      out_ += ';';
+      append_number(column + 1);
+    }
+    out_ += 'H';
+  }
+  term_row_ = row;
+  term_column_ = column;
+}
+
+void Display::set_region(int top, int bottom) {
+  if (top == region_top_ && bottom == region_bottom_) return;
+  out_ += "\x1b[";
+  append_number(top + 1);
+  out_ += ';';
+  append_number(bottom + 1);
+  out_ += 'r';
+  region_top_ = top;
+  region_bottom_ = bottom;
+  term_row_ = term_column_ = 0;  // setting the region homes the cursor
+}
+
+void Display::set_colours(int foreground, int background) {
+  if (foreground == foreground_ && background == background_) return;
+  out_ += "\x1b[";
+  if (foreground != foreground_) {
+    const int ansi = kAnsiOfPcColour[foreground & 7];
+    append_number(foreground & 8 ? 90 + ansi : 30 + ansi);
+    if (background != background_) out_ += ';';
+  }
+  if (background != background_) append_number(40 + kAnsiOfPcColour[background & 7]);
+  out_ += 'm';
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void Display::drop_cursor() {
+  if (!cursor_shown_) return;
+  out_ += "\x1b[?25l";
+  cursor_shown_ = false;
+  hidden_at_ = out_.size();
+}
+
+// A glyph in the BIOS cursor's cell; the cell's old content is replaced.
+void Display::draw(std::uint8_t glyph, std::uint8_t colour) {
+  const int row = video_.cursor_row;
+  const int column = video_.cursor_column;
+  if (row < 0 || row >= video_.rows || column < 0 || column >= video_.columns) return;
+  if (cursor_shown_ && row == cursor_row_ && column == cursor_column_) drop_cursor();
+  move_to(row, column);
+  int foreground = colour & 15;
+  if (video_.video_mode == 0x11) foreground = colour != 0 ? kTextColour : 0;  // two colours
+  // A blank looks the same in any colour; only its black cell counts.
+  set_colours(is_blank_glyph(glyph) && foreground_ >= 0 ? foreground_ : foreground, 0);
+  const std::string& text = glyphs_[glyph];
+  out_ += text;
+  // After the last column the terminal waits to wrap, and a terminal may
+  // draw some characters wider than one cell: then the cursor is not known.
+  const bool one_cell = text.size() == 1;
+  term_column_ = one_cell && column + 1 < video_.columns ? column + 1 : -1;
+}
+
+void Display::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusive_or) {
+  if (!in_grid()) return;
+  if (!exclusive_or || (glyph != kFullBlock && glyph != kLowerHalfBlock)) {
+    // Other exclusive-or drawings cannot be shown by a character cell; the
+    // glyph is drawn as it is.
+    draw(glyph, colour);
+    return;
+  }
+  const int row = video_.cursor_row;
+  const int column = std::min(video_.cursor_column, video_.columns - 1);
+  if (cursor_shown_ && row == cursor_row_ && column == cursor_column_ && glyph == cursor_glyph_) {
+    drop_cursor();  // the second drawing restores the cell
+    return;
+  }
+  if (!cursor_shown_ && hidden_at_ == out_.size() && row == cursor_row_ &&
+      column == cursor_column_ && glyph == cursor_glyph_) {
+    // Hidden and shown again in the same place, nothing in between: the
+    // terminal need not see either.
+    out_.resize(out_.size() - std::strlen("\x1b[?25l"));
+    cursor_shown_ = true;
+    return;
+  }
+  move_to(row, column);
+  const int shape = glyph == kFullBlock ? 2 : 4;  // steady block, steady underline
+  if (shape != shape_) {
+    out_ += "\x1b[";
+    append_number(shape);
+    out_ += " q";
+    shape_ = shape;
+  }
+  if (!cursor_shown_) out_ += "\x1b[?25h";
+  cursor_shown_ = true;
+  cursor_row_ = row;
+  cursor_column_ = column;
+  cursor_glyph_ = glyph;
+}
+
+void Display::scroll_up(int top, int left, int bottom, int right, int count,
+                        std::uint8_t fill_colour) {
+  if (!in_grid()) return;
+  top = std::max(top, 0);
+  bottom = std::min(bottom, video_.rows - 1);
+  left = std::max(left, 0);
+  right = std::min(right, video_.columns - 1);
+  if (top > bottom || left > right) return;
+  drop_cursor();
+  set_colours(foreground_ >= 0 ? foreground_ : kTextColour, fill_colour & 15);
+  const int height = bottom - top + 1;
+  if (count <= 0 || count >= height) {
+    if (top == 0 && left == 0 && right == video_.columns - 1) {
+      // Everything from the top left to the rectangle's last cell.
+      move_to(bottom, right);
+      out_ += "\x1b[1J";
+      return;
+    }
+    for (int row = top; row <= bottom; ++row) {
+      move_to(row, left);
+      if (right == video_.columns - 1) {
+        out_ += "\x1b[K";
+      } else {
+        out_ += "\x1b[";
+        append_number(right - left + 1);
+        out_ += 'X';
+      }
+    }
+    return;
+  }
+  // A terminal scrolls whole rows; the text screen scrolls no other kind.
+  set_region(top, bottom);
+  move_to(bottom, 0);
+  for (int i = 0; i < count; ++i) out_ += "\x1b" "D";
+}
+
+void Display::teletype_line_feed() {
+  if (video_.cursor_row < video_.rows - 1) {
+    ++video_.cursor_row;
+    return;
+  }
+  // The last row: the whole grid moves up.
+  set_colours(foreground_ >= 0 ? foreground_ : kTextColour, 0);
+  move_to(video_.rows - 1, term_row_ == video_.rows - 1 && term_column_ >= 0 ? term_column_ : 0);
+  out_ += "\x1b" "D";
+}
+
+void Display::console_output(std::uint8_t byte) {
+  if (!in_grid()) {
+    out_.push_back(static_cast<char>(byte));
+    return;
+  }
+  if (byte == 0x07) {
+    out_ += '\a';
+    return;
+  }
+  if (region_top_ != 0 || region_bottom_ != video_.rows - 1) {
+    // What was drawn goes out before the report, which may then use the
+    // whole grid.
+    flush();
+    drop_cursor();
+    set_region(0, video_.rows - 1);
+  }
+  switch (byte) {
+    case 0x0D:
+      video_.cursor_column = 0;
+      return;
+    case 0x0A:
+      teletype_line_feed();
+      return;
+    case 0x08:
+      if (video_.cursor_column > 0) --video_.cursor_column;
+      return;
+    default:
+      if (video_.cursor_column >= video_.columns) {
+        video_.cursor_column = 0;
+        teletype_line_feed();
+      }
+      draw(byte, kTextColour);
+      if (++video_.cursor_column >= video_.columns) {
+        video_.cursor_column = 0;
+        teletype_line_feed();
+      }
+      return;
+  }
+}
+
+void Display::write_raw(std::string_view bytes) {
+  out_.append(bytes);
+  term_row_ = term_column_ = -1;  // wherever the bytes left the cursor
+}
+
+void Display::flush() {
+  if (out_.empty()) return;
+  if (fd_ >= 0) write_all(fd_, out_.data(), out_.size());
+  out_.clear();
+  hidden_at_ = std::string::npos;
+}
+
+}  // namespace volo::posix

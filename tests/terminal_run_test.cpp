@@ -1,0 +1,337 @@
+// Whole runs of the built program on a pseudo-terminal, its output read by a
+// terminal emulator: the screen the user sees during the run, and the
+// terminal given back at its end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/pty.h"
+#include "tests/support/terminal_screen.h"
+
+namespace volo::testing {
+namespace {
+
+const std::vector<std::string> kPrompts = {
+    "Tempo motore in seccondi           = ", "Peso con motore pieno in grammi    = ",
+    "Peso con motore vuoto in grammi    = ", "Impulso medio in newton            = ",
+    "Diametro in milimetri              = ", "fattore attrito aerodinamico (.85) = ",
+    "Stampa s/n                         = "};
+const std::vector<std::string> kEntries = {"1", "60", "50", "5", "25", ".75", "n"};
+
+const std::vector<std::string> kTable = {
+    "tempo {msec}  peso {gr}     acc. {m/s2}   vel. {K/h}    dis. {m}",
+    " 100           58            74            26            0",
+    " 200           58            75            53            1",
+    " 299           56            76            81            3",
+    " 399           55            76            108           6",
+    " 499           54            75            135           9",
+    " 599           53            74            162           13",
+    " 699           52            73            189           18",
+    " 799           51            71            215           24",
+    " 899           51            69            241           30",
+    " 999           50            67            265           37",
+    " 2999          50           -15            114           136",
+    " 4999          50           -11            30            175",
+    " 5839          50           -10           -1             178",
+};
+
+const std::string kKeyPrompt = "Premere un tasto per tornare al sistema";
+// What the user's terminal showed before the run.
+const std::string kShellScreen = "user$ ls\r\nfile\r\nuser$ volo\r\n";
+
+// The lines of the worked example's dialogue and table, as the screen shows
+// them after the closing prompt.
+std::vector<std::string> worked_example_lines() {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < kPrompts.size(); ++i) lines.push_back(kPrompts[i] + kEntries[i]);
+  lines.push_back("");
+  lines.insert(lines.end(), kTable.begin(), kTable.end());
+  lines.push_back("");
+  lines.push_back("premere un tasto");
+  return lines;
+}
+
+std::string keys_of(const std::vector<std::string>& entries) {
+  std::string keys;
+  for (const std::string& e : entries) keys += e + "\r";
+  return keys;
+}
+
+// A bad entry at the first prompt takes three rows.
+std::vector<std::string> bad_entry_lines() { return {kPrompts[0] + "x", "", "Ricominciare da capo"}; }
+
+// The program on a terminal of the given size, and the screen it draws. An
+// xterm-like terminal may honour the program's requests to resize.
+class Session {
+ public:
+  explicit Session(int rows = 30, bool honour_resize = false)
+      : process_(VOLO_BINARY, options(rows)), screen_(rows, 80), honour_resize_(honour_resize) {
+    screen_.feed(kShellScreen);
+  }
+
+  static PtyOptions options(int rows) {
+    PtyOptions o;
+    o.rows = rows;
+    o.environment["LPT1"] = std::nullopt;
+    o.environment["NO87"] = std::nullopt;
+    o.environment["LC_ALL"] = "C.UTF-8";
+    return o;
+  }
+
+  // Reads until the screen satisfies `done`, for at most five seconds.
+  bool until(const std::function<bool(const TerminalScreen&)>& done) {
+    for (int waited = 0; waited < 5000; waited += 20) {
+      take(process_.read_for(20));
+      if (done(screen_)) return true;
+    }
+    return false;
+  }
+  // The row reads `text`, blanks at its end aside.
+  bool until_row(int row, std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return until([&](const TerminalScreen& s) { return s.row_text(row) == text; });
+  }
+
+  // Keys typed before the key prompt's pause is over are discarded.
+  void answer_key_prompt() {
+    sleep_ms(300);
+    type("x");
+  }
+
+  void type(const std::string& keys) { process_.send(keys); }
+
+  std::optional<int> end(int ms = 5000) {
+    std::string rest;
+    std::optional<int> status = process_.wait(ms, &rest);
+    take(rest);
+    return status;
+  }
+
+  PtyProcess& process() { return process_; }
+  TerminalScreen& screen() { return screen_; }
+  const std::string& bytes() const { return bytes_; }
+
+  std::size_t count(const std::string& sequence) const {
+    std::size_t n = 0;
+    for (std::size_t at = bytes_.find(sequence); at != std::string::npos;
+         at = bytes_.find(sequence, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+
+ private:
+  void take(const std::string& got) {
+    bytes_ += got;
+    screen_.feed(got);
+    if (!honour_resize_) return;
+    // CSI 8 ; rows ; columns t
+    for (std::size_t at = bytes_.find("\x1b[8;", scanned_); at != std::string::npos;
+         at = bytes_.find("\x1b[8;", scanned_)) {
+      const std::size_t end = bytes_.find('t', at);
+      if (end == std::string::npos) return;
+      int rows = 0, columns = 0;
+      if (std::sscanf(bytes_.c_str() + at, "\x1b[8;%d;%dt", &rows, &columns) == 2) {
+        process_.resize(rows, columns);
+        screen_.resize(rows, columns);
+      }
+      scanned_ = end + 1;
+    }
+  }
+
+  PtyProcess process_;
+  TerminalScreen screen_;
+  bool honour_resize_;
+  std::string bytes_;
+  std::size_t scanned_ = 0;
+};
+
+// The rows 1 to 30 that the lines leave on the 80 x 30 screen, the cursor on
+// the row after the last line: the window keeps the last 28 lines and the
+// cursor's row, and row 30 stays blank.
+std::string grid_after(const std::vector<std::string>& lines) {
+  std::vector<std::string> rows(lines.end() - std::min<std::size_t>(lines.size(), 28), lines.end());
+  while (rows.size() < 30) rows.push_back("");
+  std::string text;
+  for (const std::string& r : rows) text += r + "\n";
+  return text;
+}
+
+// The terminal is the user's again: normal screen, cursor, colours, scroll
+// region and settings as before the run.
+void expect_given_back(Session& s, const termios& before) {
+  TerminalScreen& screen = s.screen();
+  EXPECT_FALSE(screen.alternate_screen());
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_EQ(screen.row_text(1), "user$ ls") << screen.text();
+  EXPECT_TRUE(same_settings(before, s.process().settings()));
+  EXPECT_EQ(s.count("\x1b[?1049l"), s.count("\x1b[?1049h")) << "left as often as entered";
+  EXPECT_LE(s.count("\x1b[?1049l"), 1u);
+  // This emulator brings cursor visibility and shape back with the saved
+  // cursor; other terminals need them sent: shown and default last.
+  // Where a sequence was last sent, 0 when never.
+  auto last = [&](const char* sequence) {
+    const std::size_t at = s.bytes().rfind(sequence);
+    return at == std::string::npos ? 0 : at + 1;
+  };
+  EXPECT_GT(last("\x1b[?25h"), last("\x1b[?25l"));
+  const std::size_t shape_set = std::max(last("\x1b[2 q"), last("\x1b[4 q"));
+  if (shape_set > 0) EXPECT_GT(last("\x1b[0 q"), shape_set);
+  // A line feed on the last row scrolls the whole screen, and new text has
+  // the terminal's own colours.
+  screen.feed("\x1b[" + std::to_string(screen.rows()) + "H\nZ");
+  EXPECT_EQ(screen.row_text(1), "file") << "no scroll region is left behind";
+  EXPECT_EQ(screen.cell(screen.rows(), 1).foreground, -1);
+  EXPECT_EQ(screen.cell(screen.rows(), 1).background, -1);
+}
+
+TEST(TerminalRun, WorkedExampleFillsTheGridAndTheEndGivesTheTerminalBack) {
+  Session s;
+  const termios before = s.process().settings();
+  ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
+  EXPECT_TRUE(s.screen().alternate_screen());
+  EXPECT_TRUE(s.screen().cursor_visible()) << "the line editor waits";
+  EXPECT_EQ(s.screen().cursor_column(), 38);
+  EXPECT_EQ(s.screen().cursor_shape(), 1);
+
+  s.type(keys_of(kEntries));
+  ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
+  EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines()));
+  for (int row = 1; row <= 7; ++row) {
+    EXPECT_EQ(s.screen().cell(row, 37).character, U' ') << row;
+    EXPECT_NE(s.screen().cell(row, 38).character, U' ') << "entries start in column 38";
+  }
+  // The table's numbers start their print zones of 14 columns: a sign
+  // position, blank or "-", then the digits.
+  for (int zone : {1, 15, 29, 43, 57}) {
+    EXPECT_EQ(s.screen().cell(10, zone).character, U' ') << zone;
+    EXPECT_NE(s.screen().cell(10, zone + 1).character, U' ') << zone;
+  }
+  EXPECT_EQ(s.screen().cell(21, 29).character, U'-');
+  EXPECT_EQ(s.screen().cell(9, 1).foreground, 15);
+  EXPECT_EQ(s.screen().cell(9, 1).background, 0);
+  EXPECT_EQ(s.screen().cell(30, 80).background, 0);
+  EXPECT_FALSE(s.screen().cursor_visible()) << "no cursor while the final key is awaited";
+  EXPECT_EQ(s.end(300), std::nullopt) << "the final key wait waits for a key";
+
+  s.type("x");
+  EXPECT_EQ(s.end(), 0);
+  expect_given_back(s, before);
+}
+
+TEST(TerminalRun, ALongDialogueScrollsRowsOneTo29AndRow30StaysBlank) {
+  Session s;
+  const termios before = s.process().settings();
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  std::vector<std::string> lines;
+  for (int i = 0; i < 10; ++i) {
+    s.type("x\r");
+    for (const std::string& line : bad_entry_lines()) lines.push_back(line);
+  }
+  s.type(keys_of(kEntries));
+  for (const std::string& line : worked_example_lines()) lines.push_back(line);
+  ASSERT_TRUE(s.until_row(28, "premere un tasto")) << s.screen().text();
+  EXPECT_EQ(s.screen().text(), grid_after(lines));
+  for (int column = 1; column <= 80; ++column) {
+    EXPECT_EQ(s.screen().cell(30, column).background, 0) << column;
+  }
+  s.type("x");
+  EXPECT_EQ(s.end(), 0);
+  expect_given_back(s, before);
+}
+
+// The report and the key prompt are written at the cursor, over the whole
+// screen: from the last row of the window they go on into row 30 and scroll
+// everything up.
+TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
+  const std::string report = "Divisione per zero nel modulo VOLOMOD  all'indirizzo ";
+  struct Case {
+    const char* name;
+    int bad_entries;
+    std::string keys;
+    std::vector<std::pair<int, std::string>> rows;  // row, the start of its text
+    int status;
+  };
+  const Case cases[] = {
+      {"user break while typing", 0, "12\x03",
+       {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130},
+      {"division by zero below the header", 0, "1\r0\r50\r5\r25\r.75\rn\r",
+       {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}}, 11},
+      {"division by zero at the bottom", 7, "1\r0\r50\r5\r25\r.75\rn\r",
+       {{26, kTable[0]}, {27, ""}, {28, report}, {29, ""}, {30, kKeyPrompt}}, 11},
+  };
+  for (const Case& c : cases) {
+    Session s;
+    const termios before = s.process().settings();
+    ASSERT_TRUE(s.until_row(1, kPrompts[0])) << c.name;
+    for (int i = 0; i < c.bad_entries; ++i) s.type("x\r");
+    s.type(c.keys);
+    ASSERT_TRUE(s.until([&](const TerminalScreen& screen) {
+      for (int row = 1; row <= 30; ++row) {
+        if (screen.row_text(row) == kKeyPrompt) return true;
+      }
+      return false;
+    })) << c.name << "\n" << s.screen().text();
+    for (const auto& [row, text] : c.rows) {
+      const std::string shown = s.screen().row_text(row);
+      if (text.empty()) {
+        EXPECT_EQ(shown, "") << c.name << " row " << row << "\n" << s.screen().text();
+      } else {
+        EXPECT_EQ(shown.substr(0, text.size()), text) << c.name << " row " << row << "\n"
+                                                      << s.screen().text();
+      }
+    }
+    s.answer_key_prompt();
+    EXPECT_EQ(s.end(), c.status) << c.name;
+    expect_given_back(s, before);
+  }
+}
+
+TEST(TerminalRun, ATerminalSmallerThan80By30) {
+  // Not honoured: error 5, and the terminal as it was.
+  {
+    Session s(24, false);
+    const termios before = s.process().settings();
+    ASSERT_TRUE(s.until([](const TerminalScreen& screen) {
+      for (int row = 1; row <= 24; ++row) {
+        if (screen.row_text(row) == kKeyPrompt) return true;
+      }
+      return false;
+    })) << s.screen().text();
+    EXPECT_EQ(s.count("\x1b[8;30;80t"), 1u) << "an xterm is asked to resize";
+    EXPECT_EQ(s.count("\x1b[?1049h"), 0u) << "the screen is never taken over";
+    const std::string text = s.screen().text();
+    EXPECT_NE(text.find("80 columns by 30 rows"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nChiamata di funzione non lecita nel modulo VOLOMOD  all'indirizzo "),
+              std::string::npos)
+        << text;
+    s.answer_key_prompt();
+    EXPECT_EQ(s.end(), 5);
+    EXPECT_EQ(s.screen().rows(), 24);
+    EXPECT_FALSE(s.screen().alternate_screen());
+    EXPECT_TRUE(s.screen().cursor_visible());
+    EXPECT_TRUE(same_settings(before, s.process().settings()));
+  }
+  // Honoured: the run has its grid, and the old size comes back at the end.
+  {
+    Session s(24, true);
+    const termios before = s.process().settings();
+    ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
+    EXPECT_EQ(s.screen().rows(), 30);
+    EXPECT_TRUE(s.screen().alternate_screen());
+    s.type(keys_of(kEntries));
+    ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
+    EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines()));
+    s.type("x");
+    EXPECT_EQ(s.end(), 0);
+    EXPECT_EQ(s.screen().rows(), 24) << "asked back to the size it had";
+    expect_given_back(s, before);
+  }
+}
+
+}  // namespace
+}  // namespace volo::testing
