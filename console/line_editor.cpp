@@ -283,6 +283,7 @@ class LineEditor {
       case EditorAction::user_break:
         show(move_end(state_));
         break_run();
+      case EditorAction::line_feed:  // its only effect, ending insert mode, is done
       case EditorAction::ignore:
       case EditorAction::character:
       case EditorAction::finish:

@@ -284,6 +284,9 @@ std::vector<ItemValue> run_input_statement(std::string_view prompt,
     screen_put_text(prompt);
     const std::string line = edit_line();
     screen_put_char(0x0D);
+    // With standard output redirected that CR went there; the entry was
+    // echoed on the display, whose cursor goes to the next row as well.
+    if (screen_output_redirected() && !screen_input_redirected()) screen_put_glyph(0x0D);
 
     EntryConversion conversion = convert_entry_line(line, types);
     if (conversion.outcome == EntryOutcome::accepted) return std::move(conversion.values);

@@ -13,47 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/code_page_437.h"
 #include "platform/posix_terminal.h"
 
 namespace volo::posix {
 namespace {
 
-// Code page 437 as Unicode, the control bytes as the glyphs that the PC's
-// font draws for them (00h is an empty cell).
-constexpr char16_t kCodePage437[256] = {
-    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00h
-    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
-    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10h
-    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
-    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20h
-    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,
-    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30h
-    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,
-    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40h
-    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,
-    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50h
-    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,
-    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60h
-    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,
-    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70h
-    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x2302,
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 80h
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 90h
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // A0h
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // B0h
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // C0h
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // D0h
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // E0h
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLowerHalfBlock = 0xDC;
@@ -223,7 +190,7 @@ void Display::enter_grid(const VideoState& mode) {
   foreground_ = kTextColour;
   background_ = 0;
   cursor_shown_ = false;
-  hidden_at_ = std::string::npos;
+  hide_at_ = std::string::npos;
   region_top_ = region_bottom_ = -1;
   set_region(0, mode.rows - 2);
 }
@@ -298,9 +265,10 @@ void Display::set_colours(int foreground, int background) {
 
 void Display::drop_cursor() {
   if (!cursor_shown_) return;
-  out_ += "\x1b[?25l";
+  hide_at_ = out_.size();
+  hide_kept_back_ = false;
+  out_ += kHideCursor;
   cursor_shown_ = false;
-  hidden_at_ = out_.size();
 }
 
 // A glyph in the BIOS cursor's cell; the cell's old content is replaced.
@@ -336,13 +304,13 @@ void Display::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusiv
     drop_cursor();  // the second drawing restores the cell
     return;
   }
-  if (!cursor_shown_ && hidden_at_ == out_.size() && row == cursor_row_ &&
-      column == cursor_column_ && glyph == cursor_glyph_) {
-    // Hidden and shown again in the same place, nothing in between: the
-    // terminal need not see either.
-    out_.resize(out_.size() - std::strlen("\x1b[?25l"));
+  if (!cursor_shown_ && hide_at_ != std::string::npos) {
+    // Hidden and shown again before the hiding was written: the terminal
+    // need not see either. What was drawn in between goes out in the same
+    // write, and the cursor follows it to its new place.
+    out_.erase(hide_at_, kHideCursor.size());
+    hide_at_ = std::string::npos;
     cursor_shown_ = true;
-    return;
   }
   move_to(row, column);
   const int shape = glyph == kFullBlock ? 2 : 4;  // steady block, steady underline
@@ -352,7 +320,7 @@ void Display::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool exclusiv
     out_ += " q";
     shape_ = shape;
   }
-  if (!cursor_shown_) out_ += "\x1b[?25h";
+  if (!cursor_shown_) out_ += kShowCursor;
   cursor_shown_ = true;
   cursor_row_ = row;
   cursor_column_ = column;
@@ -452,10 +420,19 @@ void Display::write_raw(std::string_view bytes) {
 }
 
 void Display::flush() {
+  hide_at_ = std::string::npos;
+  hide_kept_back_ = false;
   if (out_.empty()) return;
   if (fd_ >= 0) write_all(fd_, out_.data(), out_.size());
   out_.clear();
-  hidden_at_ = std::string::npos;
+}
+
+void Display::flush_before_short_wait() {
+  if (hide_at_ == 0 && out_.size() == kHideCursor.size() && !hide_kept_back_) {
+    hide_kept_back_ = true;
+    return;
+  }
+  flush();
 }
 
 }  // namespace volo::posix

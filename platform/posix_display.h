@@ -64,6 +64,11 @@ class Display {
   void write_raw(std::string_view bytes);
   // Writes what was gathered.
   void flush();
+  // The same before a wait of a few milliseconds, except that a hiding of
+  // the cursor with nothing after it is kept back once: when the cursor is
+  // shown again before the next write, as the line editor does after each
+  // key, the terminal sees neither.
+  void flush_before_short_wait();
 
  private:
   bool in_grid() const { return fd_ >= 0 && grid_; }
@@ -101,7 +106,10 @@ class Display {
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   std::uint8_t cursor_glyph_ = 0;
-  std::size_t hidden_at_ = std::string::npos;  // out_'s size after the cursor was hidden
+  // Where out_ holds the hiding of the cursor while it is not yet written,
+  // and whether a flush has kept it back.
+  std::size_t hide_at_ = std::string::npos;
+  bool hide_kept_back_ = false;
 };
 
 }  // namespace volo::posix

@@ -9,10 +9,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "platform/posix_display.h"
+#include "platform/posix_keyboard.h"
 #include "platform/posix_printer.h"
 #include "platform/posix_terminal.h"
 
@@ -23,6 +25,9 @@ namespace {
 //
 // A signal only records itself and wakes a waiting service through a pipe;
 // the services act on it when they next run, on the program's own stack.
+
+// How long the key status waits for a key when none is queued.
+constexpr int kKeyStatusWaitMs = 5;
 
 int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_termination_signal = 0;  // SIGTERM, SIGHUP or SIGQUIT
@@ -42,7 +47,7 @@ void on_termination_signal(int signal) {
 }
 
 void on_interrupt(int) {
-  ++g_break_keys;
+  g_break_keys = g_break_keys + 1;
   wake();
 }
 
@@ -147,6 +152,8 @@ class PosixPlatform final : public Platform {
   void flush_keyboard() override {
     flush_output();
     if (posix::keyboard_is_terminal()) ::tcflush(0, TCIFLUSH);
+    terminal_bytes_size_ = 0;
+    pending_key_.reset();
     g_break_keys = 0;
   }
 
@@ -203,15 +210,13 @@ class PosixPlatform final : public Platform {
       flush_output();
       return false;
     }
+    if (take_terminal_key(0)) return true;
     // Waits a few milliseconds when nothing is queued, so that a loop of
     // key polls does not keep a processor busy. Output is written only
     // when there is a wait: keys typed ahead cost no write each.
-    bool ready = wait_readable(0, 0);
-    if (!ready) {
-      flush_output();
-      ready = wait_readable(0, 5);
-    }
-    if (ready) read_terminal_byte();
+    display_->flush_before_short_wait();
+    write_gathered_output();
+    take_terminal_key(kKeyStatusWaitMs);
     return g_break_keys > 0 || pending_key_;
   }
 
@@ -220,7 +225,7 @@ class PosixPlatform final : public Platform {
     for (;;) {
       service_signals();
       if (g_break_keys > 0) {
-        --g_break_keys;
+        g_break_keys = g_break_keys - 1;
         return {0x00, 0x00};  // Ctrl+Break
       }
       if (pending_key_) {
@@ -233,7 +238,7 @@ class PosixPlatform final : public Platform {
         wait_readable(-1, -1);
         continue;
       }
-      if (wait_readable(0, -1)) read_terminal_byte();
+      take_terminal_key(-1);
     }
   }
 
@@ -261,10 +266,7 @@ class PosixPlatform final : public Platform {
 
   void flush_output() override {
     display_->flush();
-    if (output_.empty()) return;
-    // A failed write to standard output is ignored.
-    write_all(1, output_.data(), output_.size());
-    output_.clear();
+    write_gathered_output();
   }
 
   void pause() override {
@@ -274,6 +276,14 @@ class PosixPlatform final : public Platform {
   }
 
  private:
+  // Standard output, when the display is not on it.
+  void write_gathered_output() {
+    if (output_.empty()) return;
+    // A failed write to standard output is ignored.
+    write_all(1, output_.data(), output_.size());
+    output_.clear();
+  }
+
   // Acts on the signals that arrived since the last call.
   void service_signals() {
     if (g_continued) {
@@ -300,17 +310,51 @@ class PosixPlatform final : public Platform {
     return ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
   }
 
-  void read_terminal_byte() {
-    unsigned char byte = 0;
-    ssize_t n = ::read(0, &byte, 1);
-    if (n == 1) {
-      // The terminal's erase byte is the Backspace key.
-      pending_key_ = byte == 0x7F ? KeyCode{0x08, 0x0E} : KeyCode{byte, 0};
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+  // Decodes the next key from the terminal's bytes into pending_key_. When
+  // no byte is buffered, waits up to `wait_ms` for one (-1: until a key or
+  // a signal); a begun sequence waits for its rest at most the sequence
+  // pause, then is decided as it stands.
+  bool take_terminal_key(int wait_ms) {
+    while (!pending_key_) {
+      const std::string_view bytes(terminal_bytes_, terminal_bytes_size_);
+      // A buffer full of a sequence that never ends is decided at once.
+      const bool room = terminal_bytes_size_ < sizeof terminal_bytes_;
+      posix::DecodedKey decoded = posix::decode_key(bytes, room);
+      if (decoded.match == posix::KeyMatch::need_more && !bytes.empty()) {
+        if (read_terminal_bytes(posix::kSequencePauseMs)) continue;
+        decoded = posix::decode_key(bytes, false);
+      }
+      if (decoded.match == posix::KeyMatch::complete) pending_key_ = decoded.key;
+      if (decoded.match != posix::KeyMatch::need_more) {
+        drop_terminal_bytes(decoded.length);
+        continue;
+      }
+      if (!read_terminal_bytes(wait_ms)) return false;
+    }
+    return true;
+  }
+
+  // Reads what the terminal has sent, after waiting up to `wait_ms` for it.
+  // False when nothing came (or a signal ended the wait).
+  bool read_terminal_bytes(int wait_ms) {
+    if (!wait_readable(0, wait_ms)) return false;
+    const std::size_t room = sizeof terminal_bytes_ - terminal_bytes_size_;
+    const ssize_t n = ::read(0, terminal_bytes_ + terminal_bytes_size_, room);
+    if (n > 0) {
+      terminal_bytes_size_ += static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // The terminal is gone: the run ends as after a hang-up.
       if (g_termination_signal == 0) g_termination_signal = SIGHUP;
       service_signals();
     }
+    return false;
+  }
+
+  void drop_terminal_bytes(std::size_t count) {
+    std::memmove(terminal_bytes_, terminal_bytes_ + count, terminal_bytes_size_ - count);
+    terminal_bytes_size_ -= count;
   }
 
   bool display_on_standard_output() const { return display_->descriptor() == 1; }
@@ -318,6 +362,10 @@ class PosixPlatform final : public Platform {
   std::string output_;  // standard output, when the display is not on it
   std::optional<posix::Display> display_;
   bool ctrl_break_ = true;
+  // Bytes from the terminal not yet decoded, and the key decoded from them
+  // that is next in the queue.
+  char terminal_bytes_[64];
+  std::size_t terminal_bytes_size_ = 0;
   std::optional<KeyCode> pending_key_;
   TerminationHandler handler_ = nullptr;
 };

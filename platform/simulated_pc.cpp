@@ -153,6 +153,7 @@ void SimulatedPc::write_glyph(std::uint8_t glyph, std::uint8_t colour, bool excl
     cell.inverted ^= glyph;
   } else {
     cell = {glyph, colour, 0};
+    ++glyphs_drawn;
   }
 }
 

@@ -109,6 +109,7 @@ class SimulatedPc : public Platform {
   };
   VideoState video;  // current mode and cursor
   int palette_loads = 0;
+  int glyphs_drawn = 0;  // glyphs written without exclusive or
   std::vector<std::vector<Cell>> grid;  // rows x columns of the current mode
   // The text of one grid row (1-based), glyphs as bytes.
   std::string row_text(int row) const;

@@ -56,10 +56,12 @@ class DisplayOnPty {
     return bytes;
   }
 
-  // Flushes and shows the screen.
-  TerminalScreen& screen() {
+  // Flushes and shows the screen; `bytes` gets what was written for it.
+  TerminalScreen& screen(std::string* bytes = nullptr) {
     display_->flush();
-    screen_.feed(written());
+    const std::string got = written();
+    if (bytes != nullptr) *bytes = got;
+    screen_.feed(got);
     return screen_;
   }
 
@@ -160,6 +162,36 @@ TEST(TerminalDisplay, TheBlocksDrawnWithExclusiveOrAreTheTerminalsCursor) {
     EXPECT_FALSE(pty.screen().cursor_visible()) << int(c.glyph);
     EXPECT_EQ(pty.screen().row_text(5), "         q");
   }
+}
+
+// The line editor hides the cursor while it handles a key and shows it
+// again after the echo: when the hiding was not written in between, the
+// terminal gets the echo alone. A hiding with nothing after it is kept back
+// by one short wait, never longer.
+TEST(TerminalDisplay, ACursorShownAgainBeforeItsHidingWasWrittenIsNeverHidden) {
+  DisplayOnPty pty(true);
+  posix::Display& d = pty.display();
+  d.set_video_mode(kMode12);
+  d.set_cursor_position(4, 10);
+  d.write_glyph(0xDB, 15, true);
+  pty.screen();
+  d.write_glyph(0xDB, 15, true);
+  d.flush_before_short_wait();
+  EXPECT_EQ(pty.written(), "") << "the hiding is kept back";
+  put(d, 4, 10, 'a');
+  d.set_cursor_position(4, 11);
+  d.write_glyph(0xDB, 15, true);
+  std::string bytes;
+  TerminalScreen& s = pty.screen(&bytes);
+  EXPECT_EQ(bytes, "a");
+  EXPECT_EQ(s.row_text(5), "          a");
+  EXPECT_TRUE(s.cursor_visible());
+  EXPECT_EQ(s.cursor_column(), 12);
+
+  d.write_glyph(0xDB, 15, true);
+  d.flush_before_short_wait();
+  d.flush_before_short_wait();
+  EXPECT_FALSE(pty.screen().cursor_visible()) << "the second wait writes it";
 }
 
 TEST(TerminalDisplay, ScrollingMovesTheWindowOnly) {

@@ -182,6 +182,23 @@ TEST(RedirectedRun, LineFeedsAreIgnoredAndZeroBytesEnterAsFE) {
   EXPECT_EQ(z.output.substr(0, with_fe.size()), with_fe);
 }
 
+// Bytes of a redirected standard input mean what they mean typed; with
+// standard output redirected too nothing of the editing is written, only
+// each finished line.
+TEST(RedirectedRun, ControlBytesEditTheEntries) {
+  // 1Bh clears, 08h deletes, 0Bh (Ctrl+K) goes to the start of the line.
+  ProcessResult edited =
+      run_volo({.input = "21\x1b" "1\r6x\b0\rx0\x0b" "5\r5\r25\r.75\rn\r"});
+  EXPECT_EQ(edited.status, 0);
+  EXPECT_EQ(edited.output, dialogue("n") + "\r\n" + kWorkedExampleTable + kClosing);
+
+  // 03h is Ctrl+C: the user break, right after the prompt, as nothing of
+  // the unfinished line was written.
+  ProcessResult broken = run_volo({.input = "12\x03" "1\r"});
+  EXPECT_EQ(broken.status, 130);
+  EXPECT_EQ(broken.output, kPrompts[0] + "*Interruzione*");
+}
+
 TEST(RedirectedRun, NoStandardInputAtAll) {
   ProcessResult r = run_volo({.close_input = true});
   EXPECT_EQ(r.status, 62);

@@ -3,8 +3,14 @@
 // terminal given back at its end.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,10 +102,14 @@ class Session {
     return until([&](const TerminalScreen& s) { return s.row_text(row) == text; });
   }
 
-  // Keys typed before the key prompt's pause is over are discarded.
+  // Keys typed before the key prompt's pause is over are discarded: a key
+  // is typed again until the run has ended, however late the pause ends.
   void answer_key_prompt() {
     sleep_ms(300);
-    type("x");
+    for (int i = 0; i < 15; ++i) {
+      type("x");
+      if (end(300)) return;
+    }
   }
 
   void type(const std::string& keys) { process_.send(keys); }
@@ -191,7 +201,7 @@ void expect_given_back(Session& s, const termios& before) {
 
 TEST(TerminalRun, WorkedExampleFillsTheGridAndTheEndGivesTheTerminalBack) {
   Session s;
-  const termios before = s.process().settings();
+  const termios before = s.process().initial_settings();
   ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
   EXPECT_TRUE(s.screen().alternate_screen());
   EXPECT_TRUE(s.screen().cursor_visible()) << "the line editor waits";
@@ -225,7 +235,7 @@ TEST(TerminalRun, WorkedExampleFillsTheGridAndTheEndGivesTheTerminalBack) {
 
 TEST(TerminalRun, ALongDialogueScrollsRowsOneTo29AndRow30StaysBlank) {
   Session s;
-  const termios before = s.process().settings();
+  const termios before = s.process().initial_settings();
   ASSERT_TRUE(s.until_row(1, kPrompts[0]));
   std::vector<std::string> lines;
   for (int i = 0; i < 10; ++i) {
@@ -259,6 +269,8 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
   const Case cases[] = {
       {"user break while typing", 0, "12\x03",
        {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130},
+      {"user break with the cursor inside the entry", 0, "123\x1b[D\x1b[D\x03",
+       {{1, kPrompts[0] + "123*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130},
       {"division by zero below the header", 0, "1\r0\r50\r5\r25\r.75\rn\r",
        {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}}, 11},
       {"division by zero at the bottom", 7, "1\r0\r50\r5\r25\r.75\rn\r",
@@ -266,7 +278,7 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
   };
   for (const Case& c : cases) {
     Session s;
-    const termios before = s.process().settings();
+    const termios before = s.process().initial_settings();
     ASSERT_TRUE(s.until_row(1, kPrompts[0])) << c.name;
     for (int i = 0; i < c.bad_entries; ++i) s.type("x\r");
     s.type(c.keys);
@@ -295,7 +307,7 @@ TEST(TerminalRun, ATerminalSmallerThan80By30) {
   // Not honoured: error 5, and the terminal as it was.
   {
     Session s(24, false);
-    const termios before = s.process().settings();
+    const termios before = s.process().initial_settings();
     ASSERT_TRUE(s.until([](const TerminalScreen& screen) {
       for (int row = 1; row <= 24; ++row) {
         if (screen.row_text(row) == kKeyPrompt) return true;
@@ -319,7 +331,7 @@ TEST(TerminalRun, ATerminalSmallerThan80By30) {
   // Honoured: the run has its grid, and the old size comes back at the end.
   {
     Session s(24, true);
-    const termios before = s.process().settings();
+    const termios before = s.process().initial_settings();
     ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
     EXPECT_EQ(s.screen().rows(), 30);
     EXPECT_TRUE(s.screen().alternate_screen());
@@ -331,6 +343,135 @@ TEST(TerminalRun, ATerminalSmallerThan80By30) {
     EXPECT_EQ(s.screen().rows(), 24) << "asked back to the size it had";
     expect_given_back(s, before);
   }
+}
+
+// Keys as xterm sends them.
+const std::string kHome = "\x1b[H";
+const std::string kEnd = "\x1b[F";
+const std::string kLeft = "\x1b[D";
+const std::string kRight = "\x1b[C";
+const std::string kDel = "\x1b[3~";
+const std::string kIns = "\x1b[2~";
+const std::string kCtrlLeft = "\x1b[1;5D";
+const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kBackspace = "\x7f";
+const std::string kUp = "\x1b[A";
+
+TEST(TerminalRun, EntriesAreEditedWithTheTerminalsKeys) {
+  Session s;
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  // Each entry ends as the worked example's, and its row shows only that:
+  // lost bytes are blanked.
+  s.type("21" + kHome + kDel + "\r");
+  ASSERT_TRUE(s.until_row(2, kPrompts[1])) << s.screen().text();
+  EXPECT_EQ(s.screen().row_text(1), kPrompts[0] + "1");
+
+  s.type("0" + kHome + kIns);
+  ASSERT_TRUE(s.until([](const TerminalScreen& t) { return t.cursor_shape() == 2; }))
+      << "insert mode shows the underline cursor";
+  EXPECT_EQ(s.screen().cursor_column(), 38);
+  s.type("6" + kRight + "\r");
+  ASSERT_TRUE(s.until_row(3, kPrompts[2])) << s.screen().text();
+  EXPECT_EQ(s.screen().cursor_shape(), 1) << "a new entry starts in overwrite mode";
+
+  s.type("5x0" + kLeft + kLeft + kDel + "\r");
+  ASSERT_TRUE(s.until_row(4, kPrompts[3])) << s.screen().text();
+  s.type("1 5" + kCtrlLeft + kBackspace + kBackspace + "\r");
+  ASSERT_TRUE(s.until_row(5, kPrompts[4])) << s.screen().text();
+  s.type("ab 25" + kHome + kCtrlRight + kBackspace + kHome + kDel + kDel + "\r");
+  ASSERT_TRUE(s.until_row(6, kPrompts[5])) << s.screen().text();
+
+  // A lone Esc is the Esc key once nothing follows it.
+  s.type("99");
+  ASSERT_TRUE(s.until_row(6, kPrompts[5] + "99")) << s.screen().text();
+  s.type("\x1b");
+  ASSERT_TRUE(s.until_row(6, kPrompts[5])) << s.screen().text();
+  EXPECT_EQ(s.screen().cursor_column(), 38);
+  s.type(".75" + kHome + kEnd + "\r");
+  ASSERT_TRUE(s.until_row(7, kPrompts[6])) << s.screen().text();
+  s.type("n\r");
+
+  ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
+  EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines()));
+  s.type("x");
+  EXPECT_EQ(s.end(), 0);
+}
+
+TEST(TerminalRun, FunctionKeysAreIgnoredAndUpBeeps) {
+  Session s;
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  s.type("1\x1bOP\x1b[[A\x1b[24~2");  // F1 as xterm and the Linux console send it, F12
+  ASSERT_TRUE(s.until_row(1, kPrompts[0] + "12")) << s.screen().text();
+  EXPECT_EQ(s.count("\a"), 0u);
+  s.type(kUp);
+  ASSERT_TRUE(s.until([&](const TerminalScreen&) { return s.count("\a") == 1; }));
+  s.type("3");
+  ASSERT_TRUE(s.until_row(1, kPrompts[0] + "123")) << s.screen().text();
+  EXPECT_EQ(s.count("\a"), 1u);
+}
+
+// The processor time the process has used, in clock ticks, from /proc.
+std::optional<long> cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return std::nullopt;
+  // The fields after the command name, which ends with the last ")".
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) user = std::stol(field);
+    if (i == 15) system = std::stol(field);
+  }
+  return user + system;
+}
+
+TEST(TerminalRun, TheFinalKeyWaitSleepsIgnoresCtrlBreakAndEndsOnCtrlC) {
+  Session s;
+  const termios before = s.process().initial_settings();
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  s.type(keys_of(kEntries));
+  ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
+
+  // The wait polls the keyboard without keeping a processor busy.
+  if (const std::optional<long> start = cpu_ticks(s.process().pid())) {
+    sleep_ms(1000);
+    const long used = cpu_ticks(s.process().pid()).value_or(*start) - *start;
+    const double share = static_cast<double>(used) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    std::cout << "the final key wait used " << share * 100 << "% of a processor\n";
+    EXPECT_LT(share, 0.05);
+  }
+
+  // Ctrl+Break (a SIGINT) is no key for the wait.
+  s.process().signal(SIGINT);
+  EXPECT_EQ(s.end(300), std::nullopt);
+  EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines()));
+  // Ctrl+C is a key like any other there: an orderly end.
+  s.type("\x03");
+  EXPECT_EQ(s.end(), 0);
+  EXPECT_EQ(s.count("*Interruzione*"), 0u);
+  expect_given_back(s, before);
+}
+
+// What reaches the terminal for each byte typed at the end of the entry.
+TEST(TerminalRun, ATypedByteAtTheEndOfTheEntryCostsAFewBytes) {
+  Session s;
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  s.end(100);  // everything written so far is read
+  const std::size_t start = s.bytes().size();
+  // To the end of the row: the last one leaves the pending wrap.
+  const std::string typed = "1234567890123456789012345678901234567890123";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    s.type(typed.substr(i, 1));
+    ASSERT_TRUE(s.until_row(1, kPrompts[0] + typed.substr(0, i + 1))) << s.screen().text();
+  }
+  s.end(100);
+  const double per_byte =
+      static_cast<double>(s.bytes().size() - start) / static_cast<double>(typed.size());
+  std::cout << "bytes written to the terminal per typed byte: " << per_byte << "\n";
+  EXPECT_EQ(s.screen().cursor_row(), 2) << "the pending wrap: the cursor on the next row";
+  EXPECT_EQ(s.screen().cursor_column(), 1);
+  EXPECT_LE(per_byte, 2.0) << "the echo alone, no cursor hidden and shown";
 }
 
 }  // namespace

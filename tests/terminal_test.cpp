@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/terminal_screen.h"
@@ -35,7 +38,7 @@ TEST(TerminalEnds, TerminatingSignalsAtAPromptGiveTheTerminalBack) {
   for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131},
                        Case{SIGSEGV, 139}}) {
     PtyProcess p(VOLO_BINARY, plain_options());
-    const termios before = p.settings();
+    const termios before = p.initial_settings();
     ASSERT_TRUE(wait_for_raw_mode(p)) << c.signal;
     EXPECT_FALSE(p.settings().c_lflag & ISIG);
     p.send("12");  // half an entry
@@ -60,7 +63,7 @@ TEST(TerminalEnds, TerminatingSignalsAtAPromptGiveTheTerminalBack) {
 
 TEST(TerminalEnds, RawModeComesBackAfterTheProcessIsContinued) {
   PtyProcess p(VOLO_BINARY, plain_options());
-  const termios before = p.settings();
+  const termios before = p.initial_settings();
   ASSERT_TRUE(wait_for_raw_mode(p));
   p.signal(SIGSTOP);
   sleep_ms(50);
@@ -79,7 +82,7 @@ TEST(TerminalEnds, AnErrorWithRedirectedOutputLandsInTheFileAndNothingWaits) {
   PtyOptions options = plain_options();
   options.output_file = dir.file("out.txt");
   PtyProcess p(VOLO_BINARY, options);
-  const termios before = p.settings();
+  const termios before = p.initial_settings();
   ASSERT_TRUE(wait_for_raw_mode(p));
   p.send("1\r0\r50\r5\r25\r.75\rn\r");
   EXPECT_EQ(p.wait(5000), 11);
@@ -95,7 +98,7 @@ TEST(TerminalEnds, AnOrderlyEndFromTheKeyboard) {
   PtyOptions options = plain_options();
   options.output_file = dir.file("out.txt");
   PtyProcess p(VOLO_BINARY, options);
-  const termios before = p.settings();
+  const termios before = p.initial_settings();
   ASSERT_TRUE(wait_for_raw_mode(p));
   p.send("1\r60\r50\r5\r25\r.75\rn\r");
   EXPECT_EQ(p.wait(300), std::nullopt) << "the final key wait waits for a key";
@@ -103,6 +106,34 @@ TEST(TerminalEnds, AnOrderlyEndFromTheKeyboard) {
   EXPECT_EQ(p.wait(5000), 0);
   EXPECT_NE(read_file(dir.file("out.txt")).find("premere un tasto\r\n"), std::string::npos);
   EXPECT_TRUE(same_settings(before, p.settings()));
+}
+
+// With standard output in a file the entries typed at the keyboard are
+// echoed on the terminal, each on a row of its own; the file gets the dialogue.
+TEST(TerminalEnds, WithOutputRedirectedTheEntriesAreEchoedRowByRow) {
+  TemporaryDirectory dir;
+  PtyOptions options = plain_options();
+  options.output_file = dir.file("out.txt");
+  PtyProcess p(VOLO_BINARY, options);
+  ASSERT_TRUE(wait_for_raw_mode(p));
+  p.send("1\r60\r50\r5\r25\r.75\rn\r");
+  const std::vector<std::string> entries = {"1", "60", "50", "5", "25", ".75", "n"};
+  TerminalScreen screen(30, 80);
+  auto echoed = [&] {
+    for (int row = 1; row <= 7; ++row) {
+      if (screen.row_text(row) != entries[row - 1]) return false;
+    }
+    return true;
+  };
+  for (int waited = 0; waited < 5000 && !echoed(); waited += 20) screen.feed(p.read_for(20));
+  EXPECT_TRUE(echoed()) << screen.text();
+  p.send("x");
+  EXPECT_EQ(p.wait(5000), 0);
+  const std::string out = read_file(dir.file("out.txt"));
+  EXPECT_NE(out.find("Tempo motore in seccondi           = 1\r\n"
+                     "Peso con motore pieno in grammi    = 60\r\n"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

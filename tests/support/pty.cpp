@@ -33,6 +33,7 @@ PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
   ioctl(master_, TIOCSWINSZ, &size);
+  tcgetattr(slave_, &initial_settings_);
 
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {

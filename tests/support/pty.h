@@ -39,6 +39,8 @@ class PtyProcess {
   void resize(int rows, int columns);
   // The terminal's settings, as `stty -g` would show them.
   termios settings() const;
+  // Its settings before the program started, which it must give back.
+  const termios& initial_settings() const { return initial_settings_; }
   void set_settings(const termios& settings);
   pid_t pid() const { return pid_; }
 
@@ -47,6 +49,7 @@ class PtyProcess {
   int master_ = -1;
   int slave_ = -1;
   std::optional<int> status_;
+  termios initial_settings_{};
 };
 
 bool same_settings(const termios& a, const termios& b);
