@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "console/arithmetic.h"
 #include "console/print_statements.h"
@@ -70,10 +71,16 @@ void write_console(std::string_view bytes) {
   for (char c : bytes) g_run.platform->direct_console_output(static_cast<std::uint8_t>(c));
 }
 
+// The process ends here; the platform's terminate does not come back.
+[[noreturn]] void end_process(int exit_status) {
+  g_run.platform->terminate(exit_status);
+  std::abort();
+}
+
 [[noreturn]] void finish_run() {
   Platform& p = *g_run.platform;
   // An error raised while the run is being closed ends the process at once.
-  if (g_run.finishing) p.terminate(exit_status_for(g_run.end_reason));
+  if (g_run.finishing) end_process(exit_status_for(g_run.end_reason));
   g_run.finishing = true;
 
   close_printer_channel();
@@ -90,13 +97,13 @@ void write_console(std::string_view bytes) {
 
   restore_text_screen();
   p.set_ctrl_break_checking(g_run.ctrl_break_was_on);
-  p.terminate(exit_status_for(g_run.end_reason));
+  end_process(exit_status_for(g_run.end_reason));
 }
 
 // A request from outside to end the process ends the run like an error, but
 // without a report and without the key prompt.
 [[noreturn]] void end_run_by_signal(int signal) {
-  if (g_run.finishing) g_run.platform->terminate(128 + signal);
+  if (g_run.finishing) end_process(128 + signal);
   g_run.end_reason = {EndKind::signal, signal};
   finish_run();
 }
@@ -106,7 +113,7 @@ void write_console(std::string_view bytes) {
   write_console("\r\n");
   write_console(message_text(MessageKind::startup_failure, number));
   write_console("\r\n");
-  g_run.platform->terminate(exit_status_for(g_run.end_reason));
+  end_process(exit_status_for(g_run.end_reason));
 }
 
 }  // namespace
@@ -153,7 +160,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
   const DosVersion version = p.dos_version();
   if (version.major < 2) {
     g_run.end_reason = {EndKind::startup_failure, 0};
-    p.terminate(exit_status_for(g_run.end_reason));
+    end_process(exit_status_for(g_run.end_reason));
   }
 
   // 2. The data area; the rest of the memory goes back.

@@ -94,7 +94,9 @@ TEST(FlightModel, EdgeCasesOfTheTable) {
       EXPECT_EQ(f.rows[i][0], 0);
       EXPECT_EQ(f.rows[i][3], 0);
       EXPECT_EQ(f.rows[i][4], 0);
-      if (i > 0) EXPECT_GE(f.rows[i][2], f.rows[i - 1][2]) << "the acceleration follows the mass";
+      if (i > 0) {
+        EXPECT_GE(f.rows[i][2], f.rows[i - 1][2]) << "the acceleration follows the mass";
+      }
     }
     EXPECT_EQ(f.rows[10], (Row{0, f.rows[9][1], -10, -1, -1}));
   }

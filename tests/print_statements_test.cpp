@@ -20,6 +20,13 @@ RunOutcome run_statements(std::function<void()> body) {
 
 // The text of 12345678: fourteen bytes, a whole zone.
 const std::string kBig = " 1.234568E+07 ";
+const std::string kZoneOfBlanks(14, ' ');
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return text;
+}
 
 TEST(PrintZones, ItemsLandOnZoneStarts) {
   struct Case {
@@ -40,7 +47,7 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
          print_number(single(12345678), PrintSeparator::next_zone);
          print_text("x", PrintSeparator::end_of_line);
        },
-       kBig + std::string(14, ' ') + "x\r\n"},
+       joined({kBig, kZoneOfBlanks, "x\r\n"})},
       {"next zone from column 56 ends the line",
        [] {
          print_text(std::string(56, 'a'), PrintSeparator::next_zone);
@@ -70,8 +77,8 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
          for (int i = 0; i < 4; ++i) print_number(single(12345678), PrintSeparator::next_zone);
          print_number(single(12345678), PrintSeparator::end_of_line);
        },
-       kBig + std::string(14, ' ') + kBig + std::string(14, ' ') + kBig + "\r\n" + kBig +
-           std::string(14, ' ') + kBig + "\r\n"},
+       joined({kBig, kZoneOfBlanks, kBig, kZoneOfBlanks, kBig, "\r\n", kBig, kZoneOfBlanks, kBig,
+               "\r\n"})},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(run_statements(c.body).output, c.output) << c.name;

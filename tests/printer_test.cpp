@@ -32,7 +32,9 @@ ProcessResult run_volo(ProcessOptions options) {
 std::string printed_bytes(const std::string& entries) {
   TemporaryDirectory dir;
   const std::string file = dir.file("lpt1.txt");
-  ProcessResult r = run_volo({.input = entries + "s\r", .environment = {{"LPT1", file}}});
+  std::string input = entries;
+  input += "s\r";
+  ProcessResult r = run_volo({.input = input, .environment = {{"LPT1", file}}});
   EXPECT_EQ(r.status, 0) << r.output;
   return read_file(file);
 }

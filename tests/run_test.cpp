@@ -179,7 +179,9 @@ TEST(RunTimeErrors, KeyPromptOnlyWhenBothHandlesAreTheConsole) {
                 prompt)
           << in << out;
       EXPECT_EQ(pc.key_waits, prompt ? 1 : 0);
-      if (prompt) EXPECT_EQ(pc.key_that_answered_wait->character, 'x');
+      if (prompt) {
+        EXPECT_EQ(pc.key_that_answered_wait->character, 'x');
+      }
       EXPECT_EQ(r.status, 11);
     }
   }

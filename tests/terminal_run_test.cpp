@@ -190,7 +190,9 @@ void expect_given_back(Session& s, const termios& before) {
   };
   EXPECT_GT(last("\x1b[?25h"), last("\x1b[?25l"));
   const std::size_t shape_set = std::max(last("\x1b[2 q"), last("\x1b[4 q"));
-  if (shape_set > 0) EXPECT_GT(last("\x1b[0 q"), shape_set);
+  if (shape_set > 0) {
+    EXPECT_GT(last("\x1b[0 q"), shape_set);
+  }
   // A line feed on the last row scrolls the whole screen, and new text has
   // the terminal's own colours.
   screen.feed("\x1b[" + std::to_string(screen.rows()) + "H\nZ");

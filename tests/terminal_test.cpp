@@ -77,35 +77,41 @@ TEST(TerminalEnds, RawModeComesBackAfterTheProcessIsContinued) {
   EXPECT_TRUE(same_settings(before, p.settings()));
 }
 
-TEST(TerminalEnds, AnErrorWithRedirectedOutputLandsInTheFileAndNothingWaits) {
+// The keyboard on a terminal of the test's own, standard output in a file.
+struct KeyboardToFile {
   TemporaryDirectory dir;
-  PtyOptions options = plain_options();
-  options.output_file = dir.file("out.txt");
-  PtyProcess p(VOLO_BINARY, options);
-  const termios before = p.initial_settings();
-  ASSERT_TRUE(wait_for_raw_mode(p));
-  p.send("1\r0\r50\r5\r25\r.75\rn\r");
-  EXPECT_EQ(p.wait(5000), 11);
-  const std::string out = read_file(dir.file("out.txt"));
+  PtyProcess process{VOLO_BINARY, [this] {
+                       PtyOptions options = plain_options();
+                       options.output_file = dir.file("out.txt");
+                       return options;
+                     }()};
+  std::string output() const { return read_file(dir.file("out.txt")); }
+  bool terminal_as_before() const {
+    return same_settings(process.initial_settings(), process.settings());
+  }
+};
+
+TEST(TerminalEnds, AnErrorWithRedirectedOutputLandsInTheFileAndNothingWaits) {
+  KeyboardToFile run;
+  ASSERT_TRUE(wait_for_raw_mode(run.process));
+  run.process.send("1\r0\r50\r5\r25\r.75\rn\r");
+  EXPECT_EQ(run.process.wait(5000), 11);
+  const std::string out = run.output();
   EXPECT_NE(out.find("\r\nDivisione per zero nel modulo VOLOMOD  all'indirizzo "), std::string::npos)
       << out;
   EXPECT_EQ(out.find("Premere un tasto"), std::string::npos);
-  EXPECT_TRUE(same_settings(before, p.settings()));
+  EXPECT_TRUE(run.terminal_as_before());
 }
 
 TEST(TerminalEnds, AnOrderlyEndFromTheKeyboard) {
-  TemporaryDirectory dir;
-  PtyOptions options = plain_options();
-  options.output_file = dir.file("out.txt");
-  PtyProcess p(VOLO_BINARY, options);
-  const termios before = p.initial_settings();
-  ASSERT_TRUE(wait_for_raw_mode(p));
-  p.send("1\r60\r50\r5\r25\r.75\rn\r");
-  EXPECT_EQ(p.wait(300), std::nullopt) << "the final key wait waits for a key";
-  p.send("x");
-  EXPECT_EQ(p.wait(5000), 0);
-  EXPECT_NE(read_file(dir.file("out.txt")).find("premere un tasto\r\n"), std::string::npos);
-  EXPECT_TRUE(same_settings(before, p.settings()));
+  KeyboardToFile run;
+  ASSERT_TRUE(wait_for_raw_mode(run.process));
+  run.process.send("1\r60\r50\r5\r25\r.75\rn\r");
+  EXPECT_EQ(run.process.wait(300), std::nullopt) << "the final key wait waits for a key";
+  run.process.send("x");
+  EXPECT_EQ(run.process.wait(5000), 0);
+  EXPECT_NE(run.output().find("premere un tasto\r\n"), std::string::npos);
+  EXPECT_TRUE(run.terminal_as_before());
 }
 
 // With standard output in a file the entries typed at the keyboard are

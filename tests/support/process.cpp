@@ -20,33 +20,42 @@ extern char** environ;
 
 namespace volo::testing {
 
-ProcessResult run_process(const std::string& path, const ProcessOptions& options) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
-
+std::vector<std::string> child_environment(
+    const std::map<std::string, std::optional<std::string>>& changes) {
   std::map<std::string, std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
     auto eq = entry.find('=');
     if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
-  for (const auto& [name, value] : options.environment) {
+  for (const auto& [name, value] : changes) {
     if (value) {
       env[name] = *value;
     } else {
       env.erase(name);
     }
   }
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  std::vector<std::string> strings;
+  for (const auto& [name, value] : env) strings.push_back(name + "=" + value);
+  return strings;
+}
+
+std::vector<char*> string_pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+ProcessResult run_process(const std::string& path, const ProcessOptions& options) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
+
+  std::vector<std::string> env_strings = child_environment(options.environment);
+  std::vector<char*> envp = string_pointers(env_strings);
   std::vector<std::string> args{path};
   args.insert(args.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = string_pointers(args);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");

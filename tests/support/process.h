@@ -34,6 +34,14 @@ struct ProcessOptions {
 
 ProcessResult run_process(const std::string& path, const ProcessOptions& options);
 
+// This process's environment with the changes made (nullopt removes an
+// entry), as the "NAME=value" strings a child is started with.
+std::vector<std::string> child_environment(
+    const std::map<std::string, std::optional<std::string>>& changes);
+
+// Pointers to the strings, ended by a null pointer, as execve takes them.
+std::vector<char*> string_pointers(std::vector<std::string>& strings);
+
 // A fresh empty directory for a test's files, removed with the object.
 class TemporaryDirectory {
  public:

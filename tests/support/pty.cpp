@@ -1,5 +1,7 @@
 #include "tests/support/pty.h"
 
+#include "tests/support/process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,8 +14,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <vector>
-
-extern char** environ;
 
 namespace volo::testing {
 
@@ -35,25 +35,10 @@ PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
   ioctl(master_, TIOCSWINSZ, &size);
   tcgetattr(slave_, &initial_settings_);
 
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    auto eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  env["TERM"] = "xterm";
-  for (const auto& [name, value] : options.environment) {
-    if (value) {
-      env[name] = *value;
-    } else {
-      env.erase(name);
-    }
-  }
-  std::vector<std::string> env_strings;
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
+  auto changes = options.environment;
+  changes.try_emplace("TERM", "xterm");
+  std::vector<std::string> env_strings = child_environment(changes);
+  std::vector<char*> envp = string_pointers(env_strings);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
