@@ -38,6 +38,10 @@ constexpr std::array<bool, 256> kKnownExtendedKeys = known_extended_keys();
 
 }  // namespace
 
+bool is_extended_key(std::uint8_t character, bool enhanced) {
+  return character == 0x00 || (enhanced && (character == 0xE0 || character == 0xF0));
+}
+
 bool text_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -58,10 +62,9 @@ bool text_equal(std::string_view a, std::string_view b) {
   }
   if (!p.key_available()) return TextValue();
   const KeyCode key = p.read_key();
-  const bool enhanced = p.enhanced_keyboard();
-  const bool extended =
-      key.character == 0x00 || (enhanced && (key.character == 0xE0 || key.character == 0xF0));
-  if (!extended) return TextValue(1, static_cast<char>(key.character));
+  if (!is_extended_key(key.character, p.enhanced_keyboard())) {
+    return TextValue(1, static_cast<char>(key.character));
+  }
   // Ctrl+Break (both codes 0) and unknown extended keys give no text.
   if (key.scan == 0 || !kKnownExtendedKeys[key.scan]) return TextValue();
   TextValue text(2, '\0');

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "console/key_poll.h"
 #include "console/run.h"
 #include "console/text_screen.h"
 #include "platform/services.h"
@@ -128,7 +129,7 @@ LineChange put_tab(EditorState& s) {
 // ------------------------------------------------------------- the key table
 
 EditorAction editor_action(std::uint8_t character, std::uint8_t scan, bool enhanced) {
-  const bool extended = character == 0x00 || (enhanced && (character == 0xE0 || character == 0xF0));
+  const bool extended = is_extended_key(character, enhanced);
   if (extended) {
     switch (scan) {
       case 0x00:  // Ctrl+Break comes as both codes 0

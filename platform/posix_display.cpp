@@ -53,16 +53,6 @@ Size terminal_size(int fd) {
   return {size.ws_row, size.ws_col};
 }
 
-void write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a terminal that is gone shows nothing more
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
 void sleep_ms(int ms) {
   timespec delay{0, ms * 1000L * 1000L};
   while (::nanosleep(&delay, &delay) != 0 && errno == EINTR) {

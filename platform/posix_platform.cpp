@@ -79,19 +79,6 @@ void drain_wake_pipe() {
   }
 }
 
-bool write_all(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
@@ -280,7 +267,7 @@ class PosixPlatform final : public Platform {
   void write_gathered_output() {
     if (output_.empty()) return;
     // A failed write to standard output is ignored.
-    write_all(1, output_.data(), output_.size());
+    posix::write_all(1, output_.data(), output_.size());
     output_.clear();
   }
 

@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <initializer_list>
 
 namespace volo::posix {
@@ -100,6 +102,16 @@ void give_back_terminal() {
   if (__atomic_exchange_n(&g_given_back, 1, __ATOMIC_SEQ_CST)) return;
   give_back_display();
   for (int i = 0; i < g_saved_count; ++i) tcsetattr(g_saved[i].fd, TCSANOW, &g_saved[i].settings);
+}
+
+void write_all(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
 }
 
 int display_descriptor() { return g_display_fd; }

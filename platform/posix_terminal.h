@@ -3,6 +3,8 @@
 // exactly once at whatever end the run takes, a crash included.
 #pragma once
 
+#include <cstddef>
+
 namespace volo::posix {
 
 // Saves the settings of every standard handle that is a terminal and puts it
@@ -21,6 +23,10 @@ void arm_display_give_back(int fd, const char* bytes, unsigned size);
 // Writes the armed bytes with one write() and disarms them: the first call
 // after arming acts, every other does nothing. Safe from a signal handler.
 void give_back_display();
+
+// Writes all of `bytes`, retrying after interruptions; stops at a failure,
+// which every caller ignores (a terminal or reader that is gone).
+void write_all(int fd, const char* bytes, std::size_t size);
 
 // The descriptor the display draws on: standard output if it is a terminal,
 // else standard input if it is one; -1 when there is none (headless).
