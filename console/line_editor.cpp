@@ -222,7 +222,7 @@ class LineEditor {
       if (!key) {
         put_chunk();
         show(move_end(state_));
-        raise_run_error(62);
+        raise_run_error(errors::input_past_end);
       }
       const EditorAction action =
           from_keyboard_ ? editor_action(key->character, key->scan, platform().enhanced_keyboard())

@@ -22,10 +22,6 @@
 namespace volo {
 namespace {
 
-constexpr int overflow_error = 6;
-constexpr int type_mismatch_error = 13;
-constexpr int redo_notice = 0;
-
 constexpr int end_of_line = -1;
 
 // Digits of a decimal number that take part in its value; the rest only move
@@ -244,21 +240,21 @@ ItemResult convert_number_item(EntryReader& reader) {
       break;
     case '%':
       reader.advance();
-      if (!integer_suffix_fits(reading, -32768.0, 32767.0)) return {Single{}, type_mismatch_error};
+      if (!integer_suffix_fits(reading, -32768.0, 32767.0)) return {Single{}, errors::type_mismatch};
       break;
     case '&':
       reader.advance();
       if (!integer_suffix_fits(reading, -2147483648.0, 2147483647.0)) {
-        return {Single{}, type_mismatch_error};
+        return {Single{}, errors::type_mismatch};
       }
       break;
     default:
       break;
   }
 
-  if (!reading.value) return {Single{}, overflow_error};
+  if (!reading.value) return {Single{}, errors::overflow};
   const StoreResult stored = arithmetic().store(extended_from_double(*reading.value));
-  if (stored.overflow) return {Single{}, overflow_error};
+  if (stored.overflow) return {Single{}, errors::overflow};
   return {Single::from_bits(stored.bits), 0};
 }
 
@@ -296,7 +292,7 @@ std::vector<ItemValue> run_input_statement(std::string_view prompt,
       screen_put_text(message_text(MessageKind::numbered_error, conversion.error_number));
     }
     screen_put_char(0x0D);
-    screen_put_text(message_text(MessageKind::notice, redo_notice));
+    screen_put_text(message_text(MessageKind::notice, notices::redo_from_start));
     screen_put_char(0x0D);
   }
 }

@@ -27,7 +27,7 @@ using ItemValue = std::variant<Single, TextValue>;
 enum class EntryOutcome {
   accepted,  // every item converted; `values` holds them in order
   redo,      // the line does not fit the statement
-  error,     // converting an item raised `error_number` (6 or 13)
+  error,     // converting an item raised `error_number` (overflow or type mismatch)
 };
 
 struct EntryConversion {

@@ -11,16 +11,16 @@ PrinterState g_printer;
 // Opens "LPT1" at its first byte; every way it can fail is error 68.
 void open_printer() {
   Platform& p = platform();
-  if (!p.open_printer()) raise_run_error(68);
+  if (!p.open_printer()) raise_run_error(errors::device_unavailable);
   if (!p.printer_is_character_device()) {
     p.close_printer();
-    raise_run_error(68);
+    raise_run_error(errors::device_unavailable);
   }
   p.set_printer_raw();
   const bool remote = p.dos_version().major >= 3 && p.printer_is_remote();
   if (!remote && p.parallel_port_address() == 0) {
     p.close_printer();
-    raise_run_error(68);
+    raise_run_error(errors::device_unavailable);
   }
   g_printer.opened = true;
 }
@@ -34,7 +34,7 @@ void send(std::uint8_t byte) {
     case PrinterWrite::Status::written:
       return;
     case PrinterWrite::Status::failed:
-      raise_run_error(68);
+      raise_run_error(errors::device_unavailable);
     case PrinterWrite::Status::critical_error:
       raise_critical_error(result.critical_code, result.disk_error);
   }

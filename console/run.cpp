@@ -22,31 +22,36 @@ struct Message {
   std::string_view text;
 };
 
+constexpr MessageKind kError = MessageKind::numbered_error;
+constexpr MessageKind kNotice = MessageKind::notice;
+constexpr MessageKind kStartup = MessageKind::startup_failure;
+
 constexpr std::array kMessages{
-    Message{MessageKind::numbered_error, 5, "Chiamata di funzione non lecita"},
-    Message{MessageKind::numbered_error, 6, "Overflow"},
-    Message{MessageKind::numbered_error, 7, "Memoria esaurita"},
-    Message{MessageKind::numbered_error, 11, "Divisione per zero"},
-    Message{MessageKind::numbered_error, 13, "Mancata corrispondenza dei tipi"},
-    Message{MessageKind::numbered_error, 14, "Spazio stringhe esaurito"},
-    Message{MessageKind::numbered_error, 24, "Timeout di periferica"},
-    Message{MessageKind::numbered_error, 25, "Difetto di periferica"},
-    Message{MessageKind::numbered_error, 27, "Carta esaurita"},
-    Message{MessageKind::numbered_error, 57, "Errore di I/O su periferica"},
-    Message{MessageKind::numbered_error, 62, "Input oltre la fine del file"},
-    Message{MessageKind::numbered_error, 68, "Periferica non disponibile"},
-    Message{MessageKind::numbered_error, 70, "Permesso negato"},
-    Message{MessageKind::numbered_error, 71, "Disco non pronto"},
-    Message{MessageKind::numbered_error, 72, "Errore di supporto del disco"},
-    Message{MessageKind::numbered_error, 255, "Errore non visualizzabile"},
-    Message{MessageKind::notice, 0, "Ricominciare da capo"},
-    Message{MessageKind::notice, 7, "Premere un tasto per tornare al sistema"},
-    Message{MessageKind::notice, 8, " nel "},
-    Message{MessageKind::notice, 11, "modulo "},
-    Message{MessageKind::notice, 12, " all'indirizzo "},
-    Message{MessageKind::notice, 13, "*Interruzione*"},
-    Message{MessageKind::startup_failure, 0, "E' necessaria una versione DOS 2.10 o successiva"},
-    Message{MessageKind::startup_failure, 2, "Memoria esaurita"},
+    Message{kError, errors::illegal_function_call, "Chiamata di funzione non lecita"},
+    Message{kError, errors::overflow, "Overflow"},
+    Message{kError, errors::out_of_memory, "Memoria esaurita"},
+    Message{kError, errors::division_by_zero, "Divisione per zero"},
+    Message{kError, errors::type_mismatch, "Mancata corrispondenza dei tipi"},
+    Message{kError, errors::out_of_string_space, "Spazio stringhe esaurito"},
+    Message{kError, errors::device_timeout, "Timeout di periferica"},
+    Message{kError, errors::device_fault, "Difetto di periferica"},
+    Message{kError, errors::out_of_paper, "Carta esaurita"},
+    Message{kError, errors::device_io_error, "Errore di I/O su periferica"},
+    Message{kError, errors::input_past_end, "Input oltre la fine del file"},
+    Message{kError, errors::device_unavailable, "Periferica non disponibile"},
+    Message{kError, errors::permission_denied, "Permesso negato"},
+    Message{kError, errors::disk_not_ready, "Disco non pronto"},
+    Message{kError, errors::disk_media_error, "Errore di supporto del disco"},
+    Message{kError, errors::unprintable, "Errore non visualizzabile"},
+    Message{kNotice, notices::redo_from_start, "Ricominciare da capo"},
+    Message{kNotice, notices::press_a_key, "Premere un tasto per tornare al sistema"},
+    Message{kNotice, notices::in, " nel "},
+    Message{kNotice, notices::module, "modulo "},
+    Message{kNotice, notices::at_address, " all'indirizzo "},
+    Message{kNotice, notices::interrupted, "*Interruzione*"},
+    Message{kStartup, startup_failures::dos_version,
+            "E' necessaria una versione DOS 2.10 o successiva"},
+    Message{kStartup, startup_failures::no_memory, "Memoria esaurita"},
 };
 
 // The name of the program's code module, as every error report writes it.
@@ -89,7 +94,7 @@ void write_console(std::string_view bytes) {
   if ((kind == EndKind::numbered_error || kind == EndKind::user_break) &&
       g_run.stdin_console && g_run.stdout_console) {
     write_console("\r\n");
-    write_console(message_text(MessageKind::notice, 7));
+    write_console(message_text(MessageKind::notice, notices::press_a_key));
     p.pause();
     p.flush_keyboard_and_wait_key();
     write_console("\r\n");
@@ -122,7 +127,7 @@ std::string_view message_text(MessageKind kind, int number) {
   for (const Message& m : kMessages) {
     if (m.kind == kind && m.number == number) return m.text;
   }
-  if (kind == MessageKind::numbered_error) return message_text(kind, 255);
+  if (kind == MessageKind::numbered_error) return message_text(kind, errors::unprintable);
   return {};
 }
 
@@ -159,7 +164,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
   // 1. DOS 1.x cannot run the program at all; it ends without a word.
   const DosVersion version = p.dos_version();
   if (version.major < 2) {
-    g_run.end_reason = {EndKind::startup_failure, 0};
+    g_run.end_reason = {EndKind::startup_failure, startup_failures::dos_version};
     end_process(exit_status_for(g_run.end_reason));
   }
 
@@ -183,7 +188,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
   }
 
   // 4.
-  if (version.major == 2 && version.minor < 10) startup_failure(0);
+  if (version.major == 2 && version.minor < 10) startup_failure(startup_failures::dos_version);
 
   // 5. Critical errors come to raise_critical_error from the printer channel;
   // requests to end the process end the run.
@@ -193,7 +198,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
   reset_printer();
 
   // 7.
-  if (!memory_fits) startup_failure(2);
+  if (!memory_fits) startup_failure(startup_failures::no_memory);
 
   // 8.
   g_run.stdin_console = p.handle_is_console(0);
@@ -217,10 +222,10 @@ std::array<char, 9> format_code_place(CodePlace place) {
   const std::array<char, 9> where = format_code_place(place);
   write_console("\r\n");
   write_console(message_text(MessageKind::numbered_error, number));
-  write_console(message_text(MessageKind::notice, 8));
-  write_console(message_text(MessageKind::notice, 11));
+  write_console(message_text(MessageKind::notice, notices::in));
+  write_console(message_text(MessageKind::notice, notices::module));
   write_console(kModuleName);
-  write_console(message_text(MessageKind::notice, 12));
+  write_console(message_text(MessageKind::notice, notices::at_address));
   write_console(std::string_view(where.data(), where.size()));
   write_console("\r\n");
   finish_run();
@@ -231,7 +236,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
 [[noreturn]] void break_run() {
   g_run.platform->flush_keyboard();
   g_run.end_reason = {EndKind::user_break, 0};
-  write_console(message_text(MessageKind::notice, 13));
+  write_console(message_text(MessageKind::notice, notices::interrupted));
   finish_run();
 }
 
@@ -242,13 +247,13 @@ std::array<char, 9> format_code_place(CodePlace place) {
 
 int critical_error_number(int critical_code, bool disk_error) {
   switch (critical_code) {
-    case 0x00: return 70;
-    case 0x01: return 68;
-    case 0x02: return disk_error ? 71 : 24;
-    case 0x07: return disk_error ? 72 : 57;
-    case 0x09: return 27;
-    case 0x0A: return 25;
-    default: return 57;
+    case 0x00: return errors::permission_denied;
+    case 0x01: return errors::device_unavailable;
+    case 0x02: return disk_error ? errors::disk_not_ready : errors::device_timeout;
+    case 0x07: return disk_error ? errors::disk_media_error : errors::device_io_error;
+    case 0x09: return errors::out_of_paper;
+    case 0x0A: return errors::device_fault;
+    default: return errors::device_io_error;
   }
 }
 
@@ -256,7 +261,7 @@ int critical_error_number(int critical_code, bool disk_error) {
   Platform& p = *g_run.platform;
   // Nothing is asked of the user and the failed call is not gone back to.
   if (critical_code == 0x00) p.disk_reset();
-  if (p.dos_version().major >= 3 && p.extended_error_is_sharing_violation()) raise_run_error(70);
+  if (p.dos_version().major >= 3 && p.extended_error_is_sharing_violation()) raise_run_error(errors::permission_denied);
   raise_run_error(critical_error_number(critical_code, disk_error));
 }
 

@@ -248,9 +248,9 @@ bool screen_pending_wrap() { return g_screen.column > g_screen.mode.columns; }
 
 [[gnu::noinline]] void set_screen_mode(std::initializer_list<int> arguments) {
   note_statement_place(VOLO_CALLER_PLACE());
-  if (arguments.size() < 1 || arguments.size() > 4) raise_run_error(5);
+  if (arguments.size() < 1 || arguments.size() > 4) raise_run_error(errors::illegal_function_call);
   for (int a : arguments) {
-    if (a < 0 || a > 255) raise_run_error(5);
+    if (a < 0 || a > 255) raise_run_error(errors::illegal_function_call);
   }
   const int* argument = arguments.begin();
   const int number = argument[0];
@@ -273,8 +273,8 @@ bool screen_pending_wrap() { return g_screen.column > g_screen.mode.columns; }
     if (number == 12) wanted = &kMode12;
     if (number == 13) wanted = &kMode13;
   }
-  if (wanted == nullptr) raise_run_error(5);
-  if (active_page > wanted->last_page || visible_page > wanted->last_page) raise_run_error(5);
+  if (wanted == nullptr) raise_run_error(errors::illegal_function_call);
+  if (active_page > wanted->last_page || visible_page > wanted->last_page) raise_run_error(errors::illegal_function_call);
 
   const bool switch_video = wanted->video_mode != g_screen.mode.video_mode ||
                             wanted->columns != g_screen.mode.columns ||
