@@ -8,34 +8,50 @@ namespace volo {
 
 // The six entered quantities. The masses are entered in grams and become
 // kilograms in the set-up; burn_time becomes 20 when coasting begins.
-struct FlightParameters {
-  Single burn_time;
-  Single mass_full;
-  Single mass_empty;
-  Single thrust;
-  Single diameter;
-  Single drag_factor;
+// (`Num` is the binary32 type of the arithmetic that runs the statements;
+// the program's records hold Singles.)
+template <class Num>
+struct BasicFlightParameters {
+  Num burn_time;
+  Num mass_full;
+  Num mass_empty;
+  Num thrust;
+  Num diameter;
+  Num drag_factor;
 };
 
-struct FlightState {
-  Single area_factor;
-  Single time_step;
-  Single mass_step;
-  Single mass_spent;
-  Single drag;
-  Single acceleration;
-  Single velocity;
-  Single velocity_previous;
-  Single height;
-  Single height_previous;
-  Single elapsed;
-  Single row_counter;
-  Single step_counter;
+template <class Num>
+struct BasicFlightState {
+  Num area_factor;
+  Num time_step;
+  Num mass_step;
+  Num mass_spent;
+  Num drag;
+  Num acceleration;
+  Num velocity;
+  Num velocity_previous;
+  Num height;
+  Num height_previous;
+  Num elapsed;
+  Num row_counter;
+  Num step_counter;
 };
+
+using FlightParameters = BasicFlightParameters<Single>;
+using FlightState = BasicFlightState<Single>;
+
+enum class FlightPhase { powered, coasting };
+
+// How the program's run computes the passes: `fast` runs them on the fast
+// arithmetic of the selected kind and goes back to the checked one only to
+// report a fault; `checked` runs every operation on the checked arithmetic.
+// Both print the same bytes and report a fault at the same place.
+enum class FlightPath { fast, checked };
 
 // Integrates the flight and prints its table; the state is returned for
 // whoever wants to look at it afterwards.
-FlightState run_flight(FlightParameters& parameters, bool printer_wanted);
+FlightState run_flight(FlightParameters& parameters, bool printer_wanted,
+                       FlightPath path = FlightPath::fast);
 
 void print_table_header(bool printer_wanted);
 void print_flight_row(const FlightParameters& parameters, const FlightState& state,

@@ -3,18 +3,17 @@
 // process. A second program drives the flight through this; the program's own
 // run keeps printing its table through the console operations.
 //
-// This header is the agreed interface; its implementation comes with the
-// engine work (the flight's statements stay written once).
+// The statements are those of the program's own flight (flight_statements.h),
+// run in stretches on the fast arithmetic of the kind asked for.
 #pragma once
 
 #include <array>
 
 #include "console/arithmetic.h"
 #include "sim/flight_model.h"
+#include "sim/flight_statements.h"
 
 namespace volo {
-
-enum class FlightPhase { powered, coasting };
 
 // The five values of a table row, from the current parameters and state, in
 // the order of the table's columns: elapsed x 1000, (mass_full - mass_spent)
@@ -34,6 +33,10 @@ struct TableRowValues {
 
 TableRowValues table_row_values(const FlightParameters& parameters, const FlightState& state,
                                 ArithmeticKind kind);
+
+// False when no column of the row can overflow, which is what nearly every
+// row shows; true when table_row_values has to tell.
+bool row_may_overflow(const FlightParameters& parameters, const FlightState& state);
 
 // How a flight ended. error_number 0: it ran to its final row. Otherwise the
 // run-time error that the program would report (6 or 11), raised in `phase`
@@ -62,17 +65,100 @@ struct FlightOutcome {
 //       the final row), once its values are known to fit.
 //   void final_row(const FlightParameters&, const FlightState&);
 //       the state that the final row shows (after the coasting phase's exit
-//       pass, or after its 1000th pass).
+//       pass, or after its 1000th pass), after table_row of that row.
 //
 // Passes after a fault are never shown; a faulting pass is not shown either.
 struct NoObserver {};
 
+// What a flight shows an observer, and how it ended.
+template <class Observer>
+struct ObserverEffects {
+  Observer& observer;
+  ArithmeticKind kind;
+  FlightOutcome outcome;
+
+  static constexpr bool sees_steps =
+      requires(Observer& o, const FlightParameters& p, const FlightState& s) {
+        o.step(FlightPhase::powered, 1, p, s);
+      };
+
+  bool set_up(const FlightParameters& p, const FlightState& s) {
+    if constexpr (requires { observer.setup(p, s); }) observer.setup(p, s);
+    return true;
+  }
+  bool step(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+    if constexpr (sees_steps) observer.step(phase, counter_value(s.step_counter.bits()), p, s);
+    return true;
+  }
+  bool row(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+    return table_row(phase, counter_value(s.step_counter.bits()), false, p, s);
+  }
+  bool final_row(const FlightParameters& p, const FlightState& s) {
+    const int pass = counter_value(s.step_counter.bits());
+    if (!table_row(FlightPhase::coasting, pass < 1000 ? pass : 1000, true, p, s)) return false;
+    if constexpr (requires { observer.final_row(p, s); }) observer.final_row(p, s);
+    return true;
+  }
+
+  // A row whose value overflows ends the flight with error 6, as the
+  // program's table would.
+  bool table_row(FlightPhase phase, int pass, bool final, const FlightParameters& p,
+                 const FlightState& s) {
+    constexpr bool wants_rows =
+        requires(const TableRowValues& v) { observer.table_row(p, s, v); };
+    if (!wants_rows && !row_may_overflow(p, s)) return true;
+    const TableRowValues values = table_row_values(p, s, kind);
+    if (values.overflow_column != 0) {
+      outcome = {6, phase, pass, true, final};
+      return false;
+    }
+    if constexpr (wants_rows) observer.table_row(p, s, values);
+    return true;
+  }
+};
+
+// A faulted stretch run again on the recording arithmetic of Kind, which
+// notes the first fault; the flight stops at the end of the pass in which it
+// arose.
+template <ArithmeticKind Kind, class Effects>
+void locate_fault(const Checkpoint& from, Effects& effects) {
+  using Recorded = Number<RecordingBackend<Kind>>;
+  RecordingBackend<Kind>::clear();
+  auto p = same_records<BasicFlightParameters<Recorded>>(from.parameters);
+  auto s = same_records<BasicFlightState<Recorded>>(from.state);
+  DirectSink<Recorded, Effects> sink{effects, {}};
+  fly(from.stage, p, s, sink);
+  if (sink.fault.found) {
+    effects.outcome = {RecordingBackend<Kind>::fault_number(), sink.fault.phase, sink.fault.pass,
+                       false, false};
+  }
+}
+
 // Runs the flight of the entered quantities (masses in grams, as typed) on
 // the given arithmetic. Touches no global state: safe on any number of
-// threads at once. Every value is bit for bit what the program computes.
+// threads at once (the x87 unit's settings are those of the calling thread;
+// they are set for the flight and given back). Every value is bit for bit
+// what the program computes.
 template <class Observer>
 FlightOutcome simulate_flight(FlightParameters parameters, ArithmeticKind kind,
-                              Observer& observer);
+                              Observer& observer) {
+  ObserverEffects<Observer> effects{observer, kind, {}};
+  FlightState state;
+#ifdef VOLO_X87_FLIGHT_ARITHMETIC
+  if (kind == ArithmeticKind::coprocessor) {
+    X87Backend::Session session;
+    if (std::optional<Checkpoint> from = fly_fast<Number<X87Backend>>(parameters, state, effects)) {
+      locate_fault<ArithmeticKind::coprocessor>(*from, effects);
+    }
+    return effects.outcome;
+  }
+#endif
+  if (std::optional<Checkpoint> from =
+          fly_fast<Number<SoftwareBackend>>(parameters, state, effects)) {
+    locate_fault<ArithmeticKind::software>(*from, effects);
+  }
+  return effects.outcome;
+}
 
 inline FlightOutcome simulate_flight(FlightParameters parameters, ArithmeticKind kind) {
   NoObserver none;

@@ -222,5 +222,31 @@ TEST(FlightModel, ARowStopsAtTheValueThatOverflows) {
       << ::testing::PrintToString(after);
 }
 
+// The fast path and the checked one print the same bytes, the report of a
+// fault with its place included, on either arithmetic.
+TEST(FlightModel, FastAndCheckedPathsPrintTheSame) {
+  FlightParameters no_full = worked_example();
+  no_full.mass_full = single(0);
+  FlightParameters no_empty = worked_example();
+  no_empty.mass_empty = single(0);
+  FlightParameters huge_area = worked_example();
+  huge_area.diameter = single(1e30f);
+  const FlightParameters fast_row{single(10), single(1000), single(1000), single(1e38f),
+                                  single(25), single(0)};
+  for (const FlightParameters& p : {worked_example(), no_full, no_empty, huge_area, fast_row}) {
+    for (bool software : {false, true}) {
+      std::string outputs[2];
+      for (FlightPath path : {FlightPath::fast, FlightPath::checked}) {
+        SimulatedPc pc;
+        if (software) pc.environment_entries["NO87"] = "";
+        FlightParameters q = p;
+        outputs[path == FlightPath::fast ? 0 : 1] =
+            run_on(pc, [&] { run_flight(q, true, path); }).output + pc.printer;
+      }
+      EXPECT_EQ(outputs[0], outputs[1]) << "software " << software;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace volo::testing

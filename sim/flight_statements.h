@@ -1,0 +1,253 @@
+// The flight's statements, written once for every arithmetic, and the way
+// they are run: in stretches on a fast arithmetic, and again on one that
+// tells where a fault arose when a stretch faulted.
+#pragma once
+
+#include <bit>
+#include <optional>
+
+#include "console/flight_arithmetic.h"
+#include "sim/flight_model.h"
+
+namespace volo {
+
+// Where the statements begin: at the set-up, or at the head of the loop of a
+// phase with the state that the loop left.
+enum class FlightStage { set_up, powered, coasting };
+
+// The statements of the flight on the binary32 type Num. The sink sees the
+// flight at each point where something could become visible:
+//   bool set_up_done(p, s)           after the set-up (it prints the header)
+//   void pass_start(phase, p, s)     at the head of each pass
+//   bool pass_done(phase, p, s)      after each complete pass, at the row test
+//   bool row(phase, p, s)            a row after every 100th pass
+//   bool final_row(p, s)             the final row
+// A hook that gives false stops the flight: fly then gives false.
+template <class Num, class Sink>
+bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>& s, Sink& sink) {
+  constexpr Num k6_908 = Num::from_bits(0x40DD0E57);  // one unit above the nearest to 6.908
+  constexpr Num k1000000 = Num::from_bits(0x49742400);
+  constexpr Num k1000 = Num::from_bits(0x447A0000);
+  constexpr Num k0 = Num::from_bits(0x00000000);
+  constexpr Num k1 = Num::from_bits(0x3F800000);
+  constexpr Num kMinus9_8 = Num::from_bits(0xC11CCCCD);
+  constexpr Num k0_645 = Num::from_bits(0x3F251EB8);
+  constexpr Num k9_8 = Num::from_bits(0x411CCCCD);
+  constexpr Num k100 = Num::from_bits(0x42C80000);
+  constexpr Num k20 = Num::from_bits(0x41A00000);
+
+  if (from == FlightStage::set_up) {
+    s.area_factor = ((p.diameter * p.diameter) * k6_908) / k1000000;
+    p.mass_full = p.mass_full / k1000;
+    p.mass_empty = p.mass_empty / k1000;
+    s.mass_spent = k0;
+    s.drag = k0;
+    s.velocity_previous = k0;
+    s.velocity = k0;
+    s.height = k0;
+    s.height_previous = k0;
+    s.elapsed = k0;
+    s.row_counter = k0;
+    s.time_step = p.burn_time / k1000;
+    s.mass_step = (p.mass_full - p.mass_empty) / k1000;
+    if (!sink.set_up_done(p, s)) return false;
+    s.step_counter = k1;
+    from = FlightStage::powered;
+  }
+
+  if (from == FlightStage::powered) {
+    // Exactly 1000 steps, the mass falling linearly.
+    while (!(s.step_counter > k1000)) {
+      sink.pass_start(FlightPhase::powered, p, s);
+      s.row_counter = s.row_counter + k1;
+      s.acceleration = ((p.thrust - s.drag) / (p.mass_full - s.mass_spent)) + kMinus9_8;
+      s.mass_spent = s.mass_spent + s.mass_step;
+      s.velocity = (s.acceleration * s.time_step) + s.velocity_previous;
+      s.velocity_previous = s.velocity;
+      s.height = (s.velocity * s.time_step) + s.height_previous;
+      s.height_previous = s.height;
+      s.drag = ((((k0_645 * s.velocity) * s.velocity) * p.drag_factor) * s.area_factor) / k9_8;
+      s.elapsed = s.elapsed + s.time_step;
+      if (!sink.pass_done(FlightPhase::powered, p, s)) return false;
+      if (numbers_equal(s.row_counter, k100)) {
+        if (!sink.row(FlightPhase::powered, p, s)) return false;
+        s.row_counter = k0;
+      }
+      s.step_counter = s.step_counter + k1;
+    }
+
+    // Coasting set-up.
+    p.burn_time = k20;
+    s.time_step = p.burn_time / k1000;
+    s.step_counter = k1;
+  }
+
+  // Until the velocity is no longer positive, at most 1000 steps of 20 ms at
+  // the empty mass.
+  while (!(s.step_counter > k1000)) {
+    sink.pass_start(FlightPhase::coasting, p, s);
+    s.row_counter = s.row_counter + k1;
+    s.acceleration = ((k0 - s.drag) / p.mass_empty) + kMinus9_8;
+    s.velocity = (s.acceleration * s.time_step) + s.velocity_previous;
+    s.velocity_previous = s.velocity;
+    s.height = (s.velocity * s.time_step) + s.height_previous;
+    s.height_previous = s.height;
+    if (!(s.velocity > k0)) break;
+    s.drag = ((((k0_645 * s.velocity) * s.velocity) * p.drag_factor) * s.area_factor) / k9_8;
+    s.elapsed = s.elapsed + s.time_step;
+    if (!sink.pass_done(FlightPhase::coasting, p, s)) return false;
+    if (numbers_equal(s.row_counter, k100)) {
+      if (!sink.row(FlightPhase::coasting, p, s)) return false;
+      s.row_counter = k0;
+    }
+    s.step_counter = s.step_counter + k1;
+  }
+
+  // Final row, in every case.
+  return sink.final_row(p, s);
+}
+
+// The records of one arithmetic seen as those of another: the same bits.
+template <class To, class From>
+To same_records(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  return std::bit_cast<To>(from);
+}
+
+// The whole number that a counter holds (step_counter, row_counter).
+inline int counter_value(std::uint32_t bits) { return static_cast<int>(std::bit_cast<float>(bits)); }
+
+// Whether Num's arithmetic notes faults rather than raising them, and if so
+// whether one was noted.
+template <class Num>
+bool noted_fault() {
+  if constexpr (requires { Num::backend::faulted(); }) {
+    return Num::backend::faulted();
+  } else {
+    return false;
+  }
+}
+
+// What the flight makes visible, on the program's records:
+//   bool set_up(p, s); bool step(phase, p, s) (only with sees_steps);
+//   bool row(phase, p, s); bool final_row(p, s).
+// A false stops the flight. Effects are the program's table or an observer.
+
+// Where a stretch run stopped on a fault.
+struct FaultPoint {
+  bool found = false;
+  FlightPhase phase = FlightPhase::powered;
+  int pass = 0;
+};
+
+// Runs the statements on Num, each hook going straight to the effects; a
+// fault that Num's arithmetic notes stops the flight at the first hook after
+// it (every pass ends at one).
+template <class Num, class Effects>
+struct DirectSink {
+  Effects& effects;
+  FaultPoint fault;
+
+  using P = BasicFlightParameters<Num>;
+  using S = BasicFlightState<Num>;
+
+  bool stop_if_faulted(FlightPhase phase, int pass) {
+    if (!noted_fault<Num>()) return false;
+    fault = {true, phase, pass};
+    return true;
+  }
+  bool set_up_done(P& p, S& s) {
+    if (stop_if_faulted(FlightPhase::powered, 0)) return false;
+    return effects.set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+  void pass_start(FlightPhase, P&, S&) {}
+  bool pass_done(FlightPhase phase, P& p, S& s) {
+    if (stop_if_faulted(phase, counter_value(s.step_counter.bits()))) return false;
+    if constexpr (Effects::sees_steps) {
+      return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+    }
+    return true;
+  }
+  bool row(FlightPhase phase, P& p, S& s) {
+    if (stop_if_faulted(phase, counter_value(s.step_counter.bits()))) return false;
+    return effects.row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+  bool final_row(P& p, S& s) {
+    const int pass = counter_value(s.step_counter.bits());
+    if (stop_if_faulted(FlightPhase::coasting, pass < 1000 ? pass : 1000)) return false;
+    return effects.final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+};
+
+// The point to run again from: the stage and the records at its start.
+struct Checkpoint {
+  FlightStage stage = FlightStage::set_up;
+  FlightParameters parameters;
+  FlightState state;
+};
+
+// Runs the statements on the fast Num without a test per operation. Before
+// anything becomes visible it asks the arithmetic whether a fault was noted;
+// if so it stops, and `from` is the point after the last visible effect,
+// from which the stretch can be run again. The point is saved at the head of
+// the first pass after a visible effect.
+template <class Num, class Effects>
+struct StretchSink {
+  Effects& effects;
+  Checkpoint from;
+  bool faulted = false;
+  bool effect_since_saved = false;
+
+  using P = BasicFlightParameters<Num>;
+  using S = BasicFlightState<Num>;
+
+  bool stop_if_faulted(const P& p, const S& s) {
+    faulted = Num::backend::faulted_after(p, s);
+    effect_since_saved = true;
+    return faulted;
+  }
+  bool set_up_done(P& p, S& s) {
+    if (stop_if_faulted(p, s)) return false;
+    return effects.set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+  void pass_start(FlightPhase phase, P& p, S& s) {
+    if (!effect_since_saved) return;
+    from = {phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting,
+            same_records<FlightParameters>(p), same_records<FlightState>(s)};
+    effect_since_saved = false;
+  }
+  bool pass_done(FlightPhase phase, P& p, S& s) {
+    if constexpr (Effects::sees_steps) {
+      if (stop_if_faulted(p, s)) return false;
+      return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+    }
+    return true;
+  }
+  bool row(FlightPhase phase, P& p, S& s) {
+    if (stop_if_faulted(p, s)) return false;
+    return effects.row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+  bool final_row(P& p, S& s) {
+    if (stop_if_faulted(p, s)) return false;
+    return effects.final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
+  }
+};
+
+// The flight on the fast arithmetic of Fast. Without a fault, `p` and `s`
+// come back as the flight left them and the result is empty; after one, the
+// result is the point from which to run the faulted stretch again on an
+// arithmetic that tells where the fault arose.
+template <class Fast, class Effects>
+std::optional<Checkpoint> fly_fast(FlightParameters& p, FlightState& s, Effects& effects) {
+  StretchSink<Fast, Effects> stretches{effects, {FlightStage::set_up, p, s}};
+  auto fast_p = same_records<BasicFlightParameters<Fast>>(p);
+  auto fast_s = same_records<BasicFlightState<Fast>>(s);
+  Fast::backend::clear();
+  fly(FlightStage::set_up, fast_p, fast_s, stretches);
+  if (stretches.faulted) return stretches.from;
+  p = same_records<FlightParameters>(fast_p);
+  s = same_records<FlightState>(fast_s);
+  return std::nullopt;
+}
+
+}  // namespace volo
