@@ -209,6 +209,10 @@ bool action_ends_insert(EditorAction action) {
 
 namespace {
 
+// The last byte read from a redirected standard input was CR; kept from one
+// entry to the next, since the LF of a CR LF pair starts the next read.
+bool g_input_after_cr = false;
+
 class LineEditor {
  public:
   LineEditor()
@@ -249,6 +253,11 @@ class LineEditor {
     if (!from_keyboard_) {
       std::optional<std::uint8_t> byte = platform().read_standard_input();
       if (!byte) return std::nullopt;
+      const bool after_cr = g_input_after_cr;
+      g_input_after_cr = *byte == 0x0D;
+      // Lines of a file end with CR LF or with LF alone: a LF that is not
+      // the second half of a pair ends the entry as CR does.
+      if (*byte == 0x0A && !after_cr) return KeyCode{0x0D, 0};
       // A zero byte would read as an extended key; it enters the line as FEh.
       return KeyCode{*byte == 0x00 ? std::uint8_t{0xFE} : *byte, 0};
     }
@@ -343,5 +352,7 @@ class LineEditor {
 }  // namespace
 
 std::string edit_line() { return LineEditor().run(); }
+
+void reset_line_editor() { g_input_after_cr = false; }
 
 }  // namespace volo

@@ -78,4 +78,7 @@ bool action_ends_insert(EditorAction action);
 // the end of a redirected standard input end the run instead of returning.
 std::string edit_line();
 
+// Forgets what earlier entries of the run left behind.
+void reset_line_editor();
+
 }  // namespace volo

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/arithmetic.h"
+#include "console/line_editor.h"
 #include "console/print_statements.h"
 #include "console/printer_channel.h"
 #include "console/text_screen.h"
@@ -105,11 +106,11 @@ void write_console(std::string_view bytes) {
   end_process(exit_status_for(g_run.end_reason));
 }
 
-// A request from outside to end the process ends the run like an error, but
-// without a report and without the key prompt.
-[[noreturn]] void end_run_by_signal(int signal) {
-  if (g_run.finishing) end_process(128 + signal);
-  g_run.end_reason = {EndKind::signal, signal};
+// A cause from outside ends the run like an error, but without a report and
+// without the key prompt.
+[[noreturn]] void end_run_from_outside(int exit_status) {
+  if (g_run.finishing) end_process(exit_status);
+  g_run.end_reason = {EndKind::outside, exit_status};
   finish_run();
 }
 
@@ -137,7 +138,7 @@ int exit_status_for(EndReason reason) {
     case EndKind::numbered_error: return reason.number;
     case EndKind::user_break: return 130;
     case EndKind::startup_failure: return 1;
-    case EndKind::signal: return 128 + reason.number;
+    case EndKind::outside: return reason.number;
   }
   return 1;
 }
@@ -192,10 +193,12 @@ std::array<char, 9> format_code_place(CodePlace place) {
 
   // 5. Critical errors come to raise_critical_error from the printer channel;
   // requests to end the process end the run.
-  p.set_termination_handler(end_run_by_signal);
+  p.set_termination_handler(end_run_from_outside);
   // 6. The display as the run finds it.
   start_text_screen();
   reset_printer();
+  abandon_print_statement();
+  reset_line_editor();
 
   // 7.
   if (!memory_fits) startup_failure(startup_failures::no_memory);

@@ -65,8 +65,9 @@ inline constexpr int no_memory = 2;    // "Memoria esaurita"
 // its own gives the text of entry 255.
 std::string_view message_text(MessageKind kind, int number);
 
-// `signal`: the process was asked to end (number: the signal).
-enum class EndKind { none, numbered_error, user_break, startup_failure, signal };
+// `outside`: a cause outside the program ended the run (a terminating signal,
+// a failed write to standard output); number: the exit status.
+enum class EndKind { none, numbered_error, user_break, startup_failure, outside };
 struct EndReason {
   EndKind kind = EndKind::none;
   int number = 0;

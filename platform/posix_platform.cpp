@@ -82,9 +82,11 @@ void drain_wake_pipe() {
 class PosixPlatform final : public Platform {
  public:
   PosixPlatform() {
-    // A reader that went away must not kill the run: writes to it fail and
-    // are handled like any failed write.
+    posix::open_closed_standard_handles();
+    // A reader that went away, or a file-size limit, must not kill the run:
+    // the write fails and is handled like any failed write.
     ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     posix::take_over_terminal();
     display_.emplace(posix::display_descriptor(),
@@ -115,13 +117,25 @@ class PosixPlatform final : public Platform {
     }
   }
 
+  // Read in blocks; the output gathered so far goes out before a wait.
   std::optional<std::uint8_t> read_standard_input() override {
+    if (input_at_ < input_size_) return input_[input_at_++];
     flush_output();
     for (;;) {
+      // With no keyboard to read, Ctrl+Break (a SIGINT) is the user's way
+      // out: it comes as the Ctrl+C byte, which ends an entry as a break.
+      if (g_break_keys > 0) {
+        g_break_keys = 0;
+        return 0x03;
+      }
       wait_readable(0, -1);
-      unsigned char byte = 0;
-      ssize_t n = ::read(0, &byte, 1);
-      if (n == 1) return byte;
+      if (g_break_keys > 0) continue;
+      const ssize_t n = ::read(0, input_, sizeof input_);
+      if (n > 0) {
+        input_size_ = static_cast<std::size_t>(n);
+        input_at_ = 1;
+        return input_[0];
+      }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       return std::nullopt;
     }
@@ -156,7 +170,10 @@ class PosixPlatform final : public Platform {
   }
 
   [[noreturn]] void terminate(int exit_status) override {
-    flush_output();
+    display_->flush();
+    write_gathered_output();
+    // The output that the status would describe is lost.
+    if (output_failure_ != 0) exit_status = output_failure_status();
     posix::close_printer();
     posix::give_back_terminal();
     std::_Exit(exit_status);
@@ -175,6 +192,9 @@ class PosixPlatform final : public Platform {
   bool printer_is_remote() override { return false; }
   void write_printer(std::uint8_t byte, PrinterWrite& result) override {
     service_signals();
+    // A printer that keeps the byte waiting is a wait: what was gathered for
+    // standard output goes out first.
+    if (!posix::printer_ready()) flush_output();
     // A printer that keeps the byte waiting does not keep a request to end
     // the process waiting: the signal is acted on, then the byte is retried.
     while (!posix::write_printer(byte, result, g_wake_pipe[0])) {
@@ -254,6 +274,7 @@ class PosixPlatform final : public Platform {
   void flush_output() override {
     display_->flush();
     write_gathered_output();
+    if (output_failure_ != 0) service_signals();
   }
 
   void pause() override {
@@ -263,13 +284,26 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // Standard output, when the display is not on it.
+  // Standard output, when the display is not on it. A failed write ends the
+  // run at the next service call; nothing more is written after it.
   void write_gathered_output() {
     if (output_.empty()) return;
-    // A failed write to standard output is ignored.
-    posix::write_all(1, output_.data(), output_.size());
+    if (output_failure_ == 0 && !posix::write_all(1, output_.data(), output_.size())) {
+      output_failure_ = errno != 0 ? errno : EIO;
+      output_failure_pending_ = true;
+      if (output_failure_ != EPIPE) {
+        // One line that names the cause; a reader that went away is no
+        // fault of the run's and ends it quietly.
+        const std::string line = std::string("volo: cannot write to standard output: ") +
+                                 std::strerror(output_failure_) + "\n";
+        posix::write_all(2, line.data(), line.size());
+      }
+    }
     output_.clear();
   }
+
+  // A device I/O error, or what SIGPIPE would have made of it.
+  int output_failure_status() const { return output_failure_ == EPIPE ? 128 + SIGPIPE : 57; }
 
   // Acts on the signals that arrived since the last call.
   void service_signals() {
@@ -277,13 +311,19 @@ class PosixPlatform final : public Platform {
       g_continued = 0;
       posix::set_terminal_raw_again();
     }
-    const int signal = g_termination_signal;
-    if (signal == 0) return;
-    g_termination_signal = 0;
+    int status = 0;
+    if (output_failure_pending_) {
+      output_failure_pending_ = false;
+      status = output_failure_status();
+    } else if (g_termination_signal != 0) {
+      status = 128 + g_termination_signal;
+      g_termination_signal = 0;
+    }
+    if (status == 0) return;
     TerminationHandler handler = handler_;
     handler_ = nullptr;  // a second request ends the process at once
-    if (handler == nullptr) terminate(128 + signal);
-    handler(signal);
+    if (handler == nullptr) terminate(status);
+    handler(status);
   }
 
   // Waits until `fd` is readable (-1: only for a signal) or the timeout in
@@ -347,6 +387,12 @@ class PosixPlatform final : public Platform {
   bool display_on_standard_output() const { return display_->descriptor() == 1; }
 
   std::string output_;  // standard output, when the display is not on it
+  int output_failure_ = 0;  // errno of the write to standard output that failed
+  bool output_failure_pending_ = false;  // not yet acted on
+  // Standard input read ahead, when it is not the keyboard.
+  std::uint8_t input_[64 * 1024];
+  std::size_t input_size_ = 0;
+  std::size_t input_at_ = 0;
   std::optional<posix::Display> display_;
   bool ctrl_break_ = true;
   // Bytes from the terminal not yet decoded, and the key decoded from them

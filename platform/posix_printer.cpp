@@ -173,6 +173,11 @@ bool write_printer(std::uint8_t byte, PrinterWrite& result, int wake_fd) {
   return true;
 }
 
+bool printer_ready() {
+  pollfd fd{g_fd, POLLOUT, 0};
+  return ::poll(&fd, 1, 0) > 0;
+}
+
 void close_printer() {
   const int fd = g_fd;
   g_fd = -1;

@@ -20,6 +20,9 @@ bool open_printer();
 // caller acts on the signal and calls again.
 bool write_printer(std::uint8_t byte, PrinterWrite& result, int wake_fd);
 
+// The printer takes a byte now, without waiting.
+bool printer_ready();
+
 // Closes the printer; for the spooler, waits for `lp` to take the job and
 // end. Safe to call when it is not open, more than once, and from a signal
 // handler.

@@ -1,6 +1,7 @@
 #include "platform/posix_terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -104,13 +105,30 @@ void give_back_terminal() {
   for (int i = 0; i < g_saved_count; ++i) tcsetattr(g_saved[i].fd, TCSANOW, &g_saved[i].settings);
 }
 
-void write_all(int fd, const char* bytes, std::size_t size) {
+bool write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, bytes, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
     bytes += n;
     size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void open_closed_standard_handles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is the closed handle itself.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
   }
 }
 

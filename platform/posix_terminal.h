@@ -24,9 +24,14 @@ void arm_display_give_back(int fd, const char* bytes, unsigned size);
 // after arming acts, every other does nothing. Safe from a signal handler.
 void give_back_display();
 
-// Writes all of `bytes`, retrying after interruptions; stops at a failure,
-// which every caller ignores (a terminal or reader that is gone).
-void write_all(int fd, const char* bytes, std::size_t size);
+// Writes all of `bytes`, retrying after interruptions; stops at a failure:
+// false, with errno telling why.
+bool write_all(int fd, const char* bytes, std::size_t size);
+
+// Opens every standard handle that is closed on /dev/null, so that a closed
+// standard input reads as the end of its data, a closed output takes what is
+// written, and every descriptor the program opens itself lies above 2.
+void open_closed_standard_handles();
 
 // The descriptor the display draws on: standard output if it is a terminal,
 // else standard input if it is one; -1 when there is none (headless).

@@ -39,9 +39,11 @@ struct PrinterWrite {
   bool disk_error = false;  // the error is to be taken from the disk column
 };
 
-// Called by the platform, at its next service call, when the process is
-// asked to end (a terminating signal); it ends the run and does not return.
-using TerminationHandler = void (*)(int signal);
+// Called by the platform, at its next service call, when the run must end
+// for a cause from outside the program: a terminating signal (exit status
+// 128 plus the signal) or a failed write to standard output. It ends the run
+// without a report or a key prompt, with that exit status, and does not return.
+using TerminationHandler = void (*)(int exit_status);
 
 class Platform {
  public:

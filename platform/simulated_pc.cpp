@@ -6,7 +6,7 @@ void SimulatedPc::deliver_termination() {
   if (!termination_signal || handler_ == nullptr) return;
   const int signal = *termination_signal;
   termination_signal.reset();
-  handler_(signal);
+  handler_(128 + signal);
 }
 
 std::optional<std::uint8_t> SimulatedPc::read_standard_input() {

@@ -388,7 +388,7 @@ TEST(LineEditorEntries, BytesFromARedirectedStandardInput) {
   const Case cases[] = {
       {"08h deletes", "ab\bc\r", "ac", "P> ac"},
       {"1Bh clears", "ab\x1b" "c\r", "c", "P> c"},
-      {"LF is ignored", "a\nb\r", "ab", "P> ab"},
+      {"a lone LF ends the entry", "ab\nc", "ab", "P> ab"},
       {"00h enters as FEh", std::string("a\0b\r", 4), "a\xFE" "b", "P> a\xFE" "b"},
       {"Ctrl+] and a byte", "abc\x1d\x1dx\r", "axc", "P> axc"},
   };
@@ -419,6 +419,18 @@ TEST(LineEditorEntries, BytesFromARedirectedStandardInput) {
       }
     }
   }
+}
+
+// Lines of a file end with CR LF, CR or LF: each ends one entry, and the LF
+// of a pair does not end the next one.
+TEST(LineEditorEntries, EachLineEndOfAFileEndsOneEntry) {
+  SimulatedPc pc;
+  pc.standard_input = "a\r\nb\nc\rd\n\ne\r\n";
+  std::vector<std::string> lines;
+  run_on(pc, [&] {
+    for (int i = 0; i < 6; ++i) lines.push_back(edit_line());
+  });
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
 }
 
 // The end of a redirected standard input is error 62, reported after the

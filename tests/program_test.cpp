@@ -2,6 +2,8 @@
 // compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <regex>
 #include <string>
 
@@ -171,11 +173,16 @@ TEST(RedirectedRun, BadEntriesAreAskedAgain) {
   EXPECT_EQ(r.output, expected);
 }
 
-TEST(RedirectedRun, LineFeedsAreIgnoredAndZeroBytesEnterAsFE) {
+TEST(RedirectedRun, LinesEndedByCrLfOrLfAndZeroBytesEnterAsFE) {
   ProcessResult r = run_volo({.input = "1\r\n60\r\n50\r\n5\r\n25\r\n.75\r\nn\r\n"});
   EXPECT_EQ(r.status, 0);
   // The LF after the answer is the key that ends the wait.
   EXPECT_EQ(r.output, dialogue("n") + "\r\n" + kWorkedExampleTable + kClosing);
+
+  // A file written on this system, as a here-document gives it.
+  ProcessResult lf = run_volo({.input = "1\n60\n50\n5\n25\n.75\nn\n"});
+  EXPECT_EQ(lf.status, 0) << lf.output;
+  EXPECT_EQ(lf.output, dialogue("n") + "\r\n" + kWorkedExampleTable + kClosing);
 
   ProcessResult z = run_volo({.input = kWorkedExampleInput + std::string("n\0", 2) + "\r"});
   const std::string with_fe = dialogue("n\xFE");
@@ -199,12 +206,45 @@ TEST(RedirectedRun, ControlBytesEditTheEntries) {
   EXPECT_EQ(broken.output, kPrompts[0] + "*Interruzione*");
 }
 
-TEST(RedirectedRun, NoStandardInputAtAll) {
+// A closed standard input (<&-) is an input at its end.
+TEST(StandardHandles, NoStandardInputAtAll) {
   ProcessResult r = run_volo({.close_input = true});
   EXPECT_EQ(r.status, 62);
   EXPECT_TRUE(std::regex_search(
       r.output, std::regex("^" + kPrompts[0] + report_pattern("Input oltre la fine del file") + "$")))
       << r.output;
+}
+
+// A write to standard output that fails ends the run with 57 and one line
+// on standard error; a reader that went away ends it quietly with 141.
+TEST(StandardHandles, AFailedWriteEndsTheRun) {
+  TemporaryDirectory dir;
+  const std::string input = kWorkedExampleInput + "n\r";
+  ProcessResult full = run_volo({.input = input, .output_path = "/dev/full"});
+  EXPECT_EQ(full.status, 57);
+  EXPECT_EQ(full.errors, "volo: cannot write to standard output: No space left on device\n");
+
+  // A file-size limit is a failed write, not the end of the process.
+  ProcessResult limited =
+      run_volo({.input = input, .output_path = dir.file("out"), .file_size_limit = 100});
+  EXPECT_EQ(limited.status, 57);
+  EXPECT_EQ(limited.errors, "volo: cannot write to standard output: File too large\n");
+
+  ProcessResult head = run_volo({.input = input, .output_limit = 10});
+  EXPECT_EQ(head.status, 141);
+  EXPECT_EQ(head.output, kPrompts[0].substr(0, 10));
+  EXPECT_EQ(head.errors, "");
+}
+
+// With no keyboard to read, a SIGINT while the run waits for its input is
+// the user break.
+TEST(StandardHandles, AnInterruptWhileWaitingForInputIsAUserBreak) {
+  ProcessResult r = run_volo({.input = "1\r6",
+                              .signal = ProcessOptions::Signal{.after_output = kPrompts[1],
+                                                               .signal = SIGINT,
+                                                               .delay_ms = 100}});
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.output, kPrompts[0] + "1\r\n" + kPrompts[1] + "*Interruzione*");
 }
 
 TEST(RedirectedRun, EndOfInputAtTheKeyWaitIsAnOrderlyEnd) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -61,15 +62,24 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (options.close_input) {
-      close(in[0]);
-      int devnull = open("/dev/null", O_RDONLY);
-      dup2(devnull, 0);
+      close(0);
     } else {
       dup2(in[0], 0);
     }
-    dup2(out[1], 1);
+    if (options.output_path) {
+      const int file = open(options.output_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(file, 1);
+      close(file);
+    } else {
+      dup2(out[1], 1);
+    }
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (options.file_size_limit) {
+      const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),
+                         static_cast<rlim_t>(*options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
@@ -84,6 +94,8 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
   // Standard input is kept open for a signal that is still to be sent.
   bool signal_pending = options.signal.has_value() && !options.close_input;
   bool input_done = options.close_input || options.input.empty();
+  // Input waits until the output's reader has gone.
+  bool input_held = options.output_limit.has_value();
   if (input_done && !signal_pending) {
     close(in_fd);
     in_fd = -1;
@@ -95,7 +107,7 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
     int out_index = -1, err_index = -1, in_index = -1;
     if (out_fd >= 0) { out_index = n; fds[n++] = {out_fd, POLLIN, 0}; }
     if (err_fd >= 0) { err_index = n; fds[n++] = {err_fd, POLLIN, 0}; }
-    if (in_fd >= 0 && !input_done) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+    if (in_fd >= 0 && !input_done && !input_held) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
     if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) {
       // A program that hangs fails its test instead of stopping the others.
       kill(pid, SIGKILL);
@@ -114,6 +126,12 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
     };
     drain(out_index, out_fd, result.output);
     drain(err_index, err_fd, result.errors);
+    if (options.output_limit && out_fd >= 0 && result.output.size() >= *options.output_limit) {
+      result.output.resize(*options.output_limit);
+      close(out_fd);
+      out_fd = -1;
+      input_held = false;
+    }
     if (in_index >= 0 && (fds[in_index].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t put = write(in_fd, options.input.data() + written, options.input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);

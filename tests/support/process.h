@@ -18,7 +18,14 @@ struct ProcessResult {
 
 struct ProcessOptions {
   std::string input;                   // written to standard input, then closed
-  bool close_input = false;            // standard input closed from the start
+  bool close_input = false;            // standard input closed from the start (<&-)
+  // Standard output opened on this path (such as /dev/full) instead of a pipe.
+  std::optional<std::string> output_path;
+  // A limit on the size of the files the program writes (RLIMIT_FSIZE).
+  std::optional<long> file_size_limit;
+  // The reader of standard output goes away once it has read this many bytes
+  // (as `head -c` does); `input` is written only after that.
+  std::optional<std::size_t> output_limit;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt removes
   std::vector<std::string> arguments;  // after the program's path
   // When set, standard input stays open after `input` until the program has
