@@ -52,6 +52,7 @@ bool text_equal(std::string_view a, std::string_view b) {
 
 [[gnu::noinline]] TextValue poll_key() {
   note_statement_place(VOLO_CALLER_PLACE());
+  screen_close_results();
   Platform& p = platform();
   if (screen_input_redirected()) {
     // A redirected standard input: its next byte is the key; at its end the

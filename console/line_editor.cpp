@@ -226,6 +226,7 @@ class LineEditor {
       if (!key) {
         put_chunk();
         show(move_end(state_));
+        keep_unfinished_entry();
         raise_run_error(errors::input_past_end);
       }
       const EditorAction action =
@@ -292,6 +293,7 @@ class LineEditor {
       case EditorAction::beep: screen_beep(); return;
       case EditorAction::user_break:
         show(move_end(state_));
+        keep_unfinished_entry();
         break_run();
       case EditorAction::line_feed:  // its only effect, ending insert mode, is done
       case EditorAction::ignore:
@@ -336,9 +338,19 @@ class LineEditor {
 
   static void put(char c) { screen_put_glyph(static_cast<std::uint8_t>(c)); }
 
+  // An entry that the end of the run cuts short stays in the results as the
+  // display shows it, before the report.
+  void keep_unfinished_entry() {
+    if (!screen_output_redirected()) screen_keep_entry(state_.line);
+  }
+
   std::string finish() {
     // With standard output redirected the entry reaches it now, once, whole.
-    if (screen_output_redirected()) screen_put_text(state_.line);
+    if (screen_output_redirected()) {
+      screen_put_text(state_.line);
+    } else {
+      screen_keep_entry(state_.line);
+    }
     return std::move(state_.line);
   }
 

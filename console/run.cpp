@@ -77,6 +77,12 @@ void write_console(std::string_view bytes) {
   for (char c : bytes) g_run.platform->direct_console_output(static_cast<std::uint8_t>(c));
 }
 
+// The report of an error or a break: also kept with the results of the run.
+void write_report(std::string_view bytes) {
+  write_console(bytes);
+  screen_keep_console_output(bytes);
+}
+
 // The process ends here; the platform's terminate does not come back.
 [[noreturn]] void end_process(int exit_status) {
   g_run.platform->terminate(exit_status);
@@ -223,14 +229,14 @@ std::array<char, 9> format_code_place(CodePlace place) {
   g_run.end_reason = {EndKind::numbered_error, number};
 
   const std::array<char, 9> where = format_code_place(place);
-  write_console("\r\n");
-  write_console(message_text(MessageKind::numbered_error, number));
-  write_console(message_text(MessageKind::notice, notices::in));
-  write_console(message_text(MessageKind::notice, notices::module));
-  write_console(kModuleName);
-  write_console(message_text(MessageKind::notice, notices::at_address));
-  write_console(std::string_view(where.data(), where.size()));
-  write_console("\r\n");
+  write_report("\r\n");
+  write_report(message_text(MessageKind::numbered_error, number));
+  write_report(message_text(MessageKind::notice, notices::in));
+  write_report(message_text(MessageKind::notice, notices::module));
+  write_report(kModuleName);
+  write_report(message_text(MessageKind::notice, notices::at_address));
+  write_report(std::string_view(where.data(), where.size()));
+  write_report("\r\n");
   finish_run();
 }
 
@@ -239,7 +245,7 @@ std::array<char, 9> format_code_place(CodePlace place) {
 [[noreturn]] void break_run() {
   g_run.platform->flush_keyboard();
   g_run.end_reason = {EndKind::user_break, 0};
-  write_console(message_text(MessageKind::notice, notices::interrupted));
+  write_report(message_text(MessageKind::notice, notices::interrupted));
   finish_run();
 }
 

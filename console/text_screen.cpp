@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "console/run.h"
 #include "platform/services.h"
@@ -51,9 +52,29 @@ struct TextScreen {
   bool output_redirected = false;
   bool input_redirected = false;
   int redirected_column = 1;
+  std::string results;
+  bool results_closed = false;
 };
 
 TextScreen g_screen;
+
+bool keeping_results() {
+  return !g_screen.output_redirected && g_screen.mode_statement_ran && !g_screen.results_closed;
+}
+
+// One byte of the results, in the form a redirected standard output takes.
+void keep(std::uint8_t byte) {
+  if (byte == 0x0D || byte == 0x0A) {
+    g_screen.results += "\r\n";
+  } else if (byte != 0x07) {
+    g_screen.results.push_back(static_cast<char>(byte));
+  }
+}
+
+void keep_text(std::string_view bytes) {
+  if (!keeping_results()) return;
+  for (char c : bytes) keep(static_cast<std::uint8_t>(c));
+}
 
 int window_top() { return 1; }
 int window_bottom() { return g_screen.mode.rows - 1; }
@@ -236,10 +257,33 @@ void restore_text_screen() {
     g_screen.mode = start;
     g_screen.row = 1;
     g_screen.column = 1;
+    std::string& results = g_screen.results;
+    if (!results.empty()) {
+      // The shell's prompt starts on a line of its own.
+      if (results.size() < 2 || results.compare(results.size() - 2, 2, "\r\n") != 0) {
+        results += "\r\n";
+      }
+      p.leave_results(results);
+    }
   }
+  g_screen.results.clear();
   p.load_standard_palette();
   g_screen.key_line_shown = false;
   g_screen.mode_statement_ran = false;
+}
+
+void screen_keep_entry(std::string_view line) { keep_text(line); }
+// The console's output is written as it is: its CR LF is one line end.
+void screen_keep_console_output(std::string_view bytes) {
+  if (keeping_results()) g_screen.results.append(bytes);
+}
+
+void screen_close_results() {
+  if (!keeping_results()) return;
+  g_screen.results_closed = true;
+  std::string& results = g_screen.results;
+  const std::size_t blank_line = results.rfind("\r\n\r\n");
+  if (blank_line != std::string::npos) results.resize(blank_line + 2);
 }
 
 bool screen_output_redirected() { return g_screen.output_redirected; }
@@ -311,6 +355,7 @@ void screen_put_char(std::uint8_t byte) {
   if (g_screen.output_redirected) {
     put_redirected(byte);
   } else {
+    if (keeping_results()) keep(byte);
     put_display_char(byte);
     sync_bios_cursor();
   }
@@ -323,6 +368,7 @@ void screen_put_text(std::string_view bytes) {
     for (char c : bytes) plain = plain && static_cast<std::uint8_t>(c) >= 0x20;
     if (plain) {
       // One pass: the run ends within the row and holds no action byte.
+      keep_text(bytes);
       remove_cursor();
       for (char c : bytes) draw_glyph_here(static_cast<std::uint8_t>(c));
       sync_bios_cursor();

@@ -32,6 +32,17 @@ void screen_hide_cursor();
 void screen_beep();
 void screen_toggle_key_line();
 
+// The results: what the run showed on the display, from the mode switch on,
+// kept as a redirected standard output would have taken it, so that the
+// screen given back at the end can hold them. Kept: the output of the print
+// and input statements, each finished entry, the report of an error or a
+// break; not the editing, beeps or the key prompts.
+void screen_keep_entry(std::string_view line);
+void screen_keep_console_output(std::string_view bytes);
+// The final key wait begins: the closing paragraph that asks for the key is
+// dropped from the results, and nothing after it is kept.
+void screen_close_results();
+
 // True when standard output, or standard input, was not the console at the
 // start of the run.
 bool screen_output_redirected();

@@ -195,6 +195,18 @@ void Display::leave_grid() {
   cursor_shown_ = false;
 }
 
+void Display::leave_results(std::string_view lines) {
+  if (fd_ < 0 || grid_) return;
+  for (char c : lines) {
+    if (c == '\r' || c == '\n') {
+      out_.push_back(c);
+    } else {
+      out_ += glyphs_[static_cast<std::uint8_t>(c)];
+    }
+  }
+  flush();
+}
+
 void Display::set_cursor_position(int row, int column) {
   video_.cursor_row = row;
   video_.cursor_column = column;

@@ -48,6 +48,9 @@ class Display {
   bool mode_12_fits();
   // A grid mode takes the terminal over; the start mode gives it back.
   void set_video_mode(const VideoState& mode);
+  // Writes the run's results on the terminal's own screen, given back: code
+  // page 437 bytes as their glyphs, CR and LF as they are.
+  void leave_results(std::string_view lines);
   // The column may be one past the last: the text screen's pending wrap.
   void set_cursor_position(int row, int column);
   void scroll_up(int top, int left, int bottom, int right, int count, std::uint8_t fill_colour);

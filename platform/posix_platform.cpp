@@ -258,6 +258,7 @@ class PosixPlatform final : public Platform {
     return display_->mode_12_fits();
   }
   void set_video_mode(const VideoState& mode) override { display_->set_video_mode(mode); }
+  void leave_results(std::string_view lines) override { display_->leave_results(lines); }
   // The terminal's colours stand for the standard palette.
   void load_standard_palette() override {}
   void set_cursor_position(int row, int column) override {

@@ -103,6 +103,11 @@ class Platform {
   // the attached display.
   virtual bool video_mode_12_available() = 0;
   virtual void set_video_mode(const VideoState& mode) = 0;
+  // Right after the start-up mode is back: the lines the run showed, in code
+  // page 437 with CR LF line ends. A display that gives a screen of its own
+  // back (a terminal's) writes them there, so that they stay; a mode switch
+  // of the PC's display has cleared them for good.
+  virtual void leave_results(std::string_view lines) = 0;
   virtual void load_standard_palette() = 0;
   // The column may be one past the last one: the text screen's pending
   // wrap, from which direct console output starts on the next row.

@@ -93,6 +93,8 @@ class SimulatedPc : public Platform {
   VideoState video_state() override { return video; }
   bool video_mode_12_available() override { return mode_12_available; }
   void set_video_mode(const VideoState& mode) override;
+  // Recorded only: the PC's screen stays as the mode switch left it.
+  void leave_results(std::string_view lines) override { results_left.append(lines); }
   void load_standard_palette() override { ++palette_loads; }
   void set_cursor_position(int row, int column) override;
   void scroll_up(int top, int left, int bottom, int right, int count,
@@ -109,6 +111,7 @@ class SimulatedPc : public Platform {
   };
   VideoState video;  // current mode and cursor
   int palette_loads = 0;
+  std::string results_left;  // handed over after the start-up mode came back
   int glyphs_drawn = 0;  // glyphs written without exclusive or
   std::vector<std::vector<Cell>> grid;  // rows x columns of the current mode
   // The text of one grid row (1-based), glyphs as bytes.

@@ -6,6 +6,7 @@
 
 #include "console/arithmetic.h"
 #include "console/key_poll.h"
+#include "console/line_editor.h"
 #include "console/print_statements.h"
 #include "console/text_screen.h"
 #include "console/run.h"
@@ -372,6 +373,69 @@ TEST(Display, ModeStatementArgumentsAreChecked) {
     set_screen_mode({12});
   });
   EXPECT_EQ(twice.mode_sets.size(), 2u) << "the second call changes nothing; the end restores";
+}
+
+}  // namespace
+}  // namespace volo::testing
+
+namespace volo::testing {
+namespace {
+
+// What the run showed on the display is handed over once the start-up mode
+// is back, as a redirected output would have had it: without the editing,
+// the closing paragraph that asks for the key, or the key prompt.
+TEST(Results, TheLinesTheRunShowedAreHandedOverAtTheEnd) {
+  struct Case {
+    const char* name;
+    bool console_output;
+    std::function<void()> body;
+    std::string results;  // "@" stands for the place of the report
+  };
+  const Case cases[] = {
+      {"orderly end", true,
+       [] {
+         set_screen_mode({12});
+         clear_screen();
+         print_text("row one", PrintSeparator::next_zone);
+         print_text("zone", PrintSeparator::end_of_line);
+         print_text("", PrintSeparator::end_of_line);
+         print_text("premere un tasto", PrintSeparator::end_of_line);
+         while (poll_key().empty()) {
+         }
+       },
+       "row one       zone\r\n"},
+      {"run-time error", true,
+       [] {
+         set_screen_mode({12});
+         print_text("row", PrintSeparator::end_of_line);
+         raise_run_error(errors::division_by_zero);
+       },
+       "row\r\n" + report("Divisione per zero", "@")},
+      {"user break in an entry", true,
+       [] {
+         set_screen_mode({12});
+         print_text("P? ", PrintSeparator::adjacent);
+         edit_line();
+       },
+       "P? 12*Interruzione*\r\n"},
+      {"output redirected", false,
+       [] {
+         set_screen_mode({12});
+         print_text("row", PrintSeparator::end_of_line);
+       },
+       ""},
+      {"no mode switch", true, [] { print_text("row", PrintSeparator::end_of_line); }, ""},
+  };
+  for (const Case& c : cases) {
+    SimulatedPc pc;
+    pc.stdin_console = true;
+    pc.stdout_console = c.console_output;
+    pc.keys = {{'1', 0x02}, {'2', 0x03}, {0x03, 0x2E}};  // Ctrl+C last
+    pc.later_keys.push_back({'x', 0x2D});
+    run_on(pc, c.body);
+    const std::string results = std::regex_replace(pc.results_left, kPlace, "@");
+    EXPECT_EQ(results, c.results) << c.name;
+  }
 }
 
 }  // namespace

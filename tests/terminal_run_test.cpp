@@ -171,13 +171,34 @@ std::string grid_after(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The results that a worked example leaves on the shell screen: its lines
+// up to the table's last, without the closing prompt.
+std::vector<std::string> worked_example_results() {
+  std::vector<std::string> lines = worked_example_lines();
+  lines.resize(lines.size() - 2);
+  return lines;
+}
+
 // The terminal is the user's again: normal screen, cursor, colours, scroll
-// region and settings as before the run.
-void expect_given_back(Session& s, const termios& before) {
+// region and settings as before the run, and below the shell's lines the
+// results of the run (each matched at the start of its row; an empty one
+// stands for an empty row), the cursor on the row after them.
+void expect_given_back(Session& s, const termios& before, const std::vector<std::string>& results) {
   TerminalScreen& screen = s.screen();
   EXPECT_FALSE(screen.alternate_screen());
   EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_EQ(screen.row_text(1), "user$ ls") << screen.text();
+  std::vector<std::string> lines = {"user$ ls", "file", "user$ volo"};
+  lines.insert(lines.end(), results.begin(), results.end());
+  const std::size_t kept = std::min<std::size_t>(lines.size(), screen.rows() - 1);
+  const std::vector<std::string> shown(lines.end() - kept, lines.end());
+  for (int row = 1; row <= screen.rows(); ++row) {
+    const std::string expected = row <= static_cast<int>(kept) ? shown[row - 1] : "";
+    const std::string text = screen.row_text(row);
+    EXPECT_TRUE(expected.empty() ? text.empty() : text.rfind(expected, 0) == 0)
+        << "row " << row << "\n" << screen.text();
+  }
+  EXPECT_EQ(screen.cursor_row(), static_cast<int>(kept) + 1);
+  EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_TRUE(same_settings(before, s.process().settings()));
   EXPECT_EQ(s.count("\x1b[?1049l"), s.count("\x1b[?1049h")) << "left as often as entered";
   EXPECT_LE(s.count("\x1b[?1049l"), 1u);
@@ -195,8 +216,9 @@ void expect_given_back(Session& s, const termios& before) {
   }
   // A line feed on the last row scrolls the whole screen, and new text has
   // the terminal's own colours.
+  const std::string second_row = screen.row_text(2);
   screen.feed("\x1b[" + std::to_string(screen.rows()) + "H\nZ");
-  EXPECT_EQ(screen.row_text(1), "file") << "no scroll region is left behind";
+  EXPECT_EQ(screen.row_text(1), second_row) << "no scroll region is left behind";
   EXPECT_EQ(screen.cell(screen.rows(), 1).foreground, -1);
   EXPECT_EQ(screen.cell(screen.rows(), 1).background, -1);
 }
@@ -232,7 +254,7 @@ TEST(TerminalRun, WorkedExampleFillsTheGridAndTheEndGivesTheTerminalBack) {
 
   s.type("x");
   EXPECT_EQ(s.end(), 0);
-  expect_given_back(s, before);
+  expect_given_back(s, before, worked_example_results());
 }
 
 TEST(TerminalRun, ALongDialogueScrollsRowsOneTo29AndRow30StaysBlank) {
@@ -253,7 +275,7 @@ TEST(TerminalRun, ALongDialogueScrollsRowsOneTo29AndRow30StaysBlank) {
   }
   s.type("x");
   EXPECT_EQ(s.end(), 0);
-  expect_given_back(s, before);
+  expect_given_back(s, before, std::vector<std::string>(lines.begin(), lines.end() - 2));
 }
 
 // The report and the key prompt are written at the cursor, over the whole
@@ -267,16 +289,30 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
     std::string keys;
     std::vector<std::pair<int, std::string>> rows;  // row, the start of its text
     int status;
+    std::vector<std::string> results;  // left on the shell screen
   };
+  std::vector<std::string> dialogue;
+  for (std::size_t i = 0; i < kPrompts.size(); ++i) {
+    dialogue.push_back(kPrompts[i] + (i == 1 ? "0" : kEntries[i]));
+  }
+  dialogue.insert(dialogue.end(), {"", kTable[0], "", report});
+  std::vector<std::string> after_bad_entries;
+  for (int i = 0; i < 7; ++i) {
+    for (const std::string& line : bad_entry_lines()) after_bad_entries.push_back(line);
+  }
+  after_bad_entries.insert(after_bad_entries.end(), dialogue.begin(), dialogue.end());
   const Case cases[] = {
       {"user break while typing", 0, "12\x03",
-       {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130},
+       {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130,
+       {kPrompts[0] + "12*Interruzione*"}},
       {"user break with the cursor inside the entry", 0, "123\x1b[D\x1b[D\x03",
-       {{1, kPrompts[0] + "123*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130},
+       {{1, kPrompts[0] + "123*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130,
+       {kPrompts[0] + "123*Interruzione*"}},
       {"division by zero below the header", 0, "1\r0\r50\r5\r25\r.75\rn\r",
-       {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}}, 11},
+       {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}}, 11, dialogue},
       {"division by zero at the bottom", 7, "1\r0\r50\r5\r25\r.75\rn\r",
-       {{26, kTable[0]}, {27, ""}, {28, report}, {29, ""}, {30, kKeyPrompt}}, 11},
+       {{26, kTable[0]}, {27, ""}, {28, report}, {29, ""}, {30, kKeyPrompt}}, 11,
+       after_bad_entries},
   };
   for (const Case& c : cases) {
     Session s;
@@ -301,7 +337,7 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
     }
     s.answer_key_prompt();
     EXPECT_EQ(s.end(), c.status) << c.name;
-    expect_given_back(s, before);
+    expect_given_back(s, before, c.results);
   }
 }
 
@@ -343,7 +379,7 @@ TEST(TerminalRun, ATerminalSmallerThan80By30) {
     s.type("x");
     EXPECT_EQ(s.end(), 0);
     EXPECT_EQ(s.screen().rows(), 24) << "asked back to the size it had";
-    expect_given_back(s, before);
+    expect_given_back(s, before, worked_example_results());
   }
 }
 
@@ -452,7 +488,7 @@ TEST(TerminalRun, TheFinalKeyWaitSleepsIgnoresCtrlBreakAndEndsOnCtrlC) {
   s.type("\x03");
   EXPECT_EQ(s.end(), 0);
   EXPECT_EQ(s.count("*Interruzione*"), 0u);
-  expect_given_back(s, before);
+  expect_given_back(s, before, worked_example_results());
 }
 
 // What reaches the terminal for each byte typed at the end of the entry.
