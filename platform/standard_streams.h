@@ -1,0 +1,11 @@
+// What a command-line program needs to know of its standard streams.
+#pragma once
+
+namespace volo {
+
+bool standard_output_is_terminal();
+bool standard_error_is_terminal();
+// Columns of the terminal on standard error, 0 when unknown.
+int standard_error_columns();
+
+}  // namespace volo

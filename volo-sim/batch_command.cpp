@@ -1,0 +1,322 @@
+// batch: one flight per row of a CSV file, one output row per input row, in
+// order, the input's other columns carried over.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "volo-sim/commands.h"
+#include "volo-sim/csv_reader.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/flight_record.h"
+#include "volo-sim/job_runner.h"
+#include "volo-sim/number_format.h"
+#include "volo-sim/output.h"
+#include "volo-sim/quantities.h"
+#include "volo-sim/summary_format.h"
+
+namespace volo::vsim {
+namespace {
+
+constexpr std::string_view bad_input_status = "bad_input";
+constexpr std::size_t table_column_width = 12;
+
+struct BatchOptions {
+  std::string input = "-";
+};
+
+// Where each input column goes.
+struct BatchLayout {
+  std::array<std::optional<std::size_t>, 6> quantity_column;  // by QuantityName
+  std::vector<std::size_t> carried;                           // input columns carried over
+  std::vector<std::string> carried_names;
+  std::size_t input_columns = 0;
+};
+
+std::string lower_trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t");
+  std::string name(text.substr(first, last - first + 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
+  BatchLayout layout;
+  layout.input_columns = header.size();
+  const std::vector<std::string_view>& outputs = summary_columns();
+  const std::vector<std::string_view>& quantities = quantity_columns();
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    const std::string name = lower_trimmed(header[i]);
+    if (const QuantityInfo* info = find_quantity(name)) {
+      auto& slot = layout.quantity_column[static_cast<std::size_t>(info->name)];
+      if (slot) {
+        fail_input_output(input_name + ":1: the column " + name + " is named twice");
+      }
+      slot = i;
+      continue;
+    }
+    // A column named like one of the output's is the output's (a file of
+    // results can be flown again).
+    const bool output_column =
+        name == "reason" || std::find(outputs.begin(), outputs.end(), name) != outputs.end() ||
+        std::find(quantities.begin(), quantities.end(), name) != quantities.end();
+    if (output_column) continue;
+    layout.carried.push_back(i);
+    layout.carried_names.push_back(header[i]);
+  }
+  std::string missing;
+  for (const QuantityInfo& info : quantity_infos()) {
+    if (!layout.quantity_column[static_cast<std::size_t>(info.name)]) {
+      missing += (missing.empty() ? "" : ", ") + std::string(info.key);
+    }
+  }
+  if (!missing.empty()) {
+    fail_input_output(input_name +
+                      ":1: the header has no column for " + missing +
+                      "; expected a header naming the columns burn, full, empty, thrust, "
+                      "diameter and drag");
+  }
+  return layout;
+}
+
+struct BatchJob {
+  std::vector<std::string> fields;
+};
+
+class BatchWriter {
+ public:
+  BatchWriter(const BatchLayout& layout, OutputFormat format, ArithmeticKind kind)
+      : layout_(layout), format_(format), kind_(kind) {}
+
+  std::string header() const {
+    std::string out;
+    switch (format_) {
+      case OutputFormat::csv:
+        for (const std::string& name : layout_.carried_names) {
+          append_csv_field(out, name);
+          out += ',';
+        }
+        append_csv_header(out, quantity_columns());
+        out += ',';
+        append_csv_header(out, summary_columns());
+        out += ",reason\n";
+        break;
+      case OutputFormat::json:
+        out = "[";
+        break;
+      case OutputFormat::table: {
+        std::vector<std::string> cells(layout_.carried_names);
+        for (std::string_view name : quantity_columns()) cells.emplace_back(name);
+        for (std::string_view name : summary_columns()) cells.emplace_back(name);
+        cells.emplace_back("reason");
+        append_table_cells(out, cells);
+        break;
+      }
+    }
+    return out;
+  }
+
+  std::string footer(bool any_row) const {
+    return format_ == OutputFormat::json ? (any_row ? "\n]\n" : "]\n") : "";
+  }
+
+  // The output row of one input row.
+  std::string row(BatchJob& job) const {
+    const std::vector<std::string>& fields = job.fields;
+    Quantities quantities;
+    std::string reason;
+    if (fields.size() > layout_.input_columns) {
+      reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
+               std::to_string(layout_.input_columns);
+    }
+    for (const QuantityInfo& info : quantity_infos()) {
+      if (!reason.empty()) break;
+      const std::size_t column = *layout_.quantity_column[static_cast<std::size_t>(info.name)];
+      if (column >= fields.size()) {
+        reason = std::string(info.key) + " is missing; expected the " +
+                 std::string(info.description);
+        break;
+      }
+      const EntryReading reading = read_entry(fields[column]);
+      if (!reading.value) {
+        reason = std::string(info.key) + " \"" + fields[column] + "\" " + reading.problem +
+                 "; expected the " + std::string(info.description);
+        break;
+      }
+      quantities.entered.*info.field = *reading.value;
+    }
+
+    std::optional<FlightSummary> summary;
+    if (reason.empty()) summary = summarize_flight(quantities, kind_);
+
+    std::string out;
+    switch (format_) {
+      case OutputFormat::csv: {
+        for (std::size_t column : layout_.carried) {
+          if (column < fields.size()) append_csv_field(out, fields[column]);
+          out += ',';
+        }
+        if (summary) {
+          append_quantities_csv(out, quantities, false);
+          append_summary_csv(out, *summary, true);
+          out += ",\n";
+        } else {
+          out.append(quantity_columns().size(), ',');
+          append_no_summary_csv(out, bad_input_status, false);
+          out += ',';
+          append_csv_field(out, reason);
+          out += '\n';
+        }
+        break;
+      }
+      case OutputFormat::json: {
+        out += '{';
+        bool comma = false;
+        for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
+          if (comma) out += ',';
+          comma = true;
+          append_json_string(out, layout_.carried_names[k]);
+          out += ':';
+          const std::size_t column = layout_.carried[k];
+          if (column < fields.size()) {
+            append_json_string(out, fields[column]);
+          } else {
+            out += "null";
+          }
+        }
+        if (summary) {
+          append_quantities_json(out, quantities, comma);
+          append_summary_json(out, *summary, true);
+          out += ",\"reason\":null}";
+        } else {
+          out += comma ? ",\"inputs\":null" : "\"inputs\":null";
+          out += ",\"status\":\"bad_input\",\"reason\":";
+          append_json_string(out, reason);
+          out += '}';
+        }
+        break;
+      }
+      case OutputFormat::table: {
+        std::string csv;
+        std::vector<std::string> cells;
+        for (std::size_t column : layout_.carried) {
+          cells.push_back(column < fields.size() ? fields[column] : "");
+        }
+        if (summary) {
+          for (const QuantityInfo& info : quantity_infos()) {
+            cells.push_back(number_string(quantities.entered.*info.field));
+          }
+          cells.push_back(quantities.motor_name);
+          append_summary_csv(csv, *summary, false);
+        } else {
+          cells.resize(cells.size() + quantity_columns().size());
+          append_no_summary_csv(csv, bad_input_status, false);
+        }
+        // The summary's fields hold no commas.
+        std::size_t start = 0;
+        for (;;) {
+          const std::size_t comma = csv.find(',', start);
+          cells.push_back(csv.substr(start, comma - start));
+          if (comma == std::string::npos) break;
+          start = comma + 1;
+        }
+        cells.push_back(reason);
+        append_table_cells(out, cells);
+        break;
+      }
+    }
+    return out;
+  }
+
+ private:
+  static void append_table_cells(std::string& out, const std::vector<std::string>& cells) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::string& cell = cells[i];
+      out += cell;
+      if (i + 1 < cells.size()) {
+        out.append(cell.size() < table_column_width ? table_column_width - cell.size() + 1 : 1,
+                   ' ');
+      }
+    }
+    out += '\n';
+  }
+
+  const BatchLayout& layout_;
+  OutputFormat format_;
+  ArithmeticKind kind_;
+};
+
+void run_batch(const BatchOptions& options, const CommonOptions& common) {
+  const bool from_standard_input = options.input == "-";
+  const std::string input_name = from_standard_input ? "standard input" : options.input;
+  std::FILE* file = from_standard_input ? stdin : std::fopen(options.input.c_str(), "rb");
+  if (file == nullptr) {
+    fail_input_output(options.input + ": cannot be opened for reading: " + std::strerror(errno));
+  }
+  struct Closer {
+    std::FILE* file;
+    bool owned;
+    ~Closer() {
+      if (owned) std::fclose(file);
+    }
+  } closer{file, !from_standard_input};
+
+  CsvReader reader(file, input_name);
+  std::vector<std::string> header;
+  if (!reader.next(header)) {
+    fail_input_output(input_name + ": is empty; expected a header naming the columns burn, "
+                                   "full, empty, thrust, diameter and drag");
+  }
+  const BatchLayout layout = read_layout(header, input_name);
+  const OutputFormat format = common.format_or(false);
+  const BatchWriter writer(layout, format, flight_arithmetic());
+
+  StandardOutput& output = standard_output();
+  output.write(writer.header());
+  bool any_row = false;
+  JobRunOptions run;
+  run.threads = common.threads();
+  run.progress_label = "rows";
+  run_jobs<BatchJob, std::string>(
+      [&reader]() -> std::optional<BatchJob> {
+        BatchJob job;
+        if (!reader.next(job.fields)) return std::nullopt;
+        return job;
+      },
+      [&writer](BatchJob& job) { return writer.row(job); },
+      [&](std::string& text) {
+        if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
+        any_row = true;
+        output.write(text);
+      },
+      run);
+  output.write(writer.footer(any_row));
+}
+
+}  // namespace
+
+void add_batch_command(CLI::App& app, CommonOptions& common) {
+  auto options = std::make_shared<BatchOptions>();
+  CLI::App* batch = app.add_subcommand(
+      "batch",
+      "One flight per row of a CSV file whose header names the columns burn, full, empty, "
+      "thrust, diameter and drag; one output row per input row, in order, the other columns "
+      "carried over");
+  batch->footer(
+      "A row that cannot be read gets the status bad_input and a reason; the others still run.\n"
+      "\n"
+      "Examples:\n"
+      "  volo-sim batch flights.csv > results.csv\n"
+      "  printf 'id,burn,full,empty,thrust,diameter,drag\\nA,1,60,50,5,25,.75\\n' | volo-sim "
+      "batch --format json\n"
+      "  volo-sim batch --jobs 4 - < flights.csv");
+  batch->add_option("file", options->input, "the CSV file, or - for standard input (default)")
+      ->option_text("FILE|-");
+  add_format_option(*batch, common);
+  add_jobs_option(*batch, common);
+  batch->callback([options, &common] { run_batch(*options, common); });
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,13 @@
+// One function per command: declares its options on a new subcommand of
+// `app` and sets its callback. The callbacks throw a Failure for anything
+// that stops them.
+#pragma once
+
+#include "volo-sim/command_line.h"
+
+namespace volo::vsim {
+
+void add_fly_command(CLI::App& app, CommonOptions& common);
+void add_batch_command(CLI::App& app, CommonOptions& common);
+
+}  // namespace volo::vsim

@@ -1,0 +1,124 @@
+// fly: one flight, its rows and its summary.
+#include <CLI/CLI.hpp>
+
+#include "volo-sim/commands.h"
+#include "volo-sim/flight_record.h"
+#include "volo-sim/number_format.h"
+#include "volo-sim/quantities.h"
+#include "volo-sim/summary_format.h"
+#include "volo-sim/table_text.h"
+
+namespace volo::vsim {
+namespace {
+
+constexpr std::string_view row_columns =
+    "time_ms,mass_g,acceleration_m_s2,velocity_km_h,height_m";
+constexpr std::array<std::string_view, 5> row_keys{"time_ms", "mass_g", "acceleration_m_s2",
+                                                   "velocity_km_h", "height_m"};
+
+struct FlyOptions {
+  QuantityTexts quantities;
+  int every = 100;
+};
+
+// The rows that can be written as numbers: all but one whose values do not
+// all fit.
+bool complete(const FlightRow& row) { return row.overflow_column == 0; }
+
+std::string table_output(const Quantities& quantities, const FlightRecord& record) {
+  std::string out;
+  append_table_header(out);
+  for (const FlightRow& row : record.rows) append_table_row(out, row);
+  out += '\n';
+  append_summary_text(out, quantities, record.summary);
+  return out;
+}
+
+std::string csv_output(const Quantities& quantities, const FlightRecord& record) {
+  std::string out(row_columns);
+  out += '\n';
+  for (const FlightRow& row : record.rows) {
+    if (!complete(row)) break;
+    for (std::size_t i = 0; i < row.stored.size(); ++i) {
+      if (i != 0) out += ',';
+      append_number(out, row.stored[i]);
+    }
+    out += '\n';
+  }
+  // The summary as a second table after an empty line.
+  out += '\n';
+  append_csv_header(out, quantity_columns());
+  out += ',';
+  append_csv_header(out, summary_columns());
+  out += '\n';
+  append_quantities_csv(out, quantities, false);
+  append_summary_csv(out, record.summary, true);
+  out += '\n';
+  return out;
+}
+
+std::string json_output(const Quantities& quantities, const FlightRecord& record) {
+  std::string out("{");
+  append_quantities_json(out, quantities, false);
+  out += ",\"rows\":[";
+  bool first = true;
+  for (const FlightRow& row : record.rows) {
+    if (!complete(row)) break;
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += '{';
+    for (std::size_t i = 0; i < row.stored.size(); ++i) {
+      if (i != 0) out += ',';
+      out += '"';
+      out += row_keys[i];
+      out += "\":";
+      append_number(out, row.stored[i]);
+    }
+    out += '}';
+  }
+  out += "\n],\"summary\":{";
+  append_summary_json(out, record.summary, false);
+  out += "}}\n";
+  return out;
+}
+
+}  // namespace
+
+void add_fly_command(CLI::App& app, CommonOptions& common) {
+  auto options = std::make_shared<FlyOptions>();
+  CLI::App* command = app.add_subcommand(
+      "fly", "One flight: the table of its rows, then a summary (apogee, burnout, maxima, the "
+             "ejection delay)");
+  command->footer(
+      "Examples:\n"
+      "  volo-sim fly 1 60 50 5 25 .75\n"
+      "  volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 "
+      "--every 1 --format csv > rows.csv\n"
+      "  volo-sim fly --motor motors.eng:C6 --rocket 35 --diameter 25 --drag .75 --format json");
+  add_quantity_options(*command, options->quantities);
+  command->add_option("--every", options->every,
+                  "a row every N steps instead of every 100 (1: every step), then the final row")
+      ->check(CLI::Range(1, 1000000))
+      ->option_text("N");
+  add_format_option(*command, common);
+  add_jobs_option(*command, common);
+  command->callback([options, &common] {
+    const Quantities quantities = resolve_quantities(options->quantities).quantities;
+    const FlightRecord record = fly(quantities, flight_arithmetic(), options->every);
+    std::string out;
+    switch (common.format_or(true)) {
+      case OutputFormat::table:
+        out = table_output(quantities, record);
+        break;
+      case OutputFormat::csv:
+        out = csv_output(quantities, record);
+        break;
+      case OutputFormat::json:
+        out = json_output(quantities, record);
+        break;
+    }
+    standard_output().write(out);
+  });
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,216 @@
+// The summary and the rows of a flight, collected by one observer.
+#include "volo-sim/summary.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "volo-sim/flight_record.h"
+
+namespace volo::vsim {
+namespace {
+
+constexpr Single k9_8 = Single::from_bits(0x411CCCCD);
+constexpr Single k5 = Single::from_bits(0x40A00000);
+constexpr Single k0 = Single::from_bits(0x00000000);
+constexpr int coasting_steps = 1000;
+constexpr int powered_steps = 1000;
+
+// The order of finite binary32 values as an integer order; +0 and -0 meet.
+std::int64_t order_key(Single value) {
+  const std::uint32_t bits = value.bits();
+  const std::int64_t magnitude = bits & 0x7FFFFFFFu;
+  return (bits & 0x80000000u) != 0 ? -magnitude : magnitude;
+}
+
+bool greater(Single a, Single b) { return order_key(a) > order_key(b); }
+
+const ArithmeticOps& operations(ArithmeticKind kind) {
+  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
+  return kind == ArithmeticKind::coprocessor && coprocessor != nullptr ? *coprocessor
+                                                                        : software_arithmetic();
+}
+
+// What the flight showed, step by step.
+class FlightWatcher {
+ public:
+  FlightWatcher(ArithmeticKind kind, int every, std::vector<FlightRow>* rows)
+      : kind_(kind), every_(every), rows_(rows) {}
+
+  void setup(const FlightParameters& parameters, const FlightState&) {
+    mass_full_kg_ = parameters.mass_full;
+  }
+
+  void step(FlightPhase phase, int pass, const FlightParameters& parameters,
+            const FlightState& state) {
+    if (!any_step_) {
+      any_step_ = true;
+      first_acceleration_ = state.acceleration;
+      apogee_ = state.height;
+      apogee_time_ = state.elapsed;
+      max_velocity_ = state.velocity;
+      max_acceleration_ = state.acceleration;
+    } else {
+      if (greater(state.height, apogee_)) {
+        apogee_ = state.height;
+        apogee_time_ = state.elapsed;
+      }
+      if (greater(state.velocity, max_velocity_)) max_velocity_ = state.velocity;
+      if (greater(state.acceleration, max_acceleration_)) max_acceleration_ = state.acceleration;
+    }
+    if (phase == FlightPhase::powered && pass == powered_steps) {
+      burnout_time_ = state.elapsed;
+      burnout_height_ = state.height;
+      burnout_velocity_ = state.velocity;
+    }
+    if (phase == FlightPhase::coasting && pass == coasting_steps) coast_limit_ = true;
+    if (rows_ != nullptr && !rows_ended_ && ++row_count_ == every_) {
+      row_count_ = 0;
+      add_row(parameters, state, false);
+    }
+  }
+
+  void final_row(const FlightParameters& parameters, const FlightState& state) {
+    if (rows_ != nullptr && !rows_ended_) add_row(parameters, state, true);
+  }
+
+  void sum_up(const Quantities& quantities, const FlightOutcome& outcome, FlightSummary& s) const {
+    const FlightParameters& entered = quantities.entered;
+    s.warn_empty_above_full = greater(entered.mass_empty, entered.mass_full);
+    if (outcome.error_number != 0) {
+      s.status = FlightStatus::error;
+      s.error_number = outcome.error_number;
+      s.error_text = flight_error_text(outcome.error_number);
+      return;
+    }
+    s.apogee_m = apogee_;
+    s.apogee_time_s = apogee_time_;
+    s.burnout_time_s = burnout_time_;
+    s.burnout_height_m = burnout_height_;
+    s.burnout_velocity_m_s = burnout_velocity_;
+    s.max_velocity_m_s = max_velocity_;
+    s.max_acceleration_m_s2 = max_acceleration_;
+
+    const ArithmeticOps& ops = operations(kind_);
+    // thrust / (full mass in kilograms × 9.8): the first step's acceleration
+    // before gravity, in g. The flight ran, so the full mass is not 0.
+    const Extended weight = ops.multiply(ops.widen(mass_full_kg_.bits()), ops.widen(k9_8.bits()));
+    const StoreResult ratio = ops.store(ops.divide(ops.widen(entered.thrust.bits()), weight));
+    s.liftoff_thrust_to_weight = Single::from_bits(ratio.overflow ? 0x7F7FFFFFu : ratio.bits);
+    s.warn_low_thrust_to_weight = greater(k5, s.liftoff_thrust_to_weight);
+    s.ejection_delay_s = Single::from_bits(
+        ops.store(ops.subtract(ops.widen(apogee_time_.bits()), ops.widen(entered.burn_time.bits())))
+            .bits);
+
+    if (!greater(first_acceleration_, k0)) {
+      s.status = FlightStatus::no_liftoff;
+    } else if (coast_limit_) {
+      s.status = FlightStatus::coast_limit;
+    } else {
+      s.status = FlightStatus::ok;
+      s.recommended_delay_s = nearest_delay(quantities, s.ejection_delay_s, ops);
+    }
+  }
+
+ private:
+  void add_row(const FlightParameters& parameters, const FlightState& state, bool final) {
+    const TableRowValues values = table_row_values(parameters, state, kind_);
+    rows_->push_back({values.stored, values.printed, values.overflow_column, final});
+    if (values.overflow_column != 0) rows_ended_ = true;
+  }
+
+  // The listed delay nearest to the ejection delay; of two as near, the
+  // shorter.
+  static std::optional<Single> nearest_delay(const Quantities& quantities, Single ejection,
+                                             const ArithmeticOps& ops) {
+    if (quantities.plugged || quantities.delays_s.empty()) return std::nullopt;
+    std::optional<Single> best;
+    Extended best_distance;
+    for (Single delay : quantities.delays_s) {
+      Extended distance = ops.subtract(ops.widen(delay.bits()), ops.widen(ejection.bits()));
+      distance.sign_exponent &= 0x7FFF;
+      if (!best) {
+        best = delay;
+        best_distance = distance;
+        continue;
+      }
+      const Comparison c = ops.compare(distance, best_distance);
+      if (c == Comparison::less || (c == Comparison::equal && greater(*best, delay))) {
+        best = delay;
+        best_distance = distance;
+      }
+    }
+    return best;
+  }
+
+  ArithmeticKind kind_;
+  int every_;
+  std::vector<FlightRow>* rows_;
+  bool rows_ended_ = false;
+  int row_count_ = 0;
+
+  Single mass_full_kg_;
+  bool any_step_ = false;
+  bool coast_limit_ = false;
+  Single first_acceleration_;
+  Single apogee_;
+  Single apogee_time_;
+  Single max_velocity_;
+  Single max_acceleration_;
+  Single burnout_time_;
+  Single burnout_height_;
+  Single burnout_velocity_;
+};
+
+}  // namespace
+
+ArithmeticKind flight_arithmetic() {
+  static const ArithmeticKind kind = [] {
+    const bool software = std::getenv("NO87") != nullptr || !coprocessor_available();
+    select_arithmetic(software ? ArithmeticKind::software : ArithmeticKind::coprocessor);
+    return selected_arithmetic();
+  }();
+  return kind;
+}
+
+std::string_view flight_error_text(int error_number) {
+  switch (error_number) {
+    case 6:
+      return "Overflow";
+    case 11:
+      return "Division by zero";
+    default:
+      return "Unexpected error";
+  }
+}
+
+std::string_view status_name(FlightStatus status) {
+  switch (status) {
+    case FlightStatus::ok:
+      return "ok";
+    case FlightStatus::no_liftoff:
+      return "no_liftoff";
+    case FlightStatus::coast_limit:
+      return "coast_limit";
+    case FlightStatus::error:
+      return "error";
+  }
+  return "error";
+}
+
+FlightRecord fly(const Quantities& quantities, ArithmeticKind kind, int every) {
+  FlightRecord record;
+  FlightWatcher watcher(kind, every, every > 0 ? &record.rows : nullptr);
+  record.outcome = simulate_flight(quantities.entered, kind, watcher);
+  watcher.sum_up(quantities, record.outcome, record.summary);
+  return record;
+}
+
+FlightSummary summarize_flight(const Quantities& quantities, ArithmeticKind kind) {
+  FlightWatcher watcher(kind, 0, nullptr);
+  const FlightOutcome outcome = simulate_flight(quantities.entered, kind, watcher);
+  FlightSummary summary;
+  watcher.sum_up(quantities, outcome, summary);
+  return summary;
+}
+
+}  // namespace volo::vsim
