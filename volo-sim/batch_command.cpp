@@ -311,7 +311,7 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
       "  volo-sim batch flights.csv > results.csv\n"
       "  printf 'id,burn,full,empty,thrust,diameter,drag\\nA,1,60,50,5,25,.75\\n' | volo-sim "
       "batch --format json\n"
-      "  volo-sim batch --jobs 4 - < flights.csv");
+      "  volo-sim batch --jobs 4 - < flights.csv\n");
   batch->add_option("file", options->input, "the CSV file, or - for standard input (default)")
       ->option_text("FILE|-");
   add_format_option(*batch, common);

@@ -29,7 +29,7 @@ constexpr const char* examples =
     "\n"
     "Exit status: 0 when everything ran (a flight's own error is a result), 1 when a row, a file\n"
     "or the output could not be read or written, 2 for a usage error.\n"
-    "Run 'volo-sim COMMAND --help' for the options of a command.";
+    "Run 'volo-sim COMMAND --help' for the options of a command.\n";
 
 // One line on standard error.
 void report(const std::string& message) {
@@ -58,14 +58,15 @@ OutputFormat CommonOptions::format_or(bool table_by_default) const {
 
 unsigned CommonOptions::threads() const { return jobs ? *jobs : default_thread_count(); }
 
-void add_format_option(CLI::App& command, CommonOptions& options) {
+void add_format_option(CLI::App& command, CommonOptions& options, bool table_by_default) {
   static const std::map<std::string, OutputFormat> names{
       {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
   command
       .add_option_function<std::string>(
           "--format",
           [&options](const std::string& name) { options.format = names.at(name); },
-          "table, csv or json (default: table on a terminal, else csv)")
+          table_by_default ? "table, csv or json (default: table)"
+                           : "table, csv or json (default: table on a terminal, else csv)")
       ->check(CLI::IsMember({"table", "csv", "json"}))
       ->option_text("table|csv|json");
 }
@@ -85,7 +86,7 @@ int run_command_line(int argc, char** argv) {
   CLI::App app(description, program_name);
   app.footer(examples);
   app.set_version_flag("--version", std::string(program_name) + " " + program_version);
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);
   CommonOptions common;
   add_fly_command(app, common);
   add_batch_command(app, common);
@@ -108,6 +109,9 @@ int run_command_line(int argc, char** argv) {
     } catch (const CLI::ParseError& error) {
       report(usage_message(error));
       return static_cast<int>(ExitStatus::usage);
+    }
+    if (app.get_subcommands().empty()) {
+      fail_usage("expected a command: fly or batch (see volo-sim --help)");
     }
     standard_output().flush();
   } catch (const Failure& failure) {

@@ -30,8 +30,8 @@ struct CommonOptions {
   unsigned threads() const;
 };
 
-// --format table|csv|json.
-void add_format_option(CLI::App& command, CommonOptions& options);
+// --format table|csv|json; the help names the command's default.
+void add_format_option(CLI::App& command, CommonOptions& options, bool table_by_default = false);
 // --jobs N (1 or more).
 void add_jobs_option(CLI::App& command, CommonOptions& options);
 

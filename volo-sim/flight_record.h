@@ -11,7 +11,11 @@
 namespace volo::vsim {
 
 struct FlightRow {
-  std::array<Single, 5> stored;   // the columns' values before the floor
+  // The columns' values before the floor, for CSV and JSON: each the
+  // program's value rounded to the nearest binary32, except where that
+  // reaches the next whole number above the table's: there the binary32 just
+  // below, so that every value's floor is the number the table prints.
+  std::array<Single, 5> values;
   std::array<Single, 5> printed;  // the numbers volo's table prints
   // 0, or the first column whose value does not fit: the row ends the table
   // there, as volo's run ends with error 6 after the columns before it.

@@ -39,9 +39,9 @@ std::string csv_output(const Quantities& quantities, const FlightRecord& record)
   out += '\n';
   for (const FlightRow& row : record.rows) {
     if (!complete(row)) break;
-    for (std::size_t i = 0; i < row.stored.size(); ++i) {
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
       if (i != 0) out += ',';
-      append_number(out, row.stored[i]);
+      append_number(out, row.values[i]);
     }
     out += '\n';
   }
@@ -67,12 +67,12 @@ std::string json_output(const Quantities& quantities, const FlightRecord& record
     out += first ? "\n" : ",\n";
     first = false;
     out += '{';
-    for (std::size_t i = 0; i < row.stored.size(); ++i) {
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
       if (i != 0) out += ',';
       out += '"';
       out += row_keys[i];
       out += "\":";
-      append_number(out, row.stored[i]);
+      append_number(out, row.values[i]);
     }
     out += '}';
   }
@@ -94,13 +94,13 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
       "  volo-sim fly 1 60 50 5 25 .75\n"
       "  volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 "
       "--every 1 --format csv > rows.csv\n"
-      "  volo-sim fly --motor motors.eng:C6 --rocket 35 --diameter 25 --drag .75 --format json");
+      "  volo-sim fly --motor motors.eng:C6 --rocket 35 --diameter 25 --drag .75 --format json\n");
   add_quantity_options(*command, options->quantities);
   command->add_option("--every", options->every,
                   "a row every N steps instead of every 100 (1: every step), then the final row")
       ->check(CLI::Range(1, 1000000))
       ->option_text("N");
-  add_format_option(*command, common);
+  add_format_option(*command, common, true);
   add_jobs_option(*command, common);
   command->callback([options, &common] {
     const Quantities quantities = resolve_quantities(options->quantities).quantities;

@@ -32,7 +32,7 @@ Single read_or_fail(std::string_view what, std::string_view text, std::string_vi
   const EntryReading reading = read_entry(text);
   if (!reading.value) {
     fail_usage(std::string(what) + ": \"" + std::string(text) + "\" " + reading.problem +
-               "; expected " + std::string(expected));
+               "; expected the " + std::string(expected));
   }
   return *reading.value;
 }

@@ -24,10 +24,26 @@ std::int64_t order_key(Single value) {
 
 bool greater(Single a, Single b) { return order_key(a) > order_key(b); }
 
+// The binary32 value just below a finite one.
+Single next_below(Single value) {
+  const std::uint32_t bits = value.bits();
+  if ((bits & 0x7FFFFFFFu) == 0) return Single::from_bits(0x80000001u);
+  return Single::from_bits((bits & 0x80000000u) != 0 ? bits + 1 : bits - 1);
+}
+
 const ArithmeticOps& operations(ArithmeticKind kind) {
   const ArithmeticOps* coprocessor = coprocessor_arithmetic();
   return kind == ArithmeticKind::coprocessor && coprocessor != nullptr ? *coprocessor
                                                                         : software_arithmetic();
+}
+
+// `stored` is the nearest binary32 to a value whose floor is `floor`: it is
+// kept unless it reached floor + 1 or more, where the value itself lies
+// below it, so the binary32 below it is the value rounded down.
+Single below_next_whole(Single stored, Single floor, const ArithmeticOps& ops) {
+  const Extended next_whole = ops.add(ops.widen(floor.bits()), ops.widen(0x3F800000u));
+  return ops.compare(ops.widen(stored.bits()), next_whole) == Comparison::less ? stored
+                                                                                : next_below(stored);
 }
 
 // What the flight showed, step by step.
@@ -114,7 +130,12 @@ class FlightWatcher {
  private:
   void add_row(const FlightParameters& parameters, const FlightState& state, bool final) {
     const TableRowValues values = table_row_values(parameters, state, kind_);
-    rows_->push_back({values.stored, values.printed, values.overflow_column, final});
+    FlightRow row{values.stored, values.printed, values.overflow_column, final};
+    const ArithmeticOps& ops = operations(kind_);
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      row.values[i] = below_next_whole(row.values[i], row.printed[i], ops);
+    }
+    rows_->push_back(row);
     if (values.overflow_column != 0) rows_ended_ = true;
   }
 

@@ -1,0 +1,141 @@
+// volo-sim fly against volo itself: the same flights typed into volo's
+// dialogue and given to volo-sim, the table byte for byte, the CSV values'
+// floors equal to volo's numbers, on both arithmetics.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+
+namespace volo::testing {
+namespace {
+
+struct Flight {
+  const char* name;
+  std::vector<std::string> quantities;  // burn full empty thrust diameter drag
+};
+
+void PrintTo(const Flight& flight, std::ostream* out) { *out << flight.name; }
+
+const std::vector<Flight>& flights() {
+  static const std::vector<Flight> table{
+      {"worked_example", {"1", "60", "50", "5", "25", ".75"}},
+      {"burn_time_0", {"0", "60", "50", "5", "25", ".75"}},
+      {"coast_limit", {"1", "60", "50", "100", "25", "0"}},
+      {"no_liftoff", {"1", "60", "50", ".5", "25", ".75"}},
+      {"full_equals_empty", {"1", "55", "55", "8", "25", ".85"}},
+      {"no_diameter", {"2.5", "120", "95", "6.2", "0", ".85"}},
+      {"heavy_long_burn", {"3.45", "1500", "1100", "48", "66", ".6"}},
+      {"small_entries", {"1.2E-1", "7.5", "7", "4", "1 8", ".9"}},
+      {"negative_diameter", {"1", "60", "50", "5", "-25", ".75"}},
+      {"empty_mass_0", {"1", "60", "0", "5", "25", ".75"}},
+      {"empty_mass_0_no_drag", {"1", "60", "0", "5", "25", "0"}},
+      {"full_mass_0", {"1", "0", "50", "10", "25", ".75"}},
+      {"all_zero", {"0", "0", "0", "0", "0", "0"}},
+      {"thrust_overflow", {"1", "1", "1", "1E+38", "25", ".75"}},
+      {"row_overflow", {"1", "1000", "1000", "1e38", "25", "0"}},
+  };
+  return table;
+}
+
+std::map<std::string, std::optional<std::string>> arithmetic_environment(bool software) {
+  return {{"NO87", software ? std::optional<std::string>("") : std::nullopt}};
+}
+
+// volo's table from its piped run: the header line up to the line before
+// the closing blank line or the error report, with LF line ends.
+std::string volo_table(const Flight& flight, bool software) {
+  ProcessOptions options;
+  for (const std::string& q : flight.quantities) options.input += q + "\r";
+  options.input += "n\r\r";
+  options.environment = arithmetic_environment(software);
+  const ProcessResult r = run_process(VOLO_BINARY, options);
+  std::string output = r.output;
+  std::string lf;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output[i] == '\r' && i + 1 < output.size() && output[i + 1] == '\n') continue;
+    lf += output[i];
+  }
+  const std::size_t start = lf.find("tempo {msec}");
+  EXPECT_NE(start, std::string::npos) << output;
+  std::istringstream lines(lf.substr(start));
+  std::string table;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line.find(" nel modulo ") != std::string::npos) break;
+    table += line + "\n";
+  }
+  return table;
+}
+
+ProcessResult volo_sim(const std::vector<std::string>& arguments, bool software) {
+  ProcessOptions options;
+  options.arguments = arguments;
+  options.close_input = true;
+  options.environment = arithmetic_environment(software);
+  return run_process(VOLO_SIM_BINARY, options);
+}
+
+std::vector<std::string> fly_arguments(const Flight& flight, std::vector<std::string> extra) {
+  std::vector<std::string> arguments{"fly"};
+  arguments.insert(arguments.end(), flight.quantities.begin(), flight.quantities.end());
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return arguments;
+}
+
+class FlyAgainstVolo : public ::testing::TestWithParam<std::tuple<Flight, bool>> {};
+
+TEST_P(FlyAgainstVolo, TableIsVolosTableWithLineFeeds) {
+  const auto& [flight, software] = GetParam();
+  const ProcessResult r = volo_sim(fly_arguments(flight, {}), software);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::size_t table_end = r.output.find("\n\n");
+  ASSERT_NE(table_end, std::string::npos) << r.output;
+  EXPECT_EQ(r.output.substr(0, table_end + 1), volo_table(flight, software));
+}
+
+// Each CSV value's floor is the number volo prints, wherever that number is
+// written exactly (below ten million).
+TEST_P(FlyAgainstVolo, CsvFloorsAreVolosNumbers) {
+  const auto& [flight, software] = GetParam();
+  const ProcessResult r = volo_sim(fly_arguments(flight, {"--format", "csv"}), software);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::istringstream csv(r.output);
+  std::string line;
+  std::getline(csv, line);
+  ASSERT_EQ(line, "time_ms,mass_g,acceleration_m_s2,velocity_km_h,height_m");
+  std::vector<std::vector<double>> rows;
+  while (std::getline(csv, line) && !line.empty()) {
+    std::vector<double> row;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, ',');) row.push_back(std::stod(field));
+    ASSERT_EQ(row.size(), 5u) << line;
+    rows.push_back(row);
+  }
+
+  // volo's numbers in order, five to a row (a wide row takes two lines); a
+  // row cut short by an error is not in the CSV.
+  std::istringstream table(volo_table(flight, software));
+  std::getline(table, line);  // the header
+  std::vector<double> printed;
+  for (double v; table >> v;) printed.push_back(v);
+  ASSERT_EQ(printed.size() / 5, rows.size());
+  for (std::size_t i = 0; i < rows.size() * 5; ++i) {
+    if (std::fabs(printed[i]) >= 1e7) continue;
+    EXPECT_EQ(std::floor(rows[i / 5][i % 5]), printed[i]) << "row " << i / 5 << " column " << i % 5;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flights, FlyAgainstVolo,
+    ::testing::Combine(::testing::ValuesIn(flights()), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<FlyAgainstVolo::ParamType>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "_software" : "_coprocessor");
+    });
+
+}  // namespace
+}  // namespace volo::testing
