@@ -1,0 +1,104 @@
+// Ranges computed on decimals and lists of entries, each value read as the
+// dialogue reads an entry.
+#include "volo-sim/ranges.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/values.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/quantities.h"
+
+namespace volo::vsim {
+namespace {
+
+using testing::single;
+
+std::vector<std::string> texts(const VariedQuantity& v) {
+  std::vector<std::string> out;
+  for (const StudyValue& value : v.values) out.push_back(value.text);
+  return out;
+}
+
+TEST(Range, StepsInDecimalAndReadsEachValueAsTyped) {
+  const VariedQuantity v = parse_varied_quantity("drag=0.3:1.0:0.05");
+  EXPECT_EQ(v.quantity->key, "drag");
+  const std::vector<std::string> expected = {"0.3",  "0.35", "0.4",  "0.45", "0.5",
+                                             "0.55", "0.6",  "0.65", "0.7",  "0.75",
+                                             "0.8",  "0.85", "0.9",  "0.95", "1"};
+  EXPECT_EQ(texts(v), expected);
+  for (const StudyValue& value : v.values) {
+    EXPECT_EQ(value.value.bits(), read_entry(value.text).value->bits()) << value.text;
+  }
+  // Summed in binary, 0.3 + 14 * 0.05 would not land on these.
+  EXPECT_EQ(v.values[1].value.bits(), single(0.35f).bits());
+  EXPECT_EQ(v.values[14].value.bits(), single(1.0f).bits());
+}
+
+TEST(Range, TableOfRanges) {
+  struct Case {
+    const char* range;
+    std::vector<std::string> values;
+  };
+  const Case cases[] = {
+      {"1:0:-0.25", {"1", "0.75", "0.5", "0.25", "0"}},
+      {"1:1:5", {"1"}},
+      {"0:1:0.3", {"0", "0.3", "0.6", "0.9"}},
+      {"-0.1:0.1:0.1", {"-0.1", "0", "0.1"}},
+      {"1E2:3e2:1E2", {"100", "200", "300"}},
+      {"+.5:1.:.25", {"0.5", "0.75", "1"}},
+      {"0.001:0.003:0.001", {"0.001", "0.002", "0.003"}},
+      {" 10 : 12 : 1 ", {"10", "11", "12"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(texts(parse_varied_quantity(std::string("burn=") + c.range)), c.values) << c.range;
+  }
+}
+
+TEST(Range, ListTakesAnyEntry) {
+  const VariedQuantity v = parse_varied_quantity("thrust=5, .75 ,&H10,25E-1");
+  EXPECT_EQ(v.quantity->key, "thrust");
+  ASSERT_EQ(v.values.size(), 4u);
+  EXPECT_EQ(v.values[1].text, ".75");
+  EXPECT_EQ(v.values[0].value.bits(), single(5.0f).bits());
+  EXPECT_EQ(v.values[1].value.bits(), single(0.75f).bits());
+  EXPECT_EQ(v.values[2].value.bits(), single(16.0f).bits());
+  EXPECT_EQ(v.values[3].value.bits(), single(2.5f).bits());
+}
+
+TEST(Range, UnusableArgumentsSayWhatIsWrong) {
+  struct Case {
+    const char* argument;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"drag", "is not NAME=FROM:TO:STEP or NAME=V1,V2,..."},
+      {"mass=1,2", "'mass' is not a quantity"},
+      {"drag=0:1:0", "STEP '0' of a range is zero"},
+      {"drag=1:0:0.1", "goes away from TO"},
+      {"drag=0:1", "is not FROM:TO:STEP"},
+      {"drag=0:1:2:3", "is not FROM:TO:STEP"},
+      {"drag=a:1:0.1", "FROM 'a' is not a decimal number"},
+      {"drag=0:1:1E", "STEP '1E' has an exponent without digits"},
+      {"drag=1,,2", "has an empty value"},
+      {"drag=12abc", "value '12abc' of drag is not a number"},
+      {"drag=1E39", "value '1E39' of drag is beyond the binary32 range"},
+      {"drag=0:1:1E-9", "gives more than 10000000 values"},
+      {"drag=0:1:1E-40", "spans too many digits"},
+  };
+  for (const Case& c : cases) {
+    try {
+      parse_varied_quantity(c.argument);
+      ADD_FAILURE() << c.argument << " was accepted";
+    } catch (const Failure& e) {
+      EXPECT_EQ(e.status(), ExitStatus::usage);
+      EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos)
+          << c.argument << ": " << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace volo::vsim

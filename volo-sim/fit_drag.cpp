@@ -1,0 +1,123 @@
+#include "volo-sim/fit_drag.h"
+
+#include <string>
+
+#include "volo-sim/number_format.h"
+
+namespace volo::vsim {
+namespace {
+
+constexpr std::uint32_t largest_finite = 0x7F7FFFFFu;
+
+const ArithmeticOps& ops() { return software_arithmetic(); }
+
+Comparison compare(Single a, Single b) { return ops().compare(ops().widen(a.bits()), ops().widen(b.bits())); }
+
+// |a - m| compared with |b - m|, in double-extended: less when a is nearer.
+Comparison compare_distance(Single a, Single b, Single m) {
+  const auto distance = [&](Single x) {
+    Extended d = ops().subtract(ops().widen(x.bits()), ops().widen(m.bits()));
+    d.sign_exponent &= 0x7FFF;
+    return d;
+  };
+  return ops().compare(distance(a), distance(b));
+}
+
+}  // namespace
+
+ApogeeOfDrag apogee_of_drag(const Quantities& quantities, ArithmeticKind kind) {
+  return [quantities, kind](Single drag_factor) -> std::optional<Single> {
+    Quantities flown = quantities;
+    flown.entered.drag_factor = drag_factor;
+    const FlightSummary summary = summarize_flight(flown, kind);
+    if (summary.status == FlightStatus::error) return std::nullopt;
+    return summary.apogee_m;
+  };
+}
+
+DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of) {
+  DragFit fit;
+  const auto fly = [&](std::uint32_t bits) {
+    ++fit.flights;
+    return DragPoint{Single::from_bits(bits), apogee_of(Single::from_bits(bits))};
+  };
+  if (compare(measured, Single()) != Comparison::greater) {
+    throw FitDragError("the measured apogee must be above 0 m");
+  }
+  const DragPoint no_drag = fly(0);
+  if (!no_drag.apogee_m) {
+    throw FitDragError("the flight without drag ends with a run-time error, so no drag factor "
+                       "reaches an apogee");
+  }
+  if (compare(measured, *no_drag.apogee_m) == Comparison::greater) {
+    throw FitDragError("the measured apogee is above the apogee without drag (" +
+                       number_string(*no_drag.apogee_m) + " m), which no drag factor exceeds");
+  }
+  // reaches(p): the flight of p reaches the measured apogee. True at 0; the
+  // search keeps reaches(low) and !reaches(high), high one past the largest
+  // finite value when every finite drag factor reaches it.
+  const auto reaches = [&](const DragPoint& p) {
+    return p.apogee_m && compare(*p.apogee_m, measured) != Comparison::less;
+  };
+  std::uint32_t low = 0;
+  DragPoint low_point = no_drag;
+  std::uint32_t high = largest_finite + 1;
+  std::optional<DragPoint> high_point;
+  while (high - low > 1) {
+    const std::uint32_t middle = low + (high - low) / 2;
+    DragPoint p = fly(middle);
+    if (reaches(p)) {
+      low = middle;
+      low_point = p;
+    } else {
+      high = middle;
+      high_point = p;
+    }
+  }
+  // The nearer of the two; an equal distance keeps the smaller drag factor.
+  const bool take_high = high_point && high_point->apogee_m &&
+                         compare_distance(*high_point->apogee_m, *low_point.apogee_m, measured) ==
+                             Comparison::less;
+  const DragPoint nearest = take_high ? *high_point : low_point;
+  const Single apogee = *nearest.apogee_m;
+
+  // The run of drag factors with that apogee: below `low` when it is low's,
+  // above `high` when it is high's.
+  std::uint32_t first = nearest.drag_factor.bits();
+  std::uint32_t last = first;
+  const auto above = [&](const DragPoint& p) {
+    return p.apogee_m && compare(*p.apogee_m, apogee) == Comparison::greater;
+  };
+  const auto not_below = [&](const DragPoint& p) {
+    return p.apogee_m && compare(*p.apogee_m, apogee) != Comparison::less;
+  };
+  if (!take_high && first > 0 && !above(no_drag)) {
+    first = 0;
+  } else if (!take_high && first > 0) {
+    std::uint32_t a = 0;  // above(a), !above(first)
+    while (first - a > 1) {
+      const std::uint32_t middle = a + (first - a) / 2;
+      (above(fly(middle)) ? a : first) = middle;
+    }
+  } else if (take_high) {
+    std::uint32_t b = largest_finite + 1;  // not_below(last), !not_below(b)
+    while (b - last > 1) {
+      const std::uint32_t middle = last + (b - last) / 2;
+      (not_below(fly(middle)) ? last : b) = middle;
+    }
+  }
+  fit.run_first = Single::from_bits(first);
+  fit.run_last = Single::from_bits(last);
+  fit.best = nearest;
+  if (last != first) {
+    const DragPoint middle = fly(first + (last - first) / 2);
+    // A flight whose apogee is not monotonic in the drag keeps the bound found.
+    if (middle.apogee_m && middle.apogee_m->bits() == apogee.bits()) fit.best = middle;
+  }
+  const std::uint32_t best = fit.best.drag_factor.bits();
+  if (best > 0) fit.lower = fly(best - 1);
+  if (best < largest_finite) fit.upper = fly(best + 1);
+  return fit;
+}
+
+}  // namespace volo::vsim
