@@ -6,21 +6,6 @@
 
 namespace volo::vsim {
 
-const std::array<SummaryFigure, 9>& summary_figures() {
-  static const std::array<SummaryFigure, 9> figures = {{
-      {"apogee_m", &FlightSummary::apogee_m},
-      {"apogee_time_s", &FlightSummary::apogee_time_s},
-      {"burnout_time_s", &FlightSummary::burnout_time_s},
-      {"burnout_height_m", &FlightSummary::burnout_height_m},
-      {"burnout_velocity_m_s", &FlightSummary::burnout_velocity_m_s},
-      {"max_velocity_m_s", &FlightSummary::max_velocity_m_s},
-      {"max_acceleration_m_s2", &FlightSummary::max_acceleration_m_s2},
-      {"liftoff_thrust_to_weight", &FlightSummary::liftoff_thrust_to_weight},
-      {"ejection_delay_s", &FlightSummary::ejection_delay_s},
-  }};
-  return figures;
-}
-
 FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
                               ArithmeticKind kind) {
   const std::optional<FlightParameters> drawn =
@@ -46,7 +31,7 @@ void DispersionCollector::add(const FlightSummary& summary) {
   ++result_.status_counts[static_cast<std::size_t>(summary.status)];
   if (summary.status == FlightStatus::error) return;
   for (std::size_t i = 0; i < values_.size(); ++i) {
-    values_[i].push_back(summary.*(summary_figures()[i].member));
+    values_[i].push_back(summary.*(summary_figures()[i].field));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "volo-sim/random.h"
 #include "volo-sim/statistics.h"
 #include "volo-sim/summary.h"
+#include "volo-sim/summary_format.h"
 
 namespace volo::vsim {
 
@@ -25,13 +26,6 @@ struct DispersionSetup {
   std::uint64_t samples = 10000;
 };
 
-// The summary figures a dispersion describes, in the order of the output.
-struct SummaryFigure {
-  std::string_view name;
-  Single FlightSummary::*member;
-};
-const std::array<SummaryFigure, 9>& summary_figures();
-
 // The flight of sample `sample`. A drawn quantity beyond the binary32 range
 // is the flight's error 6, as the entry of such a value would be.
 FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
@@ -40,7 +34,7 @@ FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample
 struct DispersionResult {
   std::uint64_t samples = 0;
   std::array<std::uint64_t, 4> status_counts{};  // by FlightStatus
-  // Of the flights that ran (every status but error).
+  // Of the flights that ran (every status but error), as summary_figures().
   std::array<FigureStatistics, 9> figures;
   std::vector<Single> apogees_m;  // in sample order, for the pictures
 };

@@ -9,12 +9,7 @@
 namespace volo::vsim {
 namespace {
 
-struct Figure {
-  std::string_view column;
-  Single FlightSummary::*field;
-};
-
-constexpr std::array<Figure, 9> figures{{
+constexpr std::array<SummaryFigure, 9> figures{{
     {"apogee_m", &FlightSummary::apogee_m},
     {"apogee_time_s", &FlightSummary::apogee_time_s},
     {"burnout_time_s", &FlightSummary::burnout_time_s},
@@ -57,6 +52,8 @@ std::string status_sentence(const FlightSummary& s) {
 
 }  // namespace
 
+const std::array<SummaryFigure, 9>& summary_figures() { return figures; }
+
 const std::vector<std::string_view>& quantity_columns() {
   static const std::vector<std::string_view> columns = [] {
     std::vector<std::string_view> names;
@@ -70,7 +67,7 @@ const std::vector<std::string_view>& quantity_columns() {
 const std::vector<std::string_view>& summary_columns() {
   static const std::vector<std::string_view> columns = [] {
     std::vector<std::string_view> names{"status", "error_number", "error_text"};
-    for (const Figure& figure : figures) names.push_back(figure.column);
+    for (const SummaryFigure& figure : figures) names.push_back(figure.column);
     names.push_back("recommended_delay_s");
     names.push_back("warnings");
     return names;
@@ -111,7 +108,7 @@ void append_summary_csv(std::string& out, const FlightSummary& summary, bool lea
   if (summary.status == FlightStatus::error) out += std::to_string(summary.error_number);
   separator(out, comma);
   if (summary.status == FlightStatus::error) append_csv_field(out, summary.error_text);
-  for (const Figure& figure : figures) {
+  for (const SummaryFigure& figure : figures) {
     separator(out, comma);
     if (has_figures(summary)) append_number(out, summary.*figure.field);
   }
@@ -164,7 +161,7 @@ void append_summary_json(std::string& out, const FlightSummary& summary, bool le
   } else {
     out += "null";
   }
-  for (const Figure& figure : figures) {
+  for (const SummaryFigure& figure : figures) {
     json_key(out, comma, figure.column);
     if (has_figures(summary)) {
       append_number(out, summary.*figure.field);

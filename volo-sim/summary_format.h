@@ -3,6 +3,7 @@
 // plain English under a table.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "volo-sim/summary.h"
 
 namespace volo::vsim {
+
+// The summary's figures, in the order of the columns after error_text.
+struct SummaryFigure {
+  std::string_view column;
+  Single FlightSummary::*field;
+};
+const std::array<SummaryFigure, 9>& summary_figures();
 
 // The quantities' columns: burn, full, empty, thrust, diameter, drag, motor.
 const std::vector<std::string_view>& quantity_columns();
