@@ -316,6 +316,8 @@ bool screen_pending_wrap() { return g_screen.column > g_screen.mode.columns; }
     if (number == 11) wanted = &kMode11;
     if (number == 12) wanted = &kMode12;
     if (number == 13) wanted = &kMode13;
+  } else if (number >= 11 && number <= 13) {
+    p.explain_missing_video_mode();
   }
   if (wanted == nullptr) raise_run_error(errors::illegal_function_call);
   if (active_page > wanted->last_page || visible_page > wanted->last_page) raise_run_error(errors::illegal_function_call);

@@ -33,6 +33,8 @@ int g_wake_pipe[2] = {-1, -1};
 volatile sig_atomic_t g_termination_signal = 0;  // SIGTERM, SIGHUP or SIGQUIT
 volatile sig_atomic_t g_break_keys = 0;          // SIGINTs not yet read as keys
 volatile sig_atomic_t g_continued = 0;           // SIGCONT
+volatile sig_atomic_t g_resized = 0;             // SIGWINCH
+volatile sig_atomic_t g_stop_asked = 0;          // SIGTSTP
 
 void wake() {
   const int saved = errno;
@@ -53,6 +55,16 @@ void on_interrupt(int) {
 
 void on_continue(int) {
   g_continued = 1;
+  wake();
+}
+
+void on_resize(int) {
+  g_resized = 1;
+  wake();
+}
+
+void on_stop(int) {
+  g_stop_asked = 1;
   wake();
 }
 
@@ -89,14 +101,14 @@ class PosixPlatform final : public Platform {
     ::signal(SIGXFSZ, SIG_IGN);
     if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     posix::take_over_terminal();
-    display_.emplace(posix::display_descriptor(),
-                     posix::DisplayOptions{posix::locale_is_utf8(),
-                                           posix::terminal_can_be_asked_to_resize()});
+    display_.emplace(posix::display_descriptor());
     install(SIGTERM, on_termination_signal, 0);
     install(SIGHUP, on_termination_signal, 0);
     install(SIGQUIT, on_termination_signal, 0);
     install(SIGINT, on_interrupt, 0);
     install(SIGCONT, on_continue, SA_RESTART);
+    install(SIGWINCH, on_resize, SA_RESTART);
+    install(SIGTSTP, on_stop, SA_RESTART);
     for (int crash : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
       install(crash, on_crash, SA_RESETHAND | SA_NODEFER);
     }
@@ -221,7 +233,7 @@ class PosixPlatform final : public Platform {
     // Waits a few milliseconds when nothing is queued, so that a loop of
     // key polls does not keep a processor busy. Output is written only
     // when there is a wait: keys typed ahead cost no write each.
-    display_->flush_before_short_wait();
+    if (!display_->flush_before_short_wait()) flush_output();
     write_gathered_output();
     take_terminal_key(kKeyStatusWaitMs);
     return g_break_keys > 0 || pending_key_;
@@ -253,9 +265,9 @@ class PosixPlatform final : public Platform {
 
   // The terminal, or the headless display when there is none.
   VideoState video_state() override { return display_->video_state(); }
-  bool video_mode_12_available() override {
-    service_signals();
-    return display_->mode_12_fits();
+  bool video_mode_12_available() override { return display_->mode_12_fits(); }
+  void explain_missing_video_mode() override {
+    if (display_->descriptor() >= 0) display_->explain_size_needed();
   }
   void set_video_mode(const VideoState& mode) override { display_->set_video_mode(mode); }
   void leave_results(std::string_view lines) override { display_->leave_results(lines); }
@@ -273,9 +285,16 @@ class PosixPlatform final : public Platform {
   }
 
   void flush_output() override {
-    display_->flush();
+    // A terminal too small for the grid shows one line asking for a larger
+    // window; the run waits until it is resized (or asked to end).
+    while (!display_->flush()) {
+      pollfd wake_fd{g_wake_pipe[0], POLLIN, 0};
+      ::poll(&wake_fd, 1, -1);
+      drain_wake_pipe();
+      service_signals();
+    }
     write_gathered_output();
-    if (output_failure_ != 0) service_signals();
+    if (output_failure_ != 0 || display_->write_failed()) service_signals();
   }
 
   void pause() override {
@@ -308,9 +327,24 @@ class PosixPlatform final : public Platform {
 
   // Acts on the signals that arrived since the last call.
   void service_signals() {
+    if (g_stop_asked) {
+      g_stop_asked = 0;
+      suspend(false);
+    }
     if (g_continued) {
+      // Continued without having been suspended here (SIGSTOP): the shell
+      // may have changed the settings and drawn on the screen meanwhile.
       g_continued = 0;
       posix::set_terminal_raw_again();
+      display_->resized();
+    }
+    if (g_resized) {
+      g_resized = 0;
+      display_->resized();
+    }
+    if (display_->write_failed() && g_termination_signal == 0) {
+      // The terminal is gone: the run ends as after a hang-up.
+      g_termination_signal = SIGHUP;
     }
     int status = 0;
     if (output_failure_pending_) {
@@ -327,6 +361,34 @@ class PosixPlatform final : public Platform {
     handler(status);
   }
 
+  // Job control: the terminal's settings and its own screen are given back,
+  // then the process stops as SIGTSTP would stop it; the keyboard's Ctrl+Z
+  // stops the whole process group, as the terminal's own would. Continued,
+  // it takes the terminal over again and draws the screen as it was.
+  void suspend(bool from_keyboard) {
+    display_->suspend();
+    posix::lend_terminal();
+    struct sigaction own {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(SIGTSTP, &standard, &own);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    if (from_keyboard) {
+      ::kill(0, SIGTSTP);
+    } else {
+      ::raise(SIGTSTP);
+    }
+    ::sigaction(SIGTSTP, &own, nullptr);
+    g_continued = 0;
+    posix::set_terminal_raw_again();
+    display_->resume();
+    flush_output();
+  }
+
   // Waits until `fd` is readable (-1: only for a signal) or the timeout in
   // milliseconds passes (-1: none). A signal ends the wait early.
   bool wait_readable(int fd, int timeout_ms) {
@@ -335,6 +397,7 @@ class PosixPlatform final : public Platform {
     int ready = ::poll(fds, count, timeout_ms);
     if (fds[0].revents & POLLIN) drain_wake_pipe();
     service_signals();
+    if (display_->needs_redraw()) flush_output();
     return ready > 0 && count == 2 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR));
   }
 
@@ -369,7 +432,7 @@ class PosixPlatform final : public Platform {
     const std::size_t room = sizeof terminal_bytes_ - terminal_bytes_size_;
     const ssize_t n = ::read(0, terminal_bytes_ + terminal_bytes_size_, room);
     if (n > 0) {
-      terminal_bytes_size_ += static_cast<std::size_t>(n);
+      take_suspend_keys(terminal_bytes_size_, static_cast<std::size_t>(n));
       return true;
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
@@ -378,6 +441,23 @@ class PosixPlatform final : public Platform {
       service_signals();
     }
     return false;
+  }
+
+  // The terminal's suspend character (Ctrl+Z) among the bytes just read is
+  // no key: each one suspends the run.
+  void take_suspend_keys(std::size_t from, std::size_t count) {
+    const int suspend_byte = posix::suspend_character();
+    std::size_t kept = from;
+    int suspends = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+      if (suspend_byte >= 0 && static_cast<unsigned char>(terminal_bytes_[i]) == suspend_byte) {
+        ++suspends;
+      } else {
+        terminal_bytes_[kept++] = terminal_bytes_[i];
+      }
+    }
+    terminal_bytes_size_ = kept;
+    for (int i = 0; i < suspends; ++i) suspend(true);
   }
 
   void drop_terminal_bytes(std::size_t count) {

@@ -71,6 +71,20 @@ void set_terminal_raw_again() {
   for (int i = 0; i < g_saved_count; ++i) set_raw(g_saved[i].fd, g_saved[i].settings);
 }
 
+void lend_terminal() {
+  if (g_given_back) return;
+  for (int i = 0; i < g_saved_count; ++i) tcsetattr(g_saved[i].fd, TCSANOW, &g_saved[i].settings);
+}
+
+int suspend_character() {
+  for (int i = 0; i < g_saved_count; ++i) {
+    if (g_saved[i].fd != 0) continue;
+    const cc_t c = g_saved[i].settings.c_cc[VSUSP];
+    return c == _POSIX_VDISABLE ? -1 : c;
+  }
+  return -1;
+}
+
 void arm_display_give_back(int fd, const char* bytes, unsigned size) {
   // Disarmed while the bytes change, so that a signal never writes half of
   // an old and half of a new sequence.

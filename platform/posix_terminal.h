@@ -12,6 +12,11 @@ namespace volo::posix {
 void take_over_terminal();
 // Raw mode again, after the process was stopped and continued.
 void set_terminal_raw_again();
+// The saved settings for the time the program is suspended; raw mode comes
+// back with set_terminal_raw_again.
+void lend_terminal();
+// The keyboard terminal's suspend character (Ctrl+Z), -1 when it has none.
+int suspend_character();
 // Gives the display (below) and the saved settings back. Safe to call more
 // than once and from a signal handler; only the first call acts.
 void give_back_terminal();

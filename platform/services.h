@@ -100,8 +100,11 @@ class Platform {
   // Video BIOS. Rows and columns 0-based.
   virtual VideoState video_state() = 0;
   // Functionality query: a VGA-class BIOS that can show video mode 12h on
-  // the attached display.
+  // the attached display. Only asks; changes nothing.
   virtual bool video_mode_12_available() = 0;
+  // Mode 12 is not available: a display that can tell why (a terminal that
+  // is too small) says so on its own channel; the PC's says nothing.
+  virtual void explain_missing_video_mode() = 0;
   virtual void set_video_mode(const VideoState& mode) = 0;
   // Right after the start-up mode is back: the lines the run showed, in code
   // page 437 with CR LF line ends. A display that gives a screen of its own

@@ -92,6 +92,7 @@ class SimulatedPc : public Platform {
 
   VideoState video_state() override { return video; }
   bool video_mode_12_available() override { return mode_12_available; }
+  void explain_missing_video_mode() override {}
   void set_video_mode(const VideoState& mode) override;
   // Recorded only: the PC's screen stays as the mode switch left it.
   void leave_results(std::string_view lines) override { results_left.append(lines); }

@@ -33,7 +33,7 @@ class DisplayOnPty {
     size.ws_row = 30;
     size.ws_col = 80;
     ioctl(master_, TIOCSWINSZ, &size);
-    display_.emplace(slave_, posix::DisplayOptions{utf8, false});
+    display_.emplace(slave_, utf8);
   }
   ~DisplayOnPty() {
     display_.reset();

@@ -70,18 +70,18 @@ std::string keys_of(const std::vector<std::string>& entries) {
 // A bad entry at the first prompt takes three rows.
 std::vector<std::string> bad_entry_lines() { return {kPrompts[0] + "x", "", "Ricominciare da capo"}; }
 
-// The program on a terminal of the given size, and the screen it draws. An
-// xterm-like terminal may honour the program's requests to resize.
+// The program on a terminal of the given size, and the screen it draws.
 class Session {
  public:
-  explicit Session(int rows = 30, bool honour_resize = false)
-      : process_(VOLO_BINARY, options(rows)), screen_(rows, 80), honour_resize_(honour_resize) {
+  explicit Session(int rows = 30, int columns = 80)
+      : process_(VOLO_BINARY, options(rows, columns)), screen_(rows, columns) {
     screen_.feed(kShellScreen);
   }
 
-  static PtyOptions options(int rows) {
+  static PtyOptions options(int rows, int columns) {
     PtyOptions o;
     o.rows = rows;
+    o.columns = columns;
     o.environment["LPT1"] = std::nullopt;
     o.environment["NO87"] = std::nullopt;
     o.environment["LC_ALL"] = "C.UTF-8";
@@ -113,6 +113,11 @@ class Session {
   }
 
   void type(const std::string& keys) { process_.send(keys); }
+  // The terminal's window is resized, as its user would.
+  void resize(int rows, int columns) {
+    screen_.resize(rows, columns);
+    process_.resize(rows, columns);
+  }
 
   std::optional<int> end(int ms = 5000) {
     std::string rest;
@@ -138,26 +143,11 @@ class Session {
   void take(const std::string& got) {
     bytes_ += got;
     screen_.feed(got);
-    if (!honour_resize_) return;
-    // CSI 8 ; rows ; columns t
-    for (std::size_t at = bytes_.find("\x1b[8;", scanned_); at != std::string::npos;
-         at = bytes_.find("\x1b[8;", scanned_)) {
-      const std::size_t end = bytes_.find('t', at);
-      if (end == std::string::npos) return;
-      int rows = 0, columns = 0;
-      if (std::sscanf(bytes_.c_str() + at, "\x1b[8;%d;%dt", &rows, &columns) == 2) {
-        process_.resize(rows, columns);
-        screen_.resize(rows, columns);
-      }
-      scanned_ = end + 1;
-    }
   }
 
   PtyProcess process_;
   TerminalScreen screen_;
-  bool honour_resize_;
   std::string bytes_;
-  std::size_t scanned_ = 0;
 };
 
 // The rows 1 to 30 that the lines leave on the 80 x 30 screen, the cursor on
@@ -341,46 +331,96 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
   }
 }
 
-TEST(TerminalRun, ATerminalSmallerThan80By30) {
-  // Not honoured: error 5, and the terminal as it was.
-  {
-    Session s(24, false);
+// Rows `first` to `first + count - 1` (1-based) of a screen's text.
+std::string rows_of(const std::string& text, int first, int count) {
+  std::istringstream in(text);
+  std::string line, out;
+  for (int row = 1; std::getline(in, line); ++row) {
+    if (row >= first && row < first + count) out += line + "\n";
+  }
+  return out;
+}
+
+// A terminal of fewer than 30 rows shows a window onto the grid: the rows
+// that hold the cursor.
+TEST(TerminalSize, TheWorkedExampleOnAnEightyByTwentyFourTerminal) {
+  Session s(24, 80);
+  const termios before = s.process().initial_settings();
+  ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
+  EXPECT_TRUE(s.screen().alternate_screen());
+  EXPECT_EQ(s.count("\x1b[8;"), 0u) << "the terminal is not asked to resize";
+  s.type(keys_of(kEntries));
+  // The 24 lines fill grid rows 1 to 24; the cursor stands on row 25, the
+  // window's last.
+  const std::string grid = grid_after(worked_example_lines());
+  ASSERT_TRUE(s.until_row(23, "premere un tasto")) << s.screen().text();
+  EXPECT_EQ(s.screen().text(), rows_of(grid, 2, 24));
+  s.type("x");
+  EXPECT_EQ(s.end(), 0);
+  expect_given_back(s, before, worked_example_results());
+}
+
+// Smaller than 80 x 24 at the start: error 5, one line on standard error
+// saying the size needed, and the terminal as it was.
+TEST(TerminalSize, TooSmallAtTheStartIsError5) {
+  for (const auto& [rows, columns] : {std::pair{30, 79}, std::pair{23, 80}}) {
+    Session s(rows, columns);
     const termios before = s.process().initial_settings();
-    ASSERT_TRUE(s.until([](const TerminalScreen& screen) {
-      for (int row = 1; row <= 24; ++row) {
-        if (screen.row_text(row) == kKeyPrompt) return true;
-      }
-      return false;
+    ASSERT_TRUE(s.until([&](const TerminalScreen& screen) {
+      return screen.text().find(kKeyPrompt) != std::string::npos;
     })) << s.screen().text();
-    EXPECT_EQ(s.count("\x1b[8;30;80t"), 1u) << "an xterm is asked to resize";
     EXPECT_EQ(s.count("\x1b[?1049h"), 0u) << "the screen is never taken over";
     const std::string text = s.screen().text();
-    EXPECT_NE(text.find("80 columns by 30 rows"), std::string::npos) << text;
+    EXPECT_NE(text.find("volo: the terminal must be at least 80 x 24; this one is " +
+                        std::to_string(columns) + " x " + std::to_string(rows)),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\nChiamata di funzione non lecita nel modulo VOLOMOD  all'indirizzo "),
               std::string::npos)
         << text;
     s.answer_key_prompt();
     EXPECT_EQ(s.end(), 5);
-    EXPECT_EQ(s.screen().rows(), 24);
     EXPECT_FALSE(s.screen().alternate_screen());
     EXPECT_TRUE(s.screen().cursor_visible());
     EXPECT_TRUE(same_settings(before, s.process().settings()));
   }
-  // Honoured: the run has its grid, and the old size comes back at the end.
-  {
-    Session s(24, true);
-    const termios before = s.process().initial_settings();
-    ASSERT_TRUE(s.until_row(1, kPrompts[0])) << s.screen().text();
-    EXPECT_EQ(s.screen().rows(), 30);
-    EXPECT_TRUE(s.screen().alternate_screen());
-    s.type(keys_of(kEntries));
-    ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
-    EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines()));
-    s.type("x");
-    EXPECT_EQ(s.end(), 0);
-    EXPECT_EQ(s.screen().rows(), 24) << "asked back to the size it had";
-    expect_given_back(s, before, worked_example_results());
+}
+
+// A resize draws the screen again at the new size; too small, one line asks
+// for a larger window and the run waits until the size fits.
+TEST(TerminalSize, AResizeDrawsTheScreenAgain) {
+  Session s(30, 80);
+  const termios before = s.process().initial_settings();
+  ASSERT_TRUE(s.until_row(1, kPrompts[0]));
+  s.type("1\r60\r5");
+  ASSERT_TRUE(s.until_row(3, kPrompts[2] + "5"));
+  s.resize(20, 70);
+  ASSERT_TRUE(s.until_row(1, "volo: please make the window at least 80 x 24 (it is 70 x 20)"))
+      << s.screen().text();
+  EXPECT_EQ(s.screen().row_text(2), "");
+  s.type("0\r5\r");  // typed while too small: taken once the size fits
+  sleep_ms(200);
+  EXPECT_EQ(s.screen().row_text(2), "") << "nothing is drawn while the window is too small";
+
+  s.resize(24, 80);
+  ASSERT_TRUE(s.until_row(5, kPrompts[4])) << s.screen().text();
+  EXPECT_EQ(s.screen().row_text(3), kPrompts[2] + "50");
+  EXPECT_EQ(s.screen().cursor_row(), 5);
+  EXPECT_EQ(s.screen().cursor_column(), 38);
+
+  s.resize(30, 100);
+  sleep_ms(100);
+  ASSERT_TRUE(s.until_row(5, kPrompts[4])) << s.screen().text();
+  s.type("25\r.75\rn\r");
+  ASSERT_TRUE(s.until_row(24, "premere un tasto")) << s.screen().text();
+  for (int row = 1; row <= 23; ++row) {
+    EXPECT_EQ(s.screen().row_text(row), worked_example_lines()[static_cast<std::size_t>(row - 1)])
+        << row;
   }
+  EXPECT_EQ(s.screen().cell(10, 100).background, 0) << "the columns beyond 80 are black";
+  s.type("x");
+  EXPECT_EQ(s.end(), 0);
+  expect_given_back(s, before, worked_example_results());
 }
 
 // Keys as xterm sends them.
