@@ -5,10 +5,6 @@
 
 namespace volo::vsim {
 
-float to_float(Single value) { return std::bit_cast<float>(value.bits()); }
-
-Single from_float(float value) { return Single::from_bits(std::bit_cast<std::uint32_t>(value)); }
-
 void append_number(std::string& out, Single value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, to_float(value));

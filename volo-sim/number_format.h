@@ -2,6 +2,8 @@
 // as the same binary32 value.
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,8 +11,10 @@
 
 namespace volo::vsim {
 
-float to_float(Single value);
-Single from_float(float value);
+inline float to_float(Single value) { return std::bit_cast<float>(value.bits()); }
+inline Single from_float(float value) {
+  return Single::from_bits(std::bit_cast<std::uint32_t>(value));
+}
 
 // Appends the shortest round-trip text of the value ("0.75", "-9.8", "1e+20").
 void append_number(std::string& out, Single value);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "volo-sim/flight_record.h"
+#include "volo-sim/number_format.h"
 
 namespace volo::vsim {
 namespace {
@@ -15,14 +16,8 @@ constexpr Single k0 = Single::from_bits(0x00000000);
 constexpr int coasting_steps = 1000;
 constexpr int powered_steps = 1000;
 
-// The order of finite binary32 values as an integer order; +0 and -0 meet.
-std::int64_t order_key(Single value) {
-  const std::uint32_t bits = value.bits();
-  const std::int64_t magnitude = bits & 0x7FFFFFFFu;
-  return (bits & 0x80000000u) != 0 ? -magnitude : magnitude;
-}
-
-bool greater(Single a, Single b) { return order_key(a) > order_key(b); }
+// Finite binary32 values compared exactly, +0 and -0 equal.
+bool greater(Single a, Single b) { return to_float(a) > to_float(b); }
 
 // The binary32 value just below a finite one.
 Single next_below(Single value) {
@@ -56,7 +51,7 @@ class FlightWatcher {
     mass_full_kg_ = parameters.mass_full;
   }
 
-  void step(FlightPhase phase, int pass, const FlightParameters& parameters,
+  [[gnu::always_inline]] void step(FlightPhase phase, int pass, const FlightParameters& parameters,
             const FlightState& state) {
     if (!any_step_) {
       any_step_ = true;

@@ -1,0 +1,159 @@
+// volo-sim as a script sees it: quantities read as the dialogue reads an
+// entry, exit statuses and one-line errors, help and version, the formats.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <bit>
+#include <cstring>
+
+#include "tests/support/volo_sim_process.h"
+#include "volo-sim/quantities.h"
+
+namespace volo::testing {
+namespace {
+
+// One line on standard error beginning "volo-sim: ".
+void expect_one_line_error(const ProcessResult& r, const std::string& part) {
+  EXPECT_EQ(r.errors.rfind("volo-sim: ", 0), 0u) << r.errors;
+  ASSERT_FALSE(r.errors.empty());
+  EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
+  EXPECT_NE(r.errors.find(part), std::string::npos) << r.errors;
+}
+
+TEST(Entries, ReadAsTheDialogueReadsThem) {
+  struct Case {
+    const char* text;
+    float value;
+  };
+  const std::vector<Case> accepted{
+      {"2.5", 2.5f}, {" 2.5 ", 2.5f}, {"+2.5", 2.5f}, {"25E-1", 2.5f}, {"25d-1", 2.5f},
+      {"2.5!", 2.5f}, {"2 . 5", 2.5f}, {".85", 0.85f}, {"&H10", 16}, {"&HFFFF", -1},
+      {"&17", 15}, {"15%", 15}, {"1 000", 1000}, {"5E", 5}, {"-", 0}, {"1e-50", 0},
+  };
+  for (const Case& c : accepted) {
+    const vsim::EntryReading reading = vsim::read_entry(c.text);
+    ASSERT_TRUE(reading.value) << c.text << ": " << reading.problem;
+    EXPECT_EQ(reading.value->bits(), std::bit_cast<std::uint32_t>(c.value)) << c.text;
+  }
+  struct Refused {
+    const char* text;
+    const char* problem;
+  };
+  const std::vector<Refused> refused{
+      {"12abc", "is not a number"}, {"1.2.3", "is not a number"}, {"5,", "is not a number"},
+      {"5 6x", "is not a number"},  {"1E39", "is beyond the binary32 range"},
+      {"1.5%", "has a type suffix that does not fit"}, {"", "is empty"}, {"  ", "is empty"},
+  };
+  for (const Refused& c : refused) {
+    const vsim::EntryReading reading = vsim::read_entry(c.text);
+    EXPECT_FALSE(reading.value) << c.text;
+    EXPECT_EQ(reading.problem.rfind(c.problem, 0), 0u) << c.text << ": " << reading.problem;
+  }
+}
+
+TEST(CommandLine, ExitStatusesAndOneLineErrors) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* part;
+  };
+  const std::vector<Case> cases{
+      {{}, 2, "expected a command"},
+      {{"soar"}, 2, "soar"},
+      {{"fly", "--bogus", "1"}, 2, "--bogus"},
+      {{"fly", "1", "60", "50", "5", "25"}, 2, "expected the six quantities"},
+      {{"fly", "--burn", "1", "--full", "60", "--empty", "50", "--thrust", "5", "--diameter", "25"},
+       2, "missing the drag factor"},
+      {{"fly", "1", "60", "50", "5", "25", "12abc"}, 2, "--drag: \"12abc\" is not a number"},
+      {{"fly", "1", "60", "50", "5", "25", "1E39"}, 2, "beyond the binary32 range"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--burn", "2"}, 2, "given twice"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"}, 2, "xml"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--every", "0"}, 2, "--every"},
+      {{"fly", "--rocket", "30", "1", "60", "50", "5", "25", ".75"}, 2, "--rocket needs --motor"},
+      {{"batch", "/nonexistent/rows.csv"}, 1, "/nonexistent/rows.csv: cannot be opened"},
+      {{"batch", "--jobs", "0", "-"}, 2, "--jobs"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = volo_sim(c.arguments);
+    EXPECT_EQ(r.status, c.status) << c.part << ": " << r.errors;
+    expect_one_line_error(r, c.part);
+    EXPECT_TRUE(r.output.empty()) << c.part;
+  }
+}
+
+TEST(CommandLine, NegativeValuesAsPositionalQuantities) {
+  const ProcessResult r = volo_sim({"fly", "1", "60", "50", "-5", "25", ".75", "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const auto json = nlohmann::json::parse(r.output);
+  EXPECT_EQ(json["inputs"]["thrust"], -5);
+  EXPECT_EQ(json["summary"]["status"], "no_liftoff");
+}
+
+TEST(CommandLine, HelpWithExamplesAndVersion) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--help"}, {"fly", "--help"}, {"batch", "--help"}}) {
+    const ProcessResult r = volo_sim(arguments);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.output.find("Usage:"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Examples:\n  volo-sim "), std::string::npos) << r.output;
+    EXPECT_TRUE(r.errors.empty());
+  }
+  const ProcessResult fly_help = volo_sim({"fly", "--help"});
+  EXPECT_NE(fly_help.output.find("--every"), std::string::npos);
+  EXPECT_NE(fly_help.output.find("--motor"), std::string::npos);
+  const ProcessResult version = volo_sim({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.output.rfind("volo-sim ", 0), 0u);
+}
+
+// Every format records what produced it; JSON parses; CSV has two tables.
+TEST(Fly, FormatsRecordTheQuantities) {
+  const std::vector<std::string> flight{"fly", "1", "60", "50", "5", "25", ".75"};
+  std::vector<std::string> json_arguments = flight;
+  json_arguments.insert(json_arguments.end(), {"--format", "json", "--every", "1"});
+  const ProcessResult json = volo_sim(json_arguments);
+  ASSERT_EQ(json.status, 0) << json.errors;
+  const auto document = nlohmann::json::parse(json.output);
+  EXPECT_EQ(document["inputs"]["drag"], 0.75);  // shortest text of the binary32 0.75
+  EXPECT_TRUE(document["inputs"]["motor"].is_null());
+  // Coasting ends at its pass 243: 1000 + 242 steps and the final row.
+  EXPECT_EQ(document["rows"].size(), 1243u);
+  EXPECT_EQ(document["summary"]["status"], "ok");
+  EXPECT_TRUE(document["summary"]["warnings"].empty());
+
+  std::vector<std::string> csv_arguments = flight;
+  csv_arguments.insert(csv_arguments.end(), {"--format", "csv"});
+  const ProcessResult csv = volo_sim(csv_arguments);
+  ASSERT_EQ(csv.status, 0);
+  const std::size_t gap = csv.output.find("\n\n");
+  ASSERT_NE(gap, std::string::npos);
+  EXPECT_EQ(csv.output.substr(gap + 2, 40), "burn,full,empty,thrust,diameter,drag,mot");
+  EXPECT_NE(csv.output.find("\n1,60,50,5,25,0.75,,ok,,,178.66599,"), std::string::npos)
+      << csv.output.substr(gap);
+
+  const ProcessResult table = volo_sim(flight);
+  EXPECT_NE(table.output.find("\nFlown: burn time 1 s, full mass 60 g, empty mass 50 g, thrust "
+                              "5 N, diameter 25 mm, drag factor 0.75\n"),
+            std::string::npos)
+      << table.output;
+  EXPECT_NE(table.output.find("\nApogee: 178.66599 m at 5.8399863 s\n"), std::string::npos);
+}
+
+TEST(Fly, EveryStepEndsWithTheFinalRowTwiceOnlyAtTheCoastLimit) {
+  const auto rows = [](std::vector<std::string> quantities) {
+    std::vector<std::string> arguments{"fly"};
+    arguments.insert(arguments.end(), quantities.begin(), quantities.end());
+    arguments.insert(arguments.end(), {"--every", "1", "--format", "json"});
+    const ProcessResult r = volo_sim(arguments);
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return nlohmann::json::parse(r.output)["rows"];
+  };
+  const auto limit = rows({"1", "60", "50", "100", "25", "0"});
+  ASSERT_EQ(limit.size(), 2001u);
+  EXPECT_EQ(limit[1999], limit[2000]);
+  const auto example = rows({"1", "60", "50", "5", "25", ".75"});
+  EXPECT_NE(example[1241], example[1242]);
+}
+
+}  // namespace
+}  // namespace volo::testing

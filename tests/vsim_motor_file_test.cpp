@@ -1,0 +1,191 @@
+// Motor files: a made-up motor whose curve has a known integral, the
+// quantities worked out from it, and the errors of malformed files.
+#include "volo-sim/motor_file.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <sstream>
+
+#include "tests/support/process.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/quantities.h"
+
+namespace volo::testing {
+namespace {
+
+using vsim::Failure;
+using vsim::QuantityTexts;
+
+// Trapezoids from (0, 0): 0.1 x 10 / 2 + 0.4 x 10 + 0.5 x 10 / 2 = 7 N s over
+// 1 s, so 7 N on average.
+constexpr const char* test_motor =
+    "; a motor made up for the tests\n"
+    "T7 24 70 3-5-7 0.0050 0.0164 Test\n"
+    "0.1 10\n"
+    "0.5 10\n"
+    "1.0 0\n";
+
+constexpr const char* two_motors =
+    "; two motors\r\n"
+    "A3\t18 50 P 0.002 0.008 Test\r\n"
+    "   0.2 6\r\n"
+    "   0.4 0\r\n"
+    "B6 18 50 0-4 0.004 0.012 Test\r\n"
+    "0.25 12 ; the peak\r\n"
+    "0.5 0";  // no line end after the last line
+
+float f(Single s) { return std::bit_cast<float>(s.bits()); }
+
+TEST(MotorFile, CurveBurnTimeImpulseAndMasses) {
+  std::istringstream in(test_motor);
+  const std::vector<vsim::Motor> motors = vsim::parse_motor_file(in, "t7.eng");
+  ASSERT_EQ(motors.size(), 1u);
+  const vsim::Motor& m = motors.front();
+  EXPECT_EQ(m.name, "T7");
+  EXPECT_EQ(m.burn_time_s(), 1.0);
+  EXPECT_DOUBLE_EQ(m.total_impulse_ns(), 7.0);
+  EXPECT_DOUBLE_EQ(m.average_thrust_n(), 7.0);
+  EXPECT_EQ(m.loaded_g, 16.4);  // the decimal point moved, not 0.0164 x 1000
+  EXPECT_EQ(m.propellant_g, 5.0);
+  ASSERT_EQ(m.delays_s.size(), 3u);
+  EXPECT_EQ(f(m.delays_s[1]), 5.0f);
+  EXPECT_FALSE(m.plugged);
+}
+
+TEST(MotorFile, SeveralMotorsCrLfTabsCommentsAndNoLastLineEnd) {
+  std::istringstream in(two_motors);
+  const std::vector<vsim::Motor> motors = vsim::parse_motor_file(in, "two.eng");
+  ASSERT_EQ(motors.size(), 2u);
+  EXPECT_EQ(motors[0].name, "A3");
+  EXPECT_TRUE(motors[0].plugged);
+  EXPECT_TRUE(motors[0].delays_s.empty());
+  EXPECT_DOUBLE_EQ(motors[0].total_impulse_ns(), 0.2 * 6 / 2 + 0.2 * 6 / 2);
+  EXPECT_EQ(motors[1].name, "B6");
+  EXPECT_EQ(motors[1].curve.size(), 2u);
+  EXPECT_EQ(motors[1].burn_time_s(), 0.5);
+  ASSERT_EQ(motors[1].delays_s.size(), 2u);
+  EXPECT_EQ(f(motors[1].delays_s[0]), 0.0f);
+}
+
+TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Case> cases{
+      {"empty file", "", "bad.eng: holds no motor; expected a header line"},
+      {"comments only", "; nothing\n;\n", "bad.eng: holds no motor; expected a header line"},
+      {"no header", "; c\n0.1 10\n1 0\n", "bad.eng:2: expected a header line"},
+      {"time going back", "M 24 70 5 0.01 0.02 X\n0.5 10\n0.4 8\n1 0\n",
+       "bad.eng:3: the time 0.4 s does not come after the time 0.5 s"},
+      {"time repeated", "M 24 70 5 0.01 0.02 X\n0.5 10\n0.5 8\n", "bad.eng:3: the time 0.5 s"},
+      {"negative thrust", "M 24 70 5 0.01 0.02 X\n0.5 10\n0.7 -1\n1 0\n",
+       "bad.eng:3: the thrust -1 N is negative"},
+      {"header field missing", "M 24 70 5 0.01 X\n0.5 10\n",
+       "bad.eng:1: the header has 6 fields; expected 7: name, diameter (mm)"},
+      {"thrust missing", "M 24 70 5 0.01 0.02 X\n0.5\n",
+       "bad.eng:2: expected a thrust point: a time (s) and a thrust (N), found 1 field"},
+      {"not a number", "M 24 70 5 0.01 0.02 X\n0.5 ten\n",
+       "bad.eng:2: expected the thrust (N) as a number, found \"ten\""},
+      {"no curve", "M 24 70 5 0.01 0.02 X\nN 24 70 5 0.01 0.02 X\n0.5 1\n",
+       "bad.eng:1: motor M has no thrust curve"},
+      {"bad delays", "M 24 70 3-x 0.01 0.02 X\n0.5 1\n", "bad.eng:1: expected the delays"},
+      {"propellant above loaded", "M 24 70 5 0.03 0.02 X\n0.5 1\n",
+       "bad.eng:1: the propellant mass 0.03 kg is above the loaded mass 0.02 kg"},
+      {"no impulse", "M 24 70 5 0.01 0.02 X\n0.5 0\n1 0\n", "bad.eng:3: motor M gives no impulse"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    try {
+      vsim::parse_motor_file(in, "bad.eng");
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status(), vsim::ExitStatus::input_output) << c.what;
+      const std::string message = failure.what();
+      EXPECT_EQ(message.rfind(c.message, 0), 0u) << c.what << ": " << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << c.what;
+    }
+  }
+}
+
+class MotorQuantities : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(directory.file("t7.eng"), test_motor);
+    write_file(directory.file("two.eng"), two_motors);
+  }
+  vsim::Quantities resolve(QuantityTexts texts) {
+    return vsim::resolve_quantities(texts).quantities;
+  }
+  QuantityTexts with_motor(std::string motor, std::optional<std::string> rocket) {
+    QuantityTexts texts;
+    texts.motor = std::move(motor);
+    texts.rocket = std::move(rocket);
+    texts.named[static_cast<int>(vsim::QuantityName::diameter)] = "25";
+    texts.named[static_cast<int>(vsim::QuantityName::drag)] = ".75";
+    return texts;
+  }
+  TemporaryDirectory directory;
+};
+
+TEST_F(MotorQuantities, FromTheFileInGrams) {
+  const vsim::Quantities q = resolve(with_motor(directory.file("t7.eng"), "35"));
+  EXPECT_EQ(f(q.entered.burn_time), 1.0f);
+  EXPECT_EQ(f(q.entered.thrust), 7.0f);
+  EXPECT_EQ(f(q.entered.mass_full), 51.4f);   // 35 + 16.4
+  EXPECT_EQ(f(q.entered.mass_empty), 46.4f);  // 35 + 16.4 - 5
+  EXPECT_EQ(f(q.entered.diameter), 25.0f);
+  EXPECT_EQ(q.motor_name, "T7");
+  EXPECT_EQ(q.delays_s.size(), 3u);
+}
+
+TEST_F(MotorQuantities, ExplicitQuantitiesWin) {
+  QuantityTexts texts = with_motor(directory.file("t7.eng"), std::nullopt);
+  texts.named[static_cast<int>(vsim::QuantityName::thrust)] = "6.5";
+  texts.named[static_cast<int>(vsim::QuantityName::full)] = "80";
+  texts.named[static_cast<int>(vsim::QuantityName::empty)] = "70";
+  const vsim::Quantities q = resolve(texts);
+  EXPECT_EQ(f(q.entered.thrust), 6.5f);
+  EXPECT_EQ(f(q.entered.mass_full), 80.0f);  // no --rocket needed
+  EXPECT_EQ(f(q.entered.burn_time), 1.0f);   // still the file's
+}
+
+TEST_F(MotorQuantities, PickedByName) {
+  const vsim::Quantities q = resolve(with_motor(directory.file("two.eng") + ":B6", "20"));
+  EXPECT_EQ(q.motor_name, "B6");
+  EXPECT_EQ(f(q.entered.burn_time), 0.5f);
+  EXPECT_EQ(f(q.entered.thrust), 6.0f);  // 0.5 x 12 / 2 = 3 N s over 0.5 s
+}
+
+TEST_F(MotorQuantities, Errors) {
+  struct Case {
+    std::string motor;
+    std::optional<std::string> rocket;
+    vsim::ExitStatus status;
+    std::string message;
+  };
+  const std::string two = directory.file("two.eng");
+  const std::vector<Case> cases{
+      {two, "20", vsim::ExitStatus::usage, two + " holds 2 motors (A3, B6); pick one with --motor"},
+      {two + ":C1", "20", vsim::ExitStatus::usage, two + " holds no motor named C1; its motors: A3, B6"},
+      {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--motor needs --rocket G"},
+      {directory.file("none.eng"), "20", vsim::ExitStatus::input_output,
+       directory.file("none.eng") + ": cannot be opened for reading"},
+      {directory.file("t7.eng"), "heavy", vsim::ExitStatus::usage,
+       "--rocket: \"heavy\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    try {
+      resolve(with_motor(c.motor, c.rocket));
+      ADD_FAILURE() << c.message << ": no error";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.status(), c.status) << c.message;
+      EXPECT_EQ(std::string(failure.what()).rfind(c.message, 0), 0u) << failure.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace volo::testing

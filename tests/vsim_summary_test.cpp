@@ -1,0 +1,237 @@
+// The summary of a flight against the flight's own steps: the apogee is the
+// greatest height of any step, its time that step's, the burnout state that
+// of the last powered step; the statuses, warnings and the recommended delay.
+#include "volo-sim/summary.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <vector>
+
+#include "sim/flight_observer.h"
+#include "tests/support/values.h"
+#include "volo-sim/flight_record.h"
+
+namespace volo::testing {
+namespace {
+
+using vsim::FlightStatus;
+using vsim::FlightSummary;
+using vsim::Quantities;
+
+float f(Single s) { return std::bit_cast<float>(s.bits()); }
+
+Quantities quantities(float burn, float full, float empty, float thrust, float diameter,
+                      float drag) {
+  Quantities q;
+  q.entered = {single(burn), single(full), single(empty), single(thrust), single(diameter),
+               single(drag)};
+  return q;
+}
+
+// Every step the flight shows.
+struct Steps {
+  struct Step {
+    FlightPhase phase;
+    int pass;
+    FlightState state;
+  };
+  std::vector<Step> steps;
+  void step(FlightPhase phase, int pass, const FlightParameters&, const FlightState& s) {
+    steps.push_back({phase, pass, s});
+  }
+};
+
+std::vector<ArithmeticKind> kinds() {
+  std::vector<ArithmeticKind> all{ArithmeticKind::software};
+  if (coprocessor_available()) all.push_back(ArithmeticKind::coprocessor);
+  return all;
+}
+
+class SummaryOfFlight : public ::testing::TestWithParam<ArithmeticKind> {};
+
+// Flights that reach an apogee, each checked against its own steps.
+TEST_P(SummaryOfFlight, FiguresAreThoseOfTheSteps) {
+  const std::vector<Quantities> flights{
+      quantities(1, 60, 50, 5, 25, 0.75f),
+      quantities(2.5f, 120, 95, 6.2f, 0, 0.85f),
+      quantities(0.3f, 40, 38, 12, 18, 1.1f),
+  };
+  for (const Quantities& q : flights) {
+    Steps seen;
+    ASSERT_EQ(simulate_flight(q.entered, GetParam(), seen).error_number, 0);
+    const FlightSummary s = vsim::summarize_flight(q, GetParam());
+    ASSERT_EQ(s.status, FlightStatus::ok);
+
+    const Steps::Step* highest = &seen.steps.front();
+    float fastest = f(highest->state.velocity);
+    float hardest = f(highest->state.acceleration);
+    for (const Steps::Step& step : seen.steps) {
+      if (f(step.state.height) > f(highest->state.height)) highest = &step;
+      fastest = std::max(fastest, f(step.state.velocity));
+      hardest = std::max(hardest, f(step.state.acceleration));
+    }
+    const Steps::Step& burnout = seen.steps[999];
+    ASSERT_EQ(burnout.phase, FlightPhase::powered);
+    ASSERT_EQ(burnout.pass, 1000);
+
+    EXPECT_EQ(s.apogee_m.bits(), highest->state.height.bits());
+    EXPECT_EQ(s.apogee_time_s.bits(), highest->state.elapsed.bits());
+    EXPECT_EQ(s.burnout_time_s.bits(), burnout.state.elapsed.bits());
+    EXPECT_EQ(s.burnout_height_m.bits(), burnout.state.height.bits());
+    EXPECT_EQ(s.burnout_velocity_m_s.bits(), burnout.state.velocity.bits());
+    EXPECT_EQ(f(s.max_velocity_m_s), fastest);
+    EXPECT_EQ(f(s.max_acceleration_m_s2), hardest);
+    // Both differences are exact in double; one rounding to binary32.
+    EXPECT_EQ(f(s.ejection_delay_s),
+              static_cast<float>(static_cast<double>(f(s.apogee_time_s)) -
+                                 static_cast<double>(f(q.entered.burn_time))));
+    // thrust / (full mass in kg x 9.8), in double-extended, then stored.
+    const long double full_kg = f(q.entered.mass_full) / 1000.0f;
+    EXPECT_EQ(f(s.liftoff_thrust_to_weight),
+              static_cast<float>(static_cast<long double>(f(q.entered.thrust)) /
+                                 (full_kg * static_cast<long double>(9.8f))));
+  }
+}
+
+// The worked example by hand: apogee 178.67 m at 5.84 s, a second after
+// burnout at 37.5 m and 73.8 m/s, a thrust-to-weight of 5 / (0.06 x 9.8).
+TEST_P(SummaryOfFlight, WorkedExample) {
+  const FlightSummary s = vsim::summarize_flight(quantities(1, 60, 50, 5, 25, 0.75f), GetParam());
+  EXPECT_EQ(s.status, FlightStatus::ok);
+  EXPECT_NEAR(f(s.apogee_m), 178.666, 0.001);
+  EXPECT_NEAR(f(s.apogee_time_s), 5.84, 0.0001);
+  EXPECT_NEAR(f(s.burnout_time_s), 1.0, 0.0001);
+  EXPECT_NEAR(f(s.burnout_height_m), 37.476, 0.001);
+  EXPECT_NEAR(f(s.burnout_velocity_m_s), 73.789, 0.001);
+  EXPECT_EQ(s.max_velocity_m_s.bits(), s.burnout_velocity_m_s.bits());
+  EXPECT_NEAR(f(s.liftoff_thrust_to_weight), 5 / (0.06 * 9.8), 1e-4);
+  EXPECT_NEAR(f(s.ejection_delay_s), 4.84, 0.0001);
+  EXPECT_FALSE(s.recommended_delay_s);
+  EXPECT_FALSE(s.warn_low_thrust_to_weight);
+  EXPECT_FALSE(s.warn_empty_above_full);
+}
+
+TEST_P(SummaryOfFlight, StatusesAndErrors) {
+  struct Case {
+    const char* what;
+    Quantities q;
+    FlightStatus status;
+    int error_number;
+    std::string_view error_text;
+  };
+  const std::vector<Case> cases{
+      {"thrust below the weight", quantities(1, 60, 50, 0.5f, 25, 0.75f),
+       FlightStatus::no_liftoff, 0, ""},
+      {"thrust equal to nothing", quantities(1, 60, 50, 0, 25, 0.75f), FlightStatus::no_liftoff,
+       0, ""},
+      {"still climbing after 20 s", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit,
+       0, ""},
+      {"full mass 0", quantities(1, 0, 50, 10, 25, 0.75f), FlightStatus::error, 11,
+       "Division by zero"},
+      {"full mass 0, thrust 0", quantities(1, 0, 50, 0, 25, 0.75f), FlightStatus::error, 6,
+       "Overflow"},
+      {"empty mass 0", quantities(1, 60, 0, 5, 25, 0.75f), FlightStatus::error, 11,
+       "Division by zero"},
+      {"all zero", quantities(0, 0, 0, 0, 0, 0), FlightStatus::error, 6, "Overflow"},
+      {"a row's velocity x 3.6 overflows", quantities(1, 1000, 1000, 1e38f, 25, 0),
+       FlightStatus::error, 6, "Overflow"},
+  };
+  for (const Case& c : cases) {
+    const FlightSummary s = vsim::summarize_flight(c.q, GetParam());
+    EXPECT_EQ(s.status, c.status) << c.what;
+    EXPECT_EQ(s.error_number, c.error_number) << c.what;
+    EXPECT_EQ(s.error_text, c.error_text) << c.what;
+    if (c.status == FlightStatus::error) {
+      EXPECT_FALSE(s.recommended_delay_s) << c.what;
+    }
+  }
+}
+
+// No liftoff: the rocket sinks from the first step, so the greatest height is
+// the first step's, below 0.
+TEST_P(SummaryOfFlight, NoLiftoffFigures) {
+  const FlightSummary s = vsim::summarize_flight(quantities(1, 60, 50, 0.5f, 25, 0.75f),
+                                                 GetParam());
+  ASSERT_EQ(s.status, FlightStatus::no_liftoff);
+  EXPECT_LT(f(s.apogee_m), 0);
+  EXPECT_NEAR(f(s.apogee_time_s), 0.001, 1e-6);
+  EXPECT_TRUE(s.warn_low_thrust_to_weight);
+}
+
+TEST_P(SummaryOfFlight, Warnings) {
+  const FlightSummary heavy = vsim::summarize_flight(quantities(1, 100, 50, 4.8f, 25, 0.75f),
+                                                     GetParam());
+  EXPECT_TRUE(heavy.warn_low_thrust_to_weight);  // 4.8 / 0.98 = 4.9
+  EXPECT_FALSE(heavy.warn_empty_above_full);
+  const FlightSummary light = vsim::summarize_flight(quantities(1, 100, 50, 4.95f, 25, 0.75f),
+                                                     GetParam());
+  EXPECT_FALSE(light.warn_low_thrust_to_weight);  // 5.05
+  const FlightSummary odd = vsim::summarize_flight(quantities(1, 50, 60, 5, 25, 0.75f),
+                                                   GetParam());
+  EXPECT_TRUE(odd.warn_empty_above_full);
+}
+
+// The listed delay nearest to the ejection delay (4.84 s in the worked
+// example); of two as near, the shorter; none for a plugged motor.
+TEST_P(SummaryOfFlight, RecommendedDelay) {
+  struct Case {
+    std::vector<float> delays;
+    bool plugged;
+    std::optional<float> recommended;
+  };
+  const std::vector<Case> cases{
+      {{3, 5, 7}, false, 5},
+      {{7, 3}, false, 3},
+      {{0}, false, 0},
+      {{}, true, std::nullopt},
+      {{}, false, std::nullopt},
+      {{10, 6}, false, 6},
+  };
+  for (const Case& c : cases) {
+    Quantities q = quantities(1, 60, 50, 5, 25, 0.75f);
+    for (float d : c.delays) q.delays_s.push_back(single(d));
+    q.plugged = c.plugged;
+    const FlightSummary s = vsim::summarize_flight(q, GetParam());
+    ASSERT_EQ(s.recommended_delay_s.has_value(), c.recommended.has_value());
+    if (c.recommended) {
+      EXPECT_EQ(f(*s.recommended_delay_s), *c.recommended);
+    }
+  }
+  // A tie: two delays exactly as far above and below the ejection delay.
+  Quantities q = quantities(1, 60, 50, 5, 25, 0.75f);
+  const float ejection = f(vsim::summarize_flight(q, GetParam()).ejection_delay_s);
+  const float later = ejection + 1;
+  const float earlier = ejection - 1;
+  ASSERT_EQ(double{later} - ejection, ejection - double{earlier});
+  q.delays_s = {single(later), single(earlier)};
+  const FlightSummary tie = vsim::summarize_flight(q, GetParam());
+  ASSERT_TRUE(tie.recommended_delay_s);
+  EXPECT_EQ(f(*tie.recommended_delay_s), ejection - 1);
+}
+
+// The same bits on both arithmetics.
+TEST(SummaryArithmetics, SameBits) {
+  if (!coprocessor_available()) GTEST_SKIP() << "no coprocessor arithmetic here";
+  for (const Quantities& q :
+       {quantities(1, 60, 50, 5, 25, 0.75f), quantities(3.45f, 1500, 1100, 48, 66, 0.6f),
+        quantities(1, 60, 50, 100, 25, 0)}) {
+    const FlightSummary a = vsim::summarize_flight(q, ArithmeticKind::software);
+    const FlightSummary b = vsim::summarize_flight(q, ArithmeticKind::coprocessor);
+    EXPECT_EQ(a.status, b.status);
+    EXPECT_EQ(a.apogee_m.bits(), b.apogee_m.bits());
+    EXPECT_EQ(a.apogee_time_s.bits(), b.apogee_time_s.bits());
+    EXPECT_EQ(a.liftoff_thrust_to_weight.bits(), b.liftoff_thrust_to_weight.bits());
+    EXPECT_EQ(a.ejection_delay_s.bits(), b.ejection_delay_s.bits());
+    EXPECT_EQ(a.max_velocity_m_s.bits(), b.max_velocity_m_s.bits());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arithmetics, SummaryOfFlight, ::testing::ValuesIn(kinds()),
+                         [](const ::testing::TestParamInfo<ArithmeticKind>& info) {
+                           return info.param == ArithmeticKind::software ? "software"
+                                                                          : "coprocessor";
+                         });
+
+}  // namespace
+}  // namespace volo::testing
