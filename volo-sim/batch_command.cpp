@@ -19,7 +19,8 @@ namespace volo::vsim {
 namespace {
 
 constexpr std::string_view bad_input_status = "bad_input";
-constexpr std::size_t table_column_width = 12;
+// Columns of the table format are as wide as their names, at least this.
+constexpr std::size_t table_column_width = 10;
 
 struct BatchOptions {
   std::string input = "-";
@@ -88,7 +89,19 @@ struct BatchJob {
 class BatchWriter {
  public:
   BatchWriter(const BatchLayout& layout, OutputFormat format, ArithmeticKind kind)
-      : layout_(layout), format_(format), kind_(kind) {}
+      : layout_(layout), format_(format), kind_(kind) {
+    for (const std::string& name : column_names()) {
+      widths_.push_back(std::max(name.size(), table_column_width));
+    }
+  }
+
+  std::vector<std::string> column_names() const {
+    std::vector<std::string> names(layout_.carried_names);
+    for (std::string_view name : quantity_columns()) names.emplace_back(name);
+    for (std::string_view name : summary_columns()) names.emplace_back(name);
+    names.emplace_back("reason");
+    return names;
+  }
 
   std::string header() const {
     std::string out;
@@ -106,14 +119,9 @@ class BatchWriter {
       case OutputFormat::json:
         out = "[";
         break;
-      case OutputFormat::table: {
-        std::vector<std::string> cells(layout_.carried_names);
-        for (std::string_view name : quantity_columns()) cells.emplace_back(name);
-        for (std::string_view name : summary_columns()) cells.emplace_back(name);
-        cells.emplace_back("reason");
-        append_table_cells(out, cells);
+      case OutputFormat::table:
+        append_table_cells(out, column_names());
         break;
-      }
     }
     return out;
   }
@@ -231,21 +239,24 @@ class BatchWriter {
   }
 
  private:
-  static void append_table_cells(std::string& out, const std::vector<std::string>& cells) {
+  // The cells left-aligned in their columns, two blanks apart.
+  void append_table_cells(std::string& out, const std::vector<std::string>& cells) const {
+    std::size_t column_end = 0;  // where the current cell's column ends in the line
+    const std::size_t line_start = out.size();
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::string& cell = cells[i];
-      out += cell;
-      if (i + 1 < cells.size()) {
-        out.append(cell.size() < table_column_width ? table_column_width - cell.size() + 1 : 1,
-                   ' ');
-      }
+      const std::size_t at = out.size() - line_start;
+      if (i != 0) out.append(at < column_end + 2 ? column_end + 2 - at : 1, ' ');
+      out += cells[i];
+      column_end = (i != 0 ? column_end + 2 : 0) + widths_[i];
     }
+    while (out.size() > line_start && out.back() == ' ') out.pop_back();
     out += '\n';
   }
 
   const BatchLayout& layout_;
   OutputFormat format_;
   ArithmeticKind kind_;
+  std::vector<std::size_t> widths_;
 };
 
 void run_batch(const BatchOptions& options, const CommonOptions& common) {
