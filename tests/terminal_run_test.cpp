@@ -73,15 +73,16 @@ std::vector<std::string> bad_entry_lines() { return {kPrompts[0] + "x", "", "Ric
 // The program on a terminal of the given size, and the screen it draws.
 class Session {
  public:
-  explicit Session(int rows = 30, int columns = 80)
-      : process_(VOLO_BINARY, options(rows, columns)), screen_(rows, columns) {
+  explicit Session(int rows = 30, int columns = 80, bool as_job = false)
+      : process_(VOLO_BINARY, options(rows, columns, as_job)), screen_(rows, columns) {
     screen_.feed(kShellScreen);
   }
 
-  static PtyOptions options(int rows, int columns) {
+  static PtyOptions options(int rows, int columns, bool as_job) {
     PtyOptions o;
     o.rows = rows;
     o.columns = columns;
+    o.as_job = as_job;
     o.environment["LPT1"] = std::nullopt;
     o.environment["NO87"] = std::nullopt;
     o.environment["LC_ALL"] = "C.UTF-8";
@@ -191,7 +192,6 @@ void expect_given_back(Session& s, const termios& before, const std::vector<std:
   EXPECT_EQ(screen.cursor_column(), 1);
   EXPECT_TRUE(same_settings(before, s.process().settings()));
   EXPECT_EQ(s.count("\x1b[?1049l"), s.count("\x1b[?1049h")) << "left as often as entered";
-  EXPECT_LE(s.count("\x1b[?1049l"), 1u);
   // This emulator brings cursor visibility and shape back with the saved
   // cursor; other terminals need them sent: shown and default last.
   // Where a sequence was last sent, 0 when never.
@@ -331,6 +331,18 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
   }
 }
 
+// Keys as xterm sends them.
+const std::string kHome = "\x1b[H";
+const std::string kEnd = "\x1b[F";
+const std::string kLeft = "\x1b[D";
+const std::string kRight = "\x1b[C";
+const std::string kDel = "\x1b[3~";
+const std::string kIns = "\x1b[2~";
+const std::string kCtrlLeft = "\x1b[1;5D";
+const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kBackspace = "\x7f";
+const std::string kUp = "\x1b[A";
+
 // Rows `first` to `first + count - 1` (1-based) of a screen's text.
 std::string rows_of(const std::string& text, int first, int count) {
   std::istringstream in(text);
@@ -423,17 +435,58 @@ TEST(TerminalSize, AResizeDrawsTheScreenAgain) {
   expect_given_back(s, before, worked_example_results());
 }
 
-// Keys as xterm sends them.
-const std::string kHome = "\x1b[H";
-const std::string kEnd = "\x1b[F";
-const std::string kLeft = "\x1b[D";
-const std::string kRight = "\x1b[C";
-const std::string kDel = "\x1b[3~";
-const std::string kIns = "\x1b[2~";
-const std::string kCtrlLeft = "\x1b[1;5D";
-const std::string kCtrlRight = "\x1b[1;5C";
-const std::string kBackspace = "\x7f";
-const std::string kUp = "\x1b[A";
+// What the user sees: the screen's characters and colours, and the cursor.
+std::string seen(const TerminalScreen& screen) {
+  std::string text = screen.text();
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const TerminalScreen::Cell c = screen.cell(row, column);
+      text += std::to_string(c.foreground) + "/" + std::to_string(c.background) + " ";
+    }
+  }
+  return text + "cursor " + std::to_string(screen.cursor_row()) + "," +
+         std::to_string(screen.cursor_column()) + (screen.cursor_visible() ? " shown" : " hidden") +
+         " shape " + std::to_string(screen.cursor_shape()) +
+         (screen.alternate_screen() ? " alternate" : " normal");
+}
+
+// Ctrl+Z at the keyboard, or a SIGTSTP, suspends the run with the terminal
+// given back; continued (as `fg` does), the screen is drawn again exactly as
+// it was and the entry goes on.
+TEST(JobControl, SuspendedAndContinuedTheRunGoesOn) {
+  for (bool from_keyboard : {true, false}) {
+    const char* how = from_keyboard ? "Ctrl+Z" : "SIGTSTP";
+    Session s(30, 80, true);
+    const termios before = s.process().initial_settings();
+    ASSERT_TRUE(s.until_row(1, kPrompts[0])) << how;
+    s.type("1\r6" + kIns);
+    ASSERT_TRUE(s.until([](const TerminalScreen& screen) { return screen.cursor_shape() == 2; }))
+        << how;
+    const std::string shown = seen(s.screen());
+
+    if (from_keyboard) {
+      s.type("\x1a");
+    } else {
+      s.process().signal(SIGTSTP);
+    }
+    ASSERT_TRUE(s.until([&](const TerminalScreen&) { return s.process().stopped(); })) << how;
+    s.until([](const TerminalScreen& screen) { return !screen.alternate_screen(); });
+    EXPECT_FALSE(s.screen().alternate_screen()) << how;
+    EXPECT_TRUE(s.screen().cursor_visible()) << how;
+    EXPECT_EQ(s.screen().row_text(1), "user$ ls") << how;
+    EXPECT_TRUE(same_settings(before, s.process().settings())) << how;
+
+    s.process().signal(SIGCONT);
+    EXPECT_TRUE(s.until([&](const TerminalScreen& screen) { return seen(screen) == shown; }))
+        << how << "\n" << s.screen().text();
+    s.type("0\r50\r5\r25\r.75\rn\r");
+    ASSERT_TRUE(s.until_row(24, "premere un tasto")) << how << "\n" << s.screen().text();
+    EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines())) << how;
+    s.type("x");
+    EXPECT_EQ(s.end(), 0) << how;
+    expect_given_back(s, before, worked_example_results());
+  }
+}
 
 TEST(TerminalRun, EntriesAreEditedWithTheTerminalsKeys) {
   Session s;

@@ -10,7 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -40,6 +42,8 @@ PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
   std::vector<std::string> env_strings = child_environment(changes);
   std::vector<char*> envp = string_pointers(env_strings);
 
+  int report[2];
+  if (pipe(report) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -58,14 +62,51 @@ PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
     if (tty > 2) close(tty);
     close(master_);
     close(slave_);
+    close(report[0]);
+    if (options.as_job) {
+      const pid_t job = fork();
+      if (job == 0) {
+        setpgid(0, 0);
+        close(report[1]);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        execve(path.c_str(), argv, envp.data());
+        _exit(127);
+      }
+      setpgid(job, job);
+      ::signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(0, job);
+      [[maybe_unused]] ssize_t n = write(report[1], &job, sizeof job);
+      close(report[1]);
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    }
+    close(report[1]);
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     execve(path.c_str(), argv, envp.data());
     _exit(127);
   }
+  close(report[1]);
+  program_ = pid_;
+  if (options.as_job && read(report[0], &program_, sizeof program_) != sizeof program_) {
+    throw std::runtime_error("no job");
+  }
+  close(report[0]);
+}
+
+bool PtyProcess::stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t after_name = line.rfind(')');
+  return after_name != std::string::npos && after_name + 2 < line.size() &&
+         line[after_name + 2] == 'T';
 }
 
 PtyProcess::~PtyProcess() {
   if (!status_ && pid_ > 0) {
+    if (program_ != pid_) kill(program_, SIGKILL);
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
@@ -96,7 +137,7 @@ std::string PtyProcess::read_for(int ms) {
   return text;
 }
 
-void PtyProcess::signal(int number) { kill(pid_, number); }
+void PtyProcess::signal(int number) { kill(program_, number); }
 
 std::optional<int> PtyProcess::wait(int ms, std::string* output) {
   if (status_) return status_;

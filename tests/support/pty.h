@@ -17,6 +17,11 @@ struct PtyOptions {
   // Standard output goes to this file instead of the terminal.
   std::optional<std::string> output_file;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt removes
+  // The program runs as a job of a shell of the test's own: in a process
+  // group of its own in the terminal's foreground, whose parent (standing
+  // for the shell) is in the same session, so that job-control signals stop
+  // it. The shell only waits for it and ends with its status.
+  bool as_job = false;
 };
 
 class PtyProcess {
@@ -42,10 +47,14 @@ class PtyProcess {
   // Its settings before the program started, which it must give back.
   const termios& initial_settings() const { return initial_settings_; }
   void set_settings(const termios& settings);
-  pid_t pid() const { return pid_; }
+  // The program's process.
+  pid_t pid() const { return program_; }
+  // The program is stopped (by SIGTSTP, SIGSTOP and the like).
+  bool stopped() const;
 
  private:
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      // the child: the program, or the shell it runs under
+  pid_t program_ = -1;
   int master_ = -1;
   int slave_ = -1;
   std::optional<int> status_;
