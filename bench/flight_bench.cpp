@@ -12,6 +12,7 @@
 #include "console/run.h"
 #include "platform/simulated_pc.h"
 #include "sim/flight_model.h"
+#include "sim/flight_observer.h"
 
 namespace volo {
 namespace {
@@ -22,40 +23,140 @@ Single single(float f) {
   return Single::from_bits(bits);
 }
 
-// The flight of the worked example. Its rows go to the simulated PC's
-// redirected standard output, which only collects them; the run is made once
-// per iteration on a platform kept for the whole benchmark.
-void run_worked_example(benchmark::State& state, ArithmeticKind kind) {
-  if (kind == ArithmeticKind::coprocessor && !coprocessor_available()) {
-    state.SkipWithError("no coprocessor format here");
-    return;
-  }
-  static SimulatedPc pc;
-  static benchmark::State* current = nullptr;
-  current = &state;
-  pc.environment_entries.clear();
-  if (kind == ArithmeticKind::software) pc.environment_entries["NO87"] = "";
-  try {
-    start_run(pc, [] {
-      for (auto _ : *current) {
-        FlightParameters p{single(1), single(60), single(50), single(5), single(25), single(0.75f)};
-        FlightState s = run_flight(p, false);
-        benchmark::DoNotOptimize(s);
-        pc.standard_output.clear();
-      }
-    });
-  } catch (const SimulatedExit&) {
-  }
+FlightParameters worked_example() {
+  return {single(1), single(60), single(50), single(5), single(25), single(0.75f)};
 }
 
-void BM_run_flight_coprocessor(benchmark::State& state) {
-  run_worked_example(state, ArithmeticKind::coprocessor);
+// Random quantities in the ranges of model rockets, the same set every run:
+// about one flight in 25 faults (an empty or a full mass of 0).
+std::vector<FlightParameters> varied_flights() {
+  std::mt19937 random(20261222);
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  std::vector<FlightParameters> flights;
+  for (int i = 0; i < 1024; ++i) {
+    const float full = between(20, 1500);
+    FlightParameters p{single(between(0.2f, 4)),      single(full),
+                       single(full * between(0.6f, 0.95f)), single(between(2, 150)),
+                       single(between(10, 100)),      single(between(0.3f, 1.2f))};
+    const int fault = static_cast<int>(random() % 50);
+    if (fault == 0) p.mass_full = single(0);
+    if (fault == 1) p.mass_empty = single(0);
+    flights.push_back(p);
+  }
+  return flights;
 }
-void BM_run_flight_software(benchmark::State& state) {
-  run_worked_example(state, ArithmeticKind::software);
+
+// Passes computed by a flight (up to its fault), to give the time per pass.
+struct PassCounter {
+  long passes = 0;
+  void step(FlightPhase, int, const FlightParameters&, const FlightState&) { ++passes; }
+};
+
+long passes_of(const std::vector<FlightParameters>& flights, ArithmeticKind kind) {
+  long passes = 0;
+  for (const FlightParameters& p : flights) {
+    PassCounter counter;
+    simulate_flight(p, kind, counter);
+    passes += counter.passes + 1;  // the pass that ends the flight, or faults
+  }
+  return passes;
 }
-BENCHMARK(BM_run_flight_coprocessor)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_run_flight_software)->Unit(benchmark::kMicrosecond);
+
+bool kind_missing(benchmark::State& state, ArithmeticKind kind) {
+  if (kind == ArithmeticKind::software || coprocessor_available()) return false;
+  state.SkipWithError("no coprocessor format here");
+  return true;
+}
+
+// The program's run_flight, its rows going to the simulated PC's redirected
+// standard output, which only collects them; the run is made once per
+// iteration on a platform kept for the whole benchmark. One flight, or each
+// of the varied flights in turn.
+void run_program_flights(benchmark::State& state, ArithmeticKind kind, FlightPath path,
+                         const std::vector<FlightParameters>& flights) {
+  if (kind_missing(state, kind)) return;
+  static SimulatedPc pc;
+  static benchmark::State* current = nullptr;
+  static FlightPath current_path;
+  static const std::vector<FlightParameters>* current_flights = nullptr;
+  current = &state;
+  current_path = path;
+  current_flights = &flights;
+  pc.environment_entries.clear();
+  if (kind == ArithmeticKind::software) pc.environment_entries["NO87"] = "";
+  // A faulting flight ends its run (counted as an iteration); the next run
+  // goes on with the next flight.
+  static std::size_t next = 0;
+  static bool done = false;
+  next = 0;
+  done = !state.KeepRunning();
+  while (!done) {
+    try {
+      start_run(pc, [] {
+        while (!done) {
+          FlightParameters p = (*current_flights)[next++ % current_flights->size()];
+          FlightState s = run_flight(p, false, current_path);
+          benchmark::DoNotOptimize(s);
+          pc.standard_output.clear();
+          done = !current->KeepRunning();
+        }
+      });
+    } catch (const SimulatedExit&) {
+      pc.standard_output.clear();
+      if (!done) done = !state.KeepRunning();
+    }
+  }
+  state.counters["passes"] = benchmark::Counter(
+      static_cast<double>(passes_of(flights, kind)) / static_cast<double>(flights.size()) *
+          static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The flight without the console, as a second program runs it.
+void simulate_flights(benchmark::State& state, ArithmeticKind kind,
+                      const std::vector<FlightParameters>& flights) {
+  if (kind_missing(state, kind)) return;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    FlightOutcome outcome = simulate_flight(flights[next++ % flights.size()], kind);
+    benchmark::DoNotOptimize(outcome);
+  }
+  state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+  state.counters["passes"] = benchmark::Counter(
+      static_cast<double>(passes_of(flights, kind)) / static_cast<double>(flights.size()) *
+          static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+const std::vector<FlightParameters> kWorkedExample = {worked_example()};
+const std::vector<FlightParameters> kVaried = varied_flights();
+
+constexpr ArithmeticKind kX87 = ArithmeticKind::coprocessor;
+constexpr ArithmeticKind kSoftware = ArithmeticKind::software;
+
+BENCHMARK_CAPTURE(run_program_flights, x87_checked, kX87, FlightPath::checked, kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_program_flights, x87_fast, kX87, FlightPath::fast, kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_program_flights, software_checked, kSoftware, FlightPath::checked,
+                  kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_program_flights, software_fast, kSoftware, FlightPath::fast, kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_program_flights, x87_fast_varied, kX87, FlightPath::fast, kVaried)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(run_program_flights, software_fast_varied, kSoftware, FlightPath::fast, kVaried)
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(simulate_flights, x87, kX87, kWorkedExample)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(simulate_flights, software, kSoftware, kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(simulate_flights, x87_varied, kX87, kVaried)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(simulate_flights, software_varied, kSoftware, kVaried)
+    ->Unit(benchmark::kMicrosecond);
 
 std::vector<std::uint32_t> sample_values() {
   std::mt19937 random(7);

@@ -22,9 +22,6 @@ constexpr int kExtendedMaxExponent = 0x7FFF;  // infinity
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr int kBinary32Bias = 127;
 
-constexpr int kErrorOverflow = 6;
-constexpr int kErrorDivisionByZero = 11;
-
 // ---------------------------------------------------------------------------
 // Software double-extended.
 //
@@ -415,13 +412,13 @@ constinit ArithmeticKind g_kind = ArithmeticKind::software;
 #endif
 
 Extended checked(Extended result, CodePlace place) {
-  if (is_infinite(result)) raise_run_error(kErrorOverflow, place);
+  if (is_infinite(result)) raise_run_error(errors::overflow, place);
   return result;
 }
 
 std::uint32_t checked_store(const Extended& value, CodePlace place) {
   const StoreResult stored = g_ops->store(value);
-  if (stored.overflow) raise_run_error(kErrorOverflow, place);
+  if (stored.overflow) raise_run_error(errors::overflow, place);
   return stored.bits;
 }
 
@@ -447,7 +444,7 @@ std::uint32_t checked_store(const Extended& value, CodePlace place) {
 [[gnu::noinline]] Extended operator/(const Extended& a, const Extended& b) {
   if (is_zero(b)) {
     // 0/0 is an invalid operation, reported as an overflow.
-    raise_run_error(is_zero(a) ? kErrorOverflow : kErrorDivisionByZero, VOLO_CALLER_PLACE());
+    raise_run_error(is_zero(a) ? errors::overflow : errors::division_by_zero, VOLO_CALLER_PLACE());
   }
   return checked(g_ops->divide(a, b), VOLO_CALLER_PLACE());
 }
@@ -542,7 +539,7 @@ const ArithmeticOps& ops_of(ArithmeticKind kind) {
 }
 
 Extended noted(Extended result) {
-  if (is_infinite(result)) note_flight_fault(kErrorOverflow);
+  if (is_infinite(result)) note_flight_fault(errors::overflow);
   return result;
 }
 
@@ -552,7 +549,7 @@ Extended recording_widen(ArithmeticKind kind, std::uint32_t bits) { return ops_o
 
 std::uint32_t recording_store(ArithmeticKind kind, Extended x) {
   const StoreResult stored = ops_of(kind).store(x);
-  if (stored.overflow) note_flight_fault(kErrorOverflow);
+  if (stored.overflow) note_flight_fault(errors::overflow);
   return stored.bits;
 }
 
@@ -570,7 +567,7 @@ Extended recording_multiply(ArithmeticKind kind, Extended a, Extended b) {
 
 Extended recording_divide(ArithmeticKind kind, Extended a, Extended b) {
   if (is_zero(b)) {
-    note_flight_fault(is_zero(a) ? kErrorOverflow : kErrorDivisionByZero);
+    note_flight_fault(is_zero(a) ? errors::overflow : errors::division_by_zero);
     return signed_infinity(((a.sign_exponent ^ b.sign_exponent) & 0x8000) != 0);
   }
   return noted(ops_of(kind).divide(a, b));

@@ -25,9 +25,13 @@ namespace volo {
 struct Extended {
   std::uint64_t significand = 0;    // bit 63 is the integer bit
   std::uint16_t sign_exponent = 0;  // bit 15 sign, bits 14..0 biased exponent
-
-  friend bool operator==(const Extended&, const Extended&) = default;
 };
+
+// The same encoding, bit for bit: +0 and -0 differ here. Numbers are
+// compared with compare_numbers and numbers_equal.
+constexpr bool same_bits(const Extended& a, const Extended& b) {
+  return a.significand == b.significand && a.sign_exponent == b.sign_exponent;
+}
 
 enum class Comparison { less, equal, greater };
 

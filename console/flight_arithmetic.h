@@ -7,7 +7,8 @@
 //
 // A backend B gives the formats and the operations:
 //   value, stored                     the intermediate and the binary32 format
-//   widen(stored), store(value)       exact widening, rounding to binary32
+//   widen_from(stored), store_into(stored&, value)
+//                                     exact widening, rounding to binary32
 //   add, subtract, multiply, divide   value x value -> value
 //   greater, equal                    exact comparisons (+0 equals -0)
 //   clear(), faulted()                the fault record of this thread
@@ -19,8 +20,10 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "console/arithmetic.h"
+#include "console/run.h"
 
 namespace volo {
 
@@ -70,15 +73,15 @@ class Number : NumberOperators<B> {
   }
   constexpr std::uint32_t bits() const { return std::bit_cast<std::uint32_t>(stored_); }
 
-  Number(Intermediate<B> x) : stored_(B::store(x.value)) {}
+  Number(Intermediate<B> x) { B::store_into(stored_, x.value); }
   Number& operator=(Intermediate<B> x) {
-    stored_ = B::store(x.value);
+    B::store_into(stored_, x.value);
     return *this;
   }
   constexpr Number(const Number&) = default;
   constexpr Number& operator=(const Number&) = default;
 
-  operator Intermediate<B>() const { return Intermediate<B>(B::widen(stored_)); }
+  operator Intermediate<B>() const { return Intermediate<B>(B::widen_from(stored_)); }
 
  private:
   typename B::stored stored_{};
@@ -108,8 +111,8 @@ template <ArithmeticKind Kind>
 struct RecordingBackend {
   using value = Extended;
   using stored = std::uint32_t;
-  static value widen(stored bits) { return recording_widen(Kind, bits); }
-  static stored store(value x) { return recording_store(Kind, x); }
+  static value widen_from(const stored& bits) { return recording_widen(Kind, bits); }
+  static void store_into(stored& to, value x) { to = recording_store(Kind, x); }
   static value add(value a, value b) { return recording_add(Kind, a, b); }
   static value subtract(value a, value b) { return recording_subtract(Kind, a, b); }
   static value multiply(value a, value b) { return recording_multiply(Kind, a, b); }
@@ -138,8 +141,16 @@ struct RecordingBackend {
 struct X87Backend {
   using value = long double;
   using stored = float;
-  static value widen(stored x) { return x; }
-  static stored store(value x) { return static_cast<float>(x); }
+  // Loaded and stored by the unit itself, to and from the variable's own
+  // memory: the compiler would otherwise do some binary32 operations on the
+  // SSE unit (with the same results, as rounding twice is harmless there, but
+  // with their faults flagged elsewhere) and shuttle values between the two.
+  static value widen_from(const stored& x) {
+    value v;
+    __asm__("flds %1" : "=t"(v) : "m"(x));
+    return v;
+  }
+  static void store_into(stored& to, value v) { __asm__("fstps %0" : "=m"(to) : "t"(v) : "st"); }
   static value add(value a, value b) { return a + b; }
   static value subtract(value a, value b) { return a - b; }
   static value multiply(value a, value b) { return a * b; }
@@ -187,7 +198,189 @@ struct X87Backend {
 };
 #endif
 
-// The software double-extended for whole stretches.
-using SoftwareBackend = RecordingBackend<ArithmeticKind::software>;
+// The software double-extended for whole stretches, with the short ways that
+// the flight's operations take. A value is sig * 2^exp with the leading one
+// of sig at bit 63, or zero (sig 0). The flight's expressions have at most
+// five factors of binary32 size, so an intermediate value is never near the
+// ends of the double-extended range: only the store to binary32 has a range
+// to test. Products of two widened binary32 values and most sums of them are
+// exact, and the rounding below finds nothing to add; every rounding is a
+// compare and an add.
+struct SoftwareBackend {
+  struct value {
+    std::uint64_t sig;
+    std::int32_t exp;
+    bool negative;
+  };
+  using stored = std::uint32_t;
+
+  static constexpr std::int32_t kZeroExponent = -0x40000000;  // below every value's
+  static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+
+  static value zero(bool negative) { return {0, kZeroExponent, negative}; }
+
+  static value widen_from(const stored& bits) {
+    const bool negative = (bits >> 31) != 0;
+    const std::int32_t field = static_cast<std::int32_t>((bits >> 23) & 0xFF);
+    const std::uint64_t fraction = bits & 0x7FFFFFu;
+    if (field != 0) {
+      return {(fraction | 0x800000u) << 40, field - 127 - 63, negative};
+    }
+    if (fraction == 0) return zero(negative);
+    const int shift = std::countl_zero(fraction);  // a subnormal: fraction * 2^-149
+    return {fraction << shift, -149 - shift, negative};
+  }
+
+  // Rounds hi:lo (lo below the last place of hi, leading one at bit 63 of
+  // hi) to 64 bits, to nearest with ties to even.
+  static value rounded(std::uint64_t hi, std::uint64_t lo, std::int32_t exp, bool negative) {
+    const std::uint64_t up = (lo > kTop) | ((lo == kTop) & hi);
+    hi += up;
+    if (hi == 0) {  // carried out of the top
+      hi = kTop;
+      ++exp;
+    }
+    return {hi, exp, negative};
+  }
+
+  static value add(value a, value b) {
+    if (b.sig == 0) return a.sig != 0 ? a : zero(a.negative && b.negative);
+    if (a.sig == 0) return b;
+    if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
+    // Both at bit 126 of a 128-bit word, the smaller shifted to the larger's
+    // scale with whatever falls out kept as a sticky bit 0.
+    const unsigned __int128 larger = static_cast<unsigned __int128>(a.sig) << 63;
+    unsigned __int128 smaller = static_cast<unsigned __int128>(b.sig) << 63;
+    const std::uint32_t apart = static_cast<std::uint32_t>(a.exp - b.exp);
+    if (apart < 64) {
+      smaller >>= apart;  // the 63 zero bits at the bottom take it exactly
+    } else if (apart < 127) {
+      const bool lost = (smaller << (128 - apart)) != 0;
+      smaller = (smaller >> apart) | static_cast<unsigned __int128>(lost);
+    } else {
+      smaller = 1;
+    }
+    unsigned __int128 sum;
+    if (a.negative == b.negative) {
+      sum = larger + smaller;
+    } else {
+      sum = larger - smaller;
+      if (sum == 0) return zero(false);
+    }
+    const auto high = static_cast<std::uint64_t>(sum >> 64);
+    const int shift = high != 0 ? std::countl_zero(high)
+                                : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+    sum <<= shift;
+    return rounded(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum),
+                   a.exp + 1 - shift, a.negative);
+  }
+
+  static value subtract(value a, value b) {
+    b.negative = !b.negative;
+    return add(a, b);
+  }
+
+  static value multiply(value a, value b) {
+    const bool negative = a.negative != b.negative;
+    if (a.sig == 0 || b.sig == 0) return zero(negative);
+    const unsigned __int128 product = static_cast<unsigned __int128>(a.sig) * b.sig;
+    auto hi = static_cast<std::uint64_t>(product >> 64);
+    auto lo = static_cast<std::uint64_t>(product);
+    std::int32_t exp = a.exp + b.exp + 64;
+    if ((hi & kTop) == 0) {
+      hi = (hi << 1) | (lo >> 63);
+      lo <<= 1;
+      --exp;
+    }
+    return rounded(hi, lo, exp, negative);
+  }
+
+  static value divide(value a, value b) {
+    const bool negative = a.negative != b.negative;
+    if (b.sig == 0) {
+      note_flight_fault(a.sig == 0 ? errors::overflow : errors::division_by_zero);
+      return zero(negative);
+    }
+    if (a.sig == 0) return zero(negative);
+    // The 64 quotient bits of a.sig * 2^64 (or * 2^63 when it is not below
+    // b.sig) by b.sig, with the leading one at bit 63, and the remainder.
+    const bool halved = a.sig >= b.sig;
+    const std::uint64_t high = halved ? a.sig >> 1 : a.sig;
+    const std::uint64_t low = halved ? a.sig << 63 : 0;
+    std::uint64_t quotient;
+    std::uint64_t remainder;
+    divide_128_by_64(high, low, b.sig, quotient, remainder);
+    // The rest, as the rounding reads it: above, at or below the half.
+    const std::uint64_t to_divisor = b.sig - remainder;
+    const std::uint64_t rest = remainder == 0             ? 0
+                               : remainder > to_divisor   ? kTop | 1
+                               : remainder == to_divisor  ? kTop
+                                                          : 1;
+    return rounded(quotient, rest, a.exp - b.exp - (halved ? 63 : 64), negative);
+  }
+
+  // high:low / divisor, the quotient known to fit in 64 bits.
+  static void divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+                               std::uint64_t& quotient, std::uint64_t& remainder) {
+#if defined(__x86_64__)
+    __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
+#else
+    const unsigned __int128 n = (static_cast<unsigned __int128>(high) << 64) | low;
+    quotient = static_cast<std::uint64_t>(n / divisor);
+    remainder = static_cast<std::uint64_t>(n % divisor);
+#endif
+  }
+
+  static void store_into(stored& to, value x) { to = store(x); }
+  static stored store(value x) {
+    const std::uint32_t sign = x.negative ? 0x80000000u : 0;
+    if (x.sig == 0) return sign;
+    const std::int32_t field = x.exp + 63 + 127;  // of the leading one
+    if (field <= 0) return sign | subnormal(x.sig, 1 - field);
+    const std::uint64_t kept = x.sig >> 40;
+    const std::uint64_t rest = x.sig & 0xFFFFFFFFFFu;
+    const std::uint64_t half = std::uint64_t{1} << 39;
+    const std::uint64_t up = (rest > half) | ((rest == half) & kept);
+    // The leading one of kept adds itself to the exponent field, and a carry
+    // out of the rounded significand does the same.
+    const std::uint64_t magnitude =
+        (static_cast<std::uint64_t>(field - 1) << 23) + kept + up;
+    if (magnitude >= 0x7F800000u) {
+      note_flight_fault(errors::overflow);
+      return sign | 0x7F800000u;
+    }
+    return sign | static_cast<std::uint32_t>(magnitude);
+  }
+
+  // sig * 2^-(149 + 63 + shift - 1), rounded to a multiple of 2^-149.
+  static std::uint32_t subnormal(std::uint64_t sig, std::int32_t shift) {
+    const std::int32_t dropped = 40 + shift;
+    if (dropped > 64) return 0;  // below half the smallest subnormal value
+    const std::uint64_t kept = dropped == 64 ? 0 : sig >> dropped;
+    const std::uint64_t rest = dropped == 64 ? sig : sig << (64 - dropped);
+    const std::uint64_t up = (rest > kTop) | ((rest == kTop) & kept);
+    return static_cast<std::uint32_t>(kept + up);  // up to 2^23: the smallest normal value
+  }
+
+  static bool magnitude_below(value a, value b) {
+    return a.exp != b.exp ? a.exp < b.exp : a.sig < b.sig;
+  }
+  static bool greater(value a, value b) {
+    if (a.sig == 0 && b.sig == 0) return false;
+    if (a.negative != b.negative) return !a.negative;
+    return a.negative ? magnitude_below(a, b) : magnitude_below(b, a);
+  }
+  static bool equal(value a, value b) {
+    if (a.sig == 0 && b.sig == 0) return true;
+    return a.negative == b.negative && a.exp == b.exp && a.sig == b.sig;
+  }
+
+  static void clear() { t_flight_fault = 0; }
+  static bool faulted() { return t_flight_fault != 0; }
+  template <class P, class S>
+  static bool faulted_after(const P&, const S&) {
+    return faulted();
+  }
+};
 
 }  // namespace volo

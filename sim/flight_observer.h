@@ -109,7 +109,7 @@ struct ObserverEffects {
     if (!wants_rows && !row_may_overflow(p, s)) return true;
     const TableRowValues values = table_row_values(p, s, kind);
     if (values.overflow_column != 0) {
-      outcome = {6, phase, pass, true, final};
+      outcome = {errors::overflow, phase, pass, true, final};
       return false;
     }
     if constexpr (wants_rows) observer.table_row(p, s, values);

@@ -25,16 +25,16 @@ enum class FlightStage { set_up, powered, coasting };
 // A hook that gives false stops the flight: fly then gives false.
 template <class Num, class Sink>
 bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>& s, Sink& sink) {
-  constexpr Num k6_908 = Num::from_bits(0x40DD0E57);  // one unit above the nearest to 6.908
-  constexpr Num k1000000 = Num::from_bits(0x49742400);
-  constexpr Num k1000 = Num::from_bits(0x447A0000);
-  constexpr Num k0 = Num::from_bits(0x00000000);
-  constexpr Num k1 = Num::from_bits(0x3F800000);
-  constexpr Num kMinus9_8 = Num::from_bits(0xC11CCCCD);
-  constexpr Num k0_645 = Num::from_bits(0x3F251EB8);
-  constexpr Num k9_8 = Num::from_bits(0x411CCCCD);
-  constexpr Num k100 = Num::from_bits(0x42C80000);
-  constexpr Num k20 = Num::from_bits(0x41A00000);
+  static constexpr Num k6_908 = Num::from_bits(0x40DD0E57);  // one unit above the nearest to 6.908
+  static constexpr Num k1000000 = Num::from_bits(0x49742400);
+  static constexpr Num k1000 = Num::from_bits(0x447A0000);
+  static constexpr Num k0 = Num::from_bits(0x00000000);
+  static constexpr Num k1 = Num::from_bits(0x3F800000);
+  static constexpr Num kMinus9_8 = Num::from_bits(0xC11CCCCD);
+  static constexpr Num k0_645 = Num::from_bits(0x3F251EB8);
+  static constexpr Num k9_8 = Num::from_bits(0x411CCCCD);
+  static constexpr Num k100 = Num::from_bits(0x42C80000);
+  static constexpr Num k20 = Num::from_bits(0x41A00000);
 
   if (from == FlightStage::set_up) {
     s.area_factor = ((p.diameter * p.diameter) * k6_908) / k1000000;

@@ -539,7 +539,7 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnOperations) {
       if (op == Op::divide && is_zero(b)) b = kOne;
       const Extended expected = apply(*coprocessor, op, a, b);
       const Extended got = apply(software, op, a, b);
-      if (!(got == expected)) {
+      if (!same_bits(got, expected)) {
         mismatches.report(std::string(op_name(op)) + " " + hex(a) + ", " + hex(b) +
                           ": software " + hex(got) + ", coprocessor " + hex(expected));
       }
@@ -595,7 +595,7 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
     }
     const Extended expected = coprocessor->floor(x);
     const Extended got = software.floor(x);
-    if (!(got == expected)) {
+    if (!same_bits(got, expected)) {
       mismatches.report("floor " + hex(x) + ": software " + hex(got) + ", coprocessor " +
                         hex(expected));
     }
