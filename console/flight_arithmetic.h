@@ -34,20 +34,20 @@ class Intermediate;
 // stored operand converts to the intermediate format on its way in.
 template <class B>
 struct NumberOperators {
-  friend Intermediate<B> operator+(Intermediate<B> a, Intermediate<B> b) {
+  [[gnu::always_inline]] friend Intermediate<B> operator+(Intermediate<B> a, Intermediate<B> b) {
     return Intermediate<B>(B::add(a.value, b.value));
   }
-  friend Intermediate<B> operator-(Intermediate<B> a, Intermediate<B> b) {
+  [[gnu::always_inline]] friend Intermediate<B> operator-(Intermediate<B> a, Intermediate<B> b) {
     return Intermediate<B>(B::subtract(a.value, b.value));
   }
-  friend Intermediate<B> operator*(Intermediate<B> a, Intermediate<B> b) {
+  [[gnu::always_inline]] friend Intermediate<B> operator*(Intermediate<B> a, Intermediate<B> b) {
     return Intermediate<B>(B::multiply(a.value, b.value));
   }
-  friend Intermediate<B> operator/(Intermediate<B> a, Intermediate<B> b) {
+  [[gnu::always_inline]] friend Intermediate<B> operator/(Intermediate<B> a, Intermediate<B> b) {
     return Intermediate<B>(B::divide(a.value, b.value));
   }
-  friend bool operator>(Intermediate<B> a, Intermediate<B> b) { return B::greater(a.value, b.value); }
-  friend bool numbers_equal(Intermediate<B> a, Intermediate<B> b) {
+  [[gnu::always_inline]] friend bool operator>(Intermediate<B> a, Intermediate<B> b) { return B::greater(a.value, b.value); }
+  [[gnu::always_inline]] friend bool numbers_equal(Intermediate<B> a, Intermediate<B> b) {
     return B::equal(a.value, b.value);
   }
 };
@@ -73,15 +73,15 @@ class Number : NumberOperators<B> {
   }
   constexpr std::uint32_t bits() const { return std::bit_cast<std::uint32_t>(stored_); }
 
-  Number(Intermediate<B> x) { B::store_into(stored_, x.value); }
-  Number& operator=(Intermediate<B> x) {
+  [[gnu::always_inline]] Number(Intermediate<B> x) { B::store_into(stored_, x.value); }
+  [[gnu::always_inline]] Number& operator=(Intermediate<B> x) {
     B::store_into(stored_, x.value);
     return *this;
   }
   constexpr Number(const Number&) = default;
   constexpr Number& operator=(const Number&) = default;
 
-  operator Intermediate<B>() const { return Intermediate<B>(B::widen_from(stored_)); }
+  [[gnu::always_inline]] operator Intermediate<B>() const { return Intermediate<B>(B::widen_from(stored_)); }
 
  private:
   typename B::stored stored_{};
@@ -217,9 +217,9 @@ struct SoftwareBackend {
   static constexpr std::int32_t kZeroExponent = -0x40000000;  // below every value's
   static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
 
-  static value zero(bool negative) { return {0, kZeroExponent, negative}; }
+  [[gnu::always_inline]] static value zero(bool negative) { return {0, kZeroExponent, negative}; }
 
-  static value widen_from(const stored& bits) {
+  [[gnu::always_inline]] static value widen_from(const stored& bits) {
     const bool negative = (bits >> 31) != 0;
     const std::int32_t field = static_cast<std::int32_t>((bits >> 23) & 0xFF);
     const std::uint64_t fraction = bits & 0x7FFFFFu;
@@ -233,7 +233,7 @@ struct SoftwareBackend {
 
   // Rounds hi:lo (lo below the last place of hi, leading one at bit 63 of
   // hi) to 64 bits, to nearest with ties to even.
-  static value rounded(std::uint64_t hi, std::uint64_t lo, std::int32_t exp, bool negative) {
+  [[gnu::always_inline]] static value rounded(std::uint64_t hi, std::uint64_t lo, std::int32_t exp, bool negative) {
     const std::uint64_t up = (lo > kTop) | ((lo == kTop) & hi);
     hi += up;
     if (hi == 0) {  // carried out of the top
@@ -243,15 +243,46 @@ struct SoftwareBackend {
     return {hi, exp, negative};
   }
 
-  static value add(value a, value b) {
+  [[gnu::always_inline]] static value add(value a, value b) {
     if (b.sig == 0) return a.sig != 0 ? a : zero(a.negative && b.negative);
     if (a.sig == 0) return b;
     if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
+    const std::uint32_t apart = static_cast<std::uint32_t>(a.exp - b.exp);
+    // The short way: the smaller operand moves to the larger one's scale
+    // without losing a bit, as a widened binary32 value does by up to 40
+    // places; the sum then needs at most 65 bits.
+    if (apart < 64 && (b.sig & ((std::uint64_t{1} << apart) - 1)) == 0) {
+      const std::uint64_t aligned = b.sig >> apart;
+      if (a.negative == b.negative) {
+        std::uint64_t sum;
+        if (!__builtin_add_overflow(a.sig, aligned, &sum)) return {sum, a.exp, a.negative};
+        // 65 bits: the last one is the half of the new last place.
+        return rounded((sum >> 1) | kTop, (sum & 1) << 63, a.exp + 1, a.negative);
+      }
+      const std::uint64_t difference = a.sig - aligned;
+      if (difference == 0) return zero(false);
+      const int shift = std::countl_zero(difference);
+      return {difference << shift, a.exp - shift, a.negative};
+    }
+    // Two places apart or more, up to 63: what falls out below the last
+    // place is one word of rest; a difference loses at most one place.
+    if (apart >= 2 && apart < 64) {
+      const std::uint64_t aligned = b.sig >> apart;
+      const std::uint64_t lost = b.sig << (64 - apart);
+      if (a.negative == b.negative) {
+        std::uint64_t sum;
+        if (!__builtin_add_overflow(a.sig, aligned, &sum)) return rounded(sum, lost, a.exp, a.negative);
+        return rounded((sum >> 1) | kTop, ((sum & 1) << 63) | (lost != 0), a.exp + 1, a.negative);
+      }
+      const std::uint64_t difference = a.sig - aligned - (lost != 0);
+      const std::uint64_t rest = 0 - lost;
+      if ((difference & kTop) != 0) return rounded(difference, rest, a.exp, a.negative);
+      return rounded((difference << 1) | (rest >> 63), rest << 1, a.exp - 1, a.negative);
+    }
     // Both at bit 126 of a 128-bit word, the smaller shifted to the larger's
     // scale with whatever falls out kept as a sticky bit 0.
     const unsigned __int128 larger = static_cast<unsigned __int128>(a.sig) << 63;
     unsigned __int128 smaller = static_cast<unsigned __int128>(b.sig) << 63;
-    const std::uint32_t apart = static_cast<std::uint32_t>(a.exp - b.exp);
     if (apart < 64) {
       smaller >>= apart;  // the 63 zero bits at the bottom take it exactly
     } else if (apart < 127) {
@@ -275,27 +306,26 @@ struct SoftwareBackend {
                    a.exp + 1 - shift, a.negative);
   }
 
-  static value subtract(value a, value b) {
+  [[gnu::always_inline]] static value subtract(value a, value b) {
     b.negative = !b.negative;
     return add(a, b);
   }
 
-  static value multiply(value a, value b) {
+  [[gnu::always_inline]] static value multiply(value a, value b) {
     const bool negative = a.negative != b.negative;
     if (a.sig == 0 || b.sig == 0) return zero(negative);
     const unsigned __int128 product = static_cast<unsigned __int128>(a.sig) * b.sig;
     auto hi = static_cast<std::uint64_t>(product >> 64);
     auto lo = static_cast<std::uint64_t>(product);
-    std::int32_t exp = a.exp + b.exp + 64;
-    if ((hi & kTop) == 0) {
-      hi = (hi << 1) | (lo >> 63);
-      lo <<= 1;
-      --exp;
-    }
-    return rounded(hi, lo, exp, negative);
+    // The product of two leading ones is at bit 126 or 127: one place to
+    // shift or none, without a branch.
+    const std::uint64_t shift = (hi >> 63) ^ 1;
+    hi = (hi << shift) | ((lo >> 63) & shift);
+    lo <<= shift;
+    return rounded(hi, lo, a.exp + b.exp + 64 - static_cast<std::int32_t>(shift), negative);
   }
 
-  static value divide(value a, value b) {
+  [[gnu::always_inline]] static value divide(value a, value b) {
     const bool negative = a.negative != b.negative;
     if (b.sig == 0) {
       note_flight_fault(a.sig == 0 ? errors::overflow : errors::division_by_zero);
@@ -304,23 +334,24 @@ struct SoftwareBackend {
     if (a.sig == 0) return zero(negative);
     // The 64 quotient bits of a.sig * 2^64 (or * 2^63 when it is not below
     // b.sig) by b.sig, with the leading one at bit 63, and the remainder.
-    const bool halved = a.sig >= b.sig;
-    const std::uint64_t high = halved ? a.sig >> 1 : a.sig;
-    const std::uint64_t low = halved ? a.sig << 63 : 0;
+    const std::uint64_t halved = a.sig >= b.sig;
+    const std::uint64_t high = a.sig >> halved;
+    const std::uint64_t low = (a.sig << 63) & (0 - halved);
     std::uint64_t quotient;
     std::uint64_t remainder;
     divide_128_by_64(high, low, b.sig, quotient, remainder);
-    // The rest, as the rounding reads it: above, at or below the half.
+    // The rest, as the rounding reads it: the half bit when the remainder is
+    // at least half the divisor, and a sticky bit unless it is exactly half
+    // or nothing.
     const std::uint64_t to_divisor = b.sig - remainder;
-    const std::uint64_t rest = remainder == 0             ? 0
-                               : remainder > to_divisor   ? kTop | 1
-                               : remainder == to_divisor  ? kTop
-                                                          : 1;
-    return rounded(quotient, rest, a.exp - b.exp - (halved ? 63 : 64), negative);
+    const std::uint64_t at_least_half = remainder >= to_divisor;
+    const std::uint64_t sticky = (remainder != 0) & (remainder != to_divisor);
+    return rounded(quotient, (at_least_half << 63) | sticky,
+                   a.exp - b.exp - 64 + static_cast<std::int32_t>(halved), negative);
   }
 
   // high:low / divisor, the quotient known to fit in 64 bits.
-  static void divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
+  [[gnu::always_inline]] static void divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
                                std::uint64_t& quotient, std::uint64_t& remainder) {
 #if defined(__x86_64__)
     __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
@@ -331,8 +362,8 @@ struct SoftwareBackend {
 #endif
   }
 
-  static void store_into(stored& to, value x) { to = store(x); }
-  static stored store(value x) {
+  [[gnu::always_inline]] static void store_into(stored& to, value x) { to = store(x); }
+  [[gnu::always_inline]] static stored store(value x) {
     const std::uint32_t sign = x.negative ? 0x80000000u : 0;
     if (x.sig == 0) return sign;
     const std::int32_t field = x.exp + 63 + 127;  // of the leading one
@@ -353,7 +384,7 @@ struct SoftwareBackend {
   }
 
   // sig * 2^-(149 + 63 + shift - 1), rounded to a multiple of 2^-149.
-  static std::uint32_t subnormal(std::uint64_t sig, std::int32_t shift) {
+  [[gnu::always_inline]] static std::uint32_t subnormal(std::uint64_t sig, std::int32_t shift) {
     const std::int32_t dropped = 40 + shift;
     if (dropped > 64) return 0;  // below half the smallest subnormal value
     const std::uint64_t kept = dropped == 64 ? 0 : sig >> dropped;
@@ -362,15 +393,15 @@ struct SoftwareBackend {
     return static_cast<std::uint32_t>(kept + up);  // up to 2^23: the smallest normal value
   }
 
-  static bool magnitude_below(value a, value b) {
+  [[gnu::always_inline]] static bool magnitude_below(value a, value b) {
     return a.exp != b.exp ? a.exp < b.exp : a.sig < b.sig;
   }
-  static bool greater(value a, value b) {
+  [[gnu::always_inline]] static bool greater(value a, value b) {
     if (a.sig == 0 && b.sig == 0) return false;
     if (a.negative != b.negative) return !a.negative;
     return a.negative ? magnitude_below(a, b) : magnitude_below(b, a);
   }
-  static bool equal(value a, value b) {
+  [[gnu::always_inline]] static bool equal(value a, value b) {
     if (a.sig == 0 && b.sig == 0) return true;
     return a.negative == b.negative && a.exp == b.exp && a.sig == b.sig;
   }
