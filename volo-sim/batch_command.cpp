@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "volo-sim/commands.h"
 #include "volo-sim/csv_reader.h"
@@ -290,6 +291,14 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   JobRunOptions run;
   run.threads = common.threads();
   run.progress_label = "rows";
+  std::error_code size_error;
+  const std::uintmax_t size =
+      from_standard_input ? 0 : std::filesystem::file_size(options.input, size_error);
+  if (size > 0 && !size_error) {
+    run.share_done = [&reader, size] {
+      return std::min(1.0, static_cast<double>(reader.bytes_read()) / static_cast<double>(size));
+    };
+  }
   run_jobs<BatchJob, std::string>(
       [&reader]() -> std::optional<BatchJob> {
         BatchJob job;

@@ -22,6 +22,7 @@ int CsvReader::get() {
     errno = 0;
     filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
     position_ = 0;
+    bytes_read_.fetch_add(filled_, std::memory_order_relaxed);
     if (filled_ == 0) {
       if (std::ferror(file_)) {
         const int error = errno;

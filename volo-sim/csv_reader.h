@@ -4,7 +4,9 @@
 // A UTF-8 byte order mark before the first record is dropped.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +23,9 @@ class CsvReader {
   // quote inside an unquoted field's text, a record longer than the limit,
   // or a read error is a Failure (input_output) naming the line.
   bool next(std::vector<std::string>& fields);
+
+  // The bytes read from the file so far; may be asked from any thread.
+  std::uint64_t bytes_read() const { return bytes_read_.load(std::memory_order_relaxed); }
 
   // The line on which the record last returned began (from 1).
   std::size_t record_line() const { return record_line_; }
@@ -40,6 +45,7 @@ class CsvReader {
   bool first_ = true;
   std::size_t line_ = 1;
   std::size_t record_line_ = 0;
+  std::atomic<std::uint64_t> bytes_read_ = 0;
 };
 
 }  // namespace volo::vsim

@@ -19,6 +19,7 @@ struct JobRunOptions {
   unsigned threads = 1;
   std::size_t block_size = 256;       // jobs per block
   std::optional<std::size_t> total;   // the number of jobs when known (for the progress line)
+  std::function<double()> share_done; // else how much is done, 0 to 1, when known
   std::string progress_label = "flights";
 };
 

@@ -23,23 +23,29 @@ std::string duration_text(double seconds) {
 
 }  // namespace
 
-Progress::Progress(std::optional<std::size_t> total, std::string label)
+Progress::Progress(std::optional<std::size_t> total, std::string label,
+                   std::function<double()> share_done)
     : enabled_(standard_error_is_terminal()),
       total_(total),
       label_(std::move(label)),
+      share_done_(std::move(share_done)),
       start_(Clock::now()),
       last_draw_(start_) {}
 
 Progress::~Progress() { finish(); }
 
 std::string Progress::line(std::size_t done, std::optional<std::size_t> total, double seconds,
-                           const std::string& label) {
+                           const std::string& label, std::optional<double> share) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
   char text[160];
   if (total) {
     const double left = rate > 0 ? static_cast<double>(*total - done) / rate : 0;
     std::snprintf(text, sizeof text, "%zu of %zu %s, %.0f/s, %s left", done, *total,
                   label.c_str(), rate, duration_text(left).c_str());
+  } else if (share && *share > 0) {
+    const double left = seconds * (1 - *share) / *share;
+    std::snprintf(text, sizeof text, "%zu %s (%.0f%%), %.0f/s, %s left", done, label.c_str(),
+                  100 * *share, rate, duration_text(left).c_str());
   } else {
     std::snprintf(text, sizeof text, "%zu %s, %.0f/s", done, label.c_str(), rate);
   }
@@ -52,8 +58,10 @@ void Progress::advance(std::size_t count) {
   const Clock::time_point now = Clock::now();
   if (now - start_ < first_draw_after || now - last_draw_ < redraw_every) return;
   last_draw_ = now;
+  std::optional<double> share;
+  if (share_done_) share = share_done_();
   std::string text =
-      line(done_, total_, std::chrono::duration<double>(now - start_).count(), label_);
+      line(done_, total_, std::chrono::duration<double>(now - start_).count(), label_, share);
   const std::size_t width = text.size();
   // Blanks over what is left of a longer line before.
   if (width < shown_width_) text.append(shown_width_ - width, ' ');

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,10 @@ namespace volo::vsim {
 
 class Progress {
  public:
-  Progress(std::optional<std::size_t> total, std::string label);
+  // With no total, `share_done` (when given) tells how much of the job is
+  // done, from 0 to 1 (for instance the bytes of a file read so far).
+  Progress(std::optional<std::size_t> total, std::string label,
+           std::function<double()> share_done = {});
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -22,9 +26,9 @@ class Progress {
   // Clears the line, if one was shown.
   void finish();
 
-  // The line for these figures, without its CR (exposed for tests).
+  // The line for these figures, without its CR.
   static std::string line(std::size_t done, std::optional<std::size_t> total, double seconds,
-                          const std::string& label);
+                          const std::string& label, std::optional<double> share = {});
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -33,6 +37,7 @@ class Progress {
   std::size_t shown_width_ = 0;
   std::optional<std::size_t> total_;
   std::string label_;
+  std::function<double()> share_done_;
   std::size_t done_ = 0;
   Clock::time_point start_;
   Clock::time_point last_draw_;
