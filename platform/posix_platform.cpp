@@ -102,6 +102,7 @@ class PosixPlatform final : public Platform {
     if (::pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
     posix::take_over_terminal();
     display_.emplace(posix::display_descriptor());
+    echoing_terminal_ = posix::line_mode() && posix::same_terminal(0, 1);
     install(SIGTERM, on_termination_signal, 0);
     install(SIGHUP, on_termination_signal, 0);
     install(SIGQUIT, on_termination_signal, 0);
@@ -118,15 +119,26 @@ class PosixPlatform final : public Platform {
   bool resize_memory(std::size_t) override { return true; }
   bool ctrl_break_checking() override { return ctrl_break_; }
   void set_ctrl_break_checking(bool on) override { ctrl_break_ = on; }
-  bool handle_is_console(int handle) override { return ::isatty(handle) == 1; }
+  // A terminal that cannot draw counts as no console: the run reads and
+  // writes it as redirected handles.
+  bool handle_is_console(int handle) override {
+    return ::isatty(handle) == 1 && !posix::line_mode();
+  }
 
   void write_standard_output(std::string_view bytes) override {
     service_signals();
     if (display_on_standard_output()) {
       display_->write_raw(bytes);
-    } else {
-      output_.append(bytes);
+      return;
     }
+    // The terminal's own echo has shown the line just typed, and its line
+    // end: the run's copy of them is not written again.
+    while (!echoed_.empty() && !bytes.empty() && bytes.front() == echoed_.front()) {
+      bytes.remove_prefix(1);
+      echoed_.erase(0, 1);
+    }
+    if (!bytes.empty()) echoed_.clear();
+    output_.append(bytes);
   }
 
   // Read in blocks; the output gathered so far goes out before a wait.
@@ -146,6 +158,11 @@ class PosixPlatform final : public Platform {
       if (n > 0) {
         input_size_ = static_cast<std::size_t>(n);
         input_at_ = 1;
+        if (echoing_terminal_ && input_[input_size_ - 1] == '\n') {
+          // A line typed at the terminal, echoed by it as it was typed.
+          echoed_.assign(reinterpret_cast<const char*>(input_), input_size_ - 1);
+          echoed_ += "\r\n";
+        }
         return input_[0];
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -155,6 +172,7 @@ class PosixPlatform final : public Platform {
 
   // On the terminal the byte is drawn at the cursor; see posix_display.h.
   void direct_console_output(std::uint8_t byte) override {
+    echoed_.clear();
     if (display_on_standard_output()) {
       display_->console_output(byte);
     } else {
@@ -470,6 +488,10 @@ class PosixPlatform final : public Platform {
   std::string output_;  // standard output, when the display is not on it
   int output_failure_ = 0;  // errno of the write to standard output that failed
   bool output_failure_pending_ = false;  // not yet acted on
+  // A terminal that cannot draw is both standard handles: it echoes what is
+  // typed, and this much of the echo has not yet been written by the run.
+  bool echoing_terminal_ = false;
+  std::string echoed_;
   // Standard input read ahead, when it is not the keyboard.
   std::uint8_t input_[64 * 1024];
   std::size_t input_size_ = 0;

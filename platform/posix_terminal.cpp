@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <initializer_list>
+
+#include "platform/posix_terminfo.h"
 
 namespace volo::posix {
 namespace {
@@ -25,6 +26,7 @@ SavedTerminal g_saved[2];
 int g_saved_count = 0;
 int g_display_fd = -1;
 bool g_keyboard = false;
+bool g_line_mode = false;
 volatile sig_atomic_t g_given_back = 1;
 
 // The display's give-back: fixed storage, so that a signal handler can write
@@ -54,6 +56,14 @@ void take_over_terminal() {
   g_keyboard = isatty(0) == 1;
   g_display_fd = isatty(1) == 1 ? 1 : (g_keyboard ? 0 : -1);
   g_saved_count = 0;
+  g_line_mode = g_display_fd >= 0 && !terminal_can_draw(g_display_fd);
+  if (g_line_mode) {
+    // The terminal is left as it is: its own line editing reads the entries
+    // and nothing is drawn.
+    g_keyboard = false;
+    g_display_fd = -1;
+    return;
+  }
   for (int fd : {0, 1}) {
     if (isatty(fd) != 1) continue;
     if (g_saved_count == 1 && same_device(g_saved[0].fd, fd)) continue;
@@ -147,6 +157,8 @@ void open_closed_standard_handles() {
 }
 
 int display_descriptor() { return g_display_fd; }
+bool same_terminal(int a, int b) { return isatty(a) == 1 && isatty(b) == 1 && same_device(a, b); }
+bool line_mode() { return g_line_mode; }
 bool keyboard_is_terminal() { return g_keyboard; }
 
 }  // namespace volo::posix

@@ -41,7 +41,13 @@ void open_closed_standard_handles();
 // The descriptor the display draws on: standard output if it is a terminal,
 // else standard input if it is one; -1 when there is none (headless).
 int display_descriptor();
+// Both descriptors are the same terminal.
+bool same_terminal(int a, int b);
 // Standard input is a terminal, read as the keyboard.
 bool keyboard_is_terminal();
+// The terminal cannot draw the screen (TERM unset or "dumb", or no cursor
+// addressing): the run treats both standard handles as redirected, and the
+// terminal keeps its own settings.
+bool line_mode();
 
 }  // namespace volo::posix

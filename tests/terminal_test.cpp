@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,83 @@ TEST(TerminalEnds, WithOutputRedirectedTheEntriesAreEchoedRowByRow) {
                      "Peso con motore pieno in grammi    = 60\r\n"),
             std::string::npos)
       << out;
+}
+
+}  // namespace
+}  // namespace volo::testing
+
+namespace volo::testing {
+namespace {
+
+// A terminal that cannot draw the screen gets no escape sequences: the run
+// writes as to a redirected output, and each entry is a line read with the
+// terminal's own line editing and echo.
+TEST(LineMode, TerminalsThatCannotDrawGetTheDialogueLineByLine) {
+  TemporaryDirectory dir;
+  // A terminal description without cursor addressing, compiled for the test.
+  const std::string source = dir.file("nocup.ti");
+  write_file(source, "nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#24,\n"
+                     "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n,\n");
+  const std::string database = dir.file("terminfo");
+  const std::string compile = "tic -o " + database + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic is part of ncurses-bin";
+
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+  };
+  const Case cases[] = {
+      {"TERM=dumb", {{"TERM", "dumb"}}},
+      {"TERM unset", {{"TERM", std::nullopt}}},
+      {"no cursor addressing", {{"TERM", "nocup"}, {"TERMINFO", database}}},
+  };
+  const std::vector<std::string> entries = {"1", "60", "50", "5", "25", ".75", "n"};
+  for (const Case& c : cases) {
+    PtyOptions options = plain_options();
+    for (const auto& [name, value] : c.environment) options.environment[name] = value;
+    PtyProcess p(VOLO_BINARY, options);
+    const termios before = p.initial_settings();
+    std::string output;
+    for (const std::string& entry : entries) {
+      // Each line once its prompt is there, as a user would type it.
+      auto prompted = [&] { return output.size() >= 2 && output.rfind("= ") == output.size() - 2; };
+      for (int waited = 0; waited < 5000 && !prompted(); waited += 20) output += p.read_for(20);
+      p.send(entry + "\r");
+      output += p.read_for(20);
+    }
+    for (int waited = 0; waited < 5000 && output.find("premere un tasto") == std::string::npos;
+         waited += 20) {
+      output += p.read_for(20);
+    }
+    EXPECT_TRUE(same_settings(before, p.settings())) << c.name << ": the terminal's own settings";
+    p.send("\r");  // the final key: a line
+    EXPECT_EQ(p.wait(5000, &output), 0) << c.name;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos) << c.name << ": no escape sequence";
+    TerminalScreen screen(30, 80);
+    screen.feed(output);
+    EXPECT_EQ(screen.row_text(1), "Tempo motore in seccondi           = 1") << c.name;
+    EXPECT_EQ(screen.row_text(7), "Stampa s/n                         = n") << c.name;
+    EXPECT_EQ(screen.row_text(8), "") << c.name;
+    EXPECT_EQ(screen.row_text(9).substr(0, 12), "tempo {msec}") << c.name;
+    EXPECT_EQ(screen.row_text(22), " 5839          50           -10           -1             178")
+        << c.name;
+    EXPECT_EQ(screen.row_text(24), "premere un tasto") << c.name;
+    EXPECT_TRUE(same_settings(before, p.settings())) << c.name;
+  }
+}
+
+// Ctrl+C is the terminal's own interrupt there: the user break.
+TEST(LineMode, CtrlCIsTheUserBreak) {
+  PtyOptions options = plain_options();
+  options.environment["TERM"] = "dumb";
+  PtyProcess p(VOLO_BINARY, options);
+  std::string output;
+  for (int waited = 0; waited < 5000 && output.find("= ") == std::string::npos; waited += 20) {
+    output += p.read_for(20);
+  }
+  p.send("12\x03");
+  EXPECT_EQ(p.wait(5000, &output), 130);
+  EXPECT_NE(output.find("*Interruzione*"), std::string::npos) << output;
 }
 
 }  // namespace
