@@ -90,6 +90,9 @@ int run_command_line(int argc, char** argv) {
   CommonOptions common;
   add_fly_command(app, common);
   add_batch_command(app, common);
+  add_sweep_command(app, common);
+  add_fit_drag_command(app, common);
+  add_disperse_command(app, common);
 
   try {
     try {

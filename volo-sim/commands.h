@@ -9,5 +9,8 @@ namespace volo::vsim {
 
 void add_fly_command(CLI::App& app, CommonOptions& common);
 void add_batch_command(CLI::App& app, CommonOptions& common);
+void add_sweep_command(CLI::App& app, CommonOptions& common);
+void add_fit_drag_command(CLI::App& app, CommonOptions& common);
+void add_disperse_command(CLI::App& app, CommonOptions& common);
 
 }  // namespace volo::vsim

@@ -4,6 +4,7 @@
 #include "volo-sim/commands.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
+#include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
 #include "volo-sim/table_text.h"
@@ -19,6 +20,7 @@ constexpr std::array<std::string_view, 5> row_keys{"time_ms", "mass_g", "acceler
 struct FlyOptions {
   QuantityTexts quantities;
   int every = 100;
+  PictureOptions pictures;
 };
 
 // The rows that can be written as numbers: all but one whose values do not
@@ -102,13 +104,27 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
       ->option_text("N");
   add_format_option(*command, common, true);
   add_jobs_option(*command, common);
+  add_picture_options(*command, options->pictures, true);
   command->callback([options, &common] {
+    const OutputFormat format = common.format_or(true);
+    const PictureOptions& pictures = options->pictures;
+    check_picture_options(pictures, format == OutputFormat::table);
     const Quantities quantities = resolve_quantities(options->quantities).quantities;
     const FlightRecord record = fly(quantities, flight_arithmetic(), options->every);
+    const FlightTrace trace = pictures.plot || pictures.chart
+                                  ? trace_flight(quantities.entered, flight_arithmetic())
+                                  : FlightTrace{};
     std::string out;
-    switch (common.format_or(true)) {
+    switch (format) {
       case OutputFormat::table:
         out = table_output(quantities, record);
+        if (pictures.chart) {
+          out += '\n';
+          for (const std::string& line : flight_chart(trace, chart_width(pictures))) {
+            out += line;
+            out += '\n';
+          }
+        }
         break;
       case OutputFormat::csv:
         out = csv_output(quantities, record);
@@ -118,6 +134,9 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
         break;
     }
     standard_output().write(out);
+    write_plot(pictures, [&](const std::string& file, PlotSize size) {
+      plot_flight(file, trace, "Flight: " + picture_subtitle(quantities), size);
+    });
   });
 }
 

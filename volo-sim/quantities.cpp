@@ -110,16 +110,33 @@ ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
                                       std::initializer_list<QuantityName> optional_names) {
   std::array<std::optional<std::string>, 6> given = texts.named;
   if (!texts.positional.empty()) {
-    if (texts.positional.size() != infos.size()) {
-      fail_usage("expected the six quantities burn full empty thrust diameter drag as values, got " +
-                 std::to_string(texts.positional.size()));
-    }
+    // The values fill the quantities in the dialogue's order: all six, or
+    // those a study does not leave out (optional_names).
+    std::vector<std::size_t> slots;
+    std::string names;
     for (std::size_t i = 0; i < infos.size(); ++i) {
+      bool left_out = false;
+      for (QuantityName name : optional_names) left_out |= name == infos[i].name;
+      if (left_out) continue;
+      slots.push_back(i);
+      names += (names.empty() ? "" : " ") + std::string(infos[i].key);
+    }
+    if (texts.positional.size() == infos.size()) {
+      slots = {0, 1, 2, 3, 4, 5};
+    } else if (texts.positional.size() != slots.size()) {
+      fail_usage(slots.size() == infos.size()
+                     ? "expected the six quantities burn full empty thrust diameter drag as "
+                       "values, got " + std::to_string(texts.positional.size())
+                     : "expected the quantities " + names + " as values, got " +
+                           std::to_string(texts.positional.size()));
+    }
+    for (std::size_t k = 0; k < slots.size(); ++k) {
+      const std::size_t i = slots[k];
       if (given[i]) {
         fail_usage("the " + describe(infos[i]) +
                    " is given twice, as a value and as --" + std::string(infos[i].key));
       }
-      given[i] = texts.positional[i];
+      given[i] = texts.positional[k];
     }
   }
 

@@ -57,7 +57,8 @@ void add_quantity_options(CLI::App& command, QuantityTexts& texts);
 // Settles the quantities: explicit values win over a motor file's. A
 // missing or unreadable value is a usage error; a motor file that cannot be
 // read is an input error. Quantities in `optional_names` may stay unset
-// (they are then 0 and listed in `unset`).
+// (they are then 0 and listed in `unset`); the positional values are then
+// all six or the others, in the dialogue's order.
 struct ResolvedQuantities {
   Quantities quantities;
   std::vector<QuantityName> unset;

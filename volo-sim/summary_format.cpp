@@ -185,8 +185,7 @@ void append_summary_json(std::string& out, const FlightSummary& summary, bool le
   out += ']';
 }
 
-void append_summary_text(std::string& out, const Quantities& quantities,
-                         const FlightSummary& s) {
+std::string quantities_text(const Quantities& quantities) {
   const FlightParameters& q = quantities.entered;
   auto value = [](Single v, std::string_view unit) {
     std::string text = number_string(v);
@@ -196,10 +195,22 @@ void append_summary_text(std::string& out, const Quantities& quantities,
     }
     return text;
   };
-  out += "Flown: burn time " + value(q.burn_time, "s") + ", full mass " +
-         value(q.mass_full, "g") + ", empty mass " + value(q.mass_empty, "g") + ", thrust " +
-         value(q.thrust, "N") + ", diameter " + value(q.diameter, "mm") + ", drag factor " +
-         value(q.drag_factor, "") + "\n";
+  return "burn time " + value(q.burn_time, "s") + ", full mass " + value(q.mass_full, "g") +
+         ", empty mass " + value(q.mass_empty, "g") + ", thrust " + value(q.thrust, "N") +
+         ", diameter " + value(q.diameter, "mm") + ", drag factor " + value(q.drag_factor, "");
+}
+
+void append_summary_text(std::string& out, const Quantities& quantities,
+                         const FlightSummary& s) {
+  auto value = [](Single v, std::string_view unit) {
+    std::string text = number_string(v);
+    if (!unit.empty()) {
+      text += ' ';
+      text += unit;
+    }
+    return text;
+  };
+  out += "Flown: " + quantities_text(quantities) + "\n";
   if (!quantities.motor_name.empty()) out += "Motor: " + quantities.motor_name + "\n";
   out += "Status: " + status_sentence(s) + "\n";
   if (has_figures(s)) {

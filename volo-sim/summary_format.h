@@ -44,6 +44,9 @@ void append_summary_json(std::string& out, const FlightSummary& summary, bool le
 // The warnings' names: "low_thrust_to_weight", "empty_above_full".
 std::vector<std::string_view> warning_names(const FlightSummary& summary);
 
+// "burn time 1 s, full mass 60 g, ..., drag factor 0.75".
+std::string quantities_text(const Quantities& quantities);
+
 // The quantities and the summary in plain English with units, one item a line.
 void append_summary_text(std::string& out, const Quantities& quantities,
                          const FlightSummary& summary);

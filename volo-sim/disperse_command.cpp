@@ -1,0 +1,301 @@
+// disperse: N flights with the quantities drawn around the nominal ones, and
+// the statistics of their summaries.
+#include <CLI/CLI.hpp>
+
+#include "volo-sim/commands.h"
+#include "volo-sim/disperse.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/flight_record.h"
+#include "volo-sim/job_runner.h"
+#include "volo-sim/number_format.h"
+#include "volo-sim/output.h"
+#include "volo-sim/picture_options.h"
+#include "volo-sim/quantities.h"
+#include "volo-sim/summary_format.h"
+
+namespace volo::vsim {
+namespace {
+
+struct DisperseOptions {
+  QuantityTexts quantities;
+  std::vector<std::string> spreads;
+  std::uint64_t samples = 10000;
+  std::uint64_t seed = 1;
+  bool normal = false;
+  PictureOptions pictures;
+};
+
+constexpr FlightStatus statuses[] = {FlightStatus::ok, FlightStatus::no_liftoff,
+                                     FlightStatus::coast_limit, FlightStatus::error};
+constexpr std::string_view statistic_names[] = {"count", "mean", "standard_deviation", "min",
+                                                "p5",    "p50",  "p95",                "max"};
+constexpr std::size_t table_column_width = 14;
+
+std::string_view distribution_name(SpreadShape shape) {
+  return shape == SpreadShape::uniform ? "uniform" : "normal";
+}
+
+std::string spread_text(const Spread& spread) {
+  return std::string(spread.quantity->key) + "=" + number_string(spread.amount) +
+         (spread.percent ? "%" : "");
+}
+
+// The seven statistics after the count, as binary32 values.
+std::array<Single, 7> statistic_values(const FigureStatistics& s) {
+  return {s.mean, s.standard_deviation, s.minimum, s.p5, s.p50, s.p95, s.maximum};
+}
+
+std::uint64_t count_of(const DispersionResult& r, FlightStatus status) {
+  return r.status_counts[static_cast<std::size_t>(status)];
+}
+
+void append_cell(std::string& out, std::string_view cell, std::size_t width, bool last) {
+  out += cell;
+  if (!last) out.append(cell.size() < width ? width - cell.size() : 1, ' ');
+}
+
+// count / total in percent to a tenth, rounded half up, in whole numbers.
+std::string percent_text(std::uint64_t count, std::uint64_t total) {
+  const std::uint64_t tenths = (count * 1000 + total / 2) / total;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
+std::string table_output(const DispersionSetup& setup, const DispersionResult& r) {
+  std::string out = "Dispersion of " + std::to_string(setup.samples) + " flights, " +
+                    std::string(distribution_name(setup.shape)) + " spreads (" +
+                    (setup.shape == SpreadShape::uniform ? "within +-A" : "sigma A") + "):";
+  for (const Spread& spread : setup.spreads) out += " " + spread_text(spread);
+  out += "; seed " + std::to_string(setup.seed) + "\n";
+  out += "Nominal: " + quantities_text(setup.nominal) + "\n";
+  if (!setup.nominal.motor_name.empty()) out += "Motor: " + setup.nominal.motor_name + "\n";
+  out += '\n';
+  constexpr std::size_t name_width = 26;
+  append_cell(out, "figure", name_width, false);
+  for (std::size_t i = 0; i < std::size(statistic_names); ++i) {
+    append_cell(out, statistic_names[i] == "standard_deviation" ? "sd" : statistic_names[i],
+                table_column_width, i + 1 == std::size(statistic_names));
+  }
+  out += '\n';
+  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
+    const FigureStatistics& s = r.figures[f];
+    append_cell(out, summary_figures()[f].column, name_width, false);
+    append_cell(out, std::to_string(s.count), table_column_width, false);
+    const std::array<Single, 7> values = statistic_values(s);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      append_cell(out, s.count == 0 ? "" : number_string(values[i]), table_column_width,
+                  i + 1 == values.size());
+    }
+    out += '\n';
+  }
+  out += "\nStatus:";
+  bool first = true;
+  for (FlightStatus status : statuses) {
+    out += first ? " " : ", ";
+    first = false;
+    out += std::string(status_name(status)) + " " + std::to_string(count_of(r, status)) + " (" +
+           percent_text(count_of(r, status), setup.samples) + ")";
+  }
+  out += '\n';
+  return out;
+}
+
+std::string csv_output(const DispersionSetup& setup, const DispersionResult& r) {
+  std::string out = "figure";
+  for (std::string_view name : statistic_names) {
+    out += ',';
+    out += name;
+  }
+  out += '\n';
+  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
+    const FigureStatistics& s = r.figures[f];
+    out += summary_figures()[f].column;
+    out += ',' + std::to_string(s.count);
+    for (Single value : statistic_values(s)) {
+      out += ',';
+      if (s.count != 0) append_number(out, value);
+    }
+    out += '\n';
+  }
+  out += "\nstatus,count,share\n";
+  for (FlightStatus status : statuses) {
+    out += std::string(status_name(status)) + "," + std::to_string(count_of(r, status)) + ",";
+    append_number(out, share(count_of(r, status), setup.samples));
+    out += '\n';
+  }
+  out += '\n';
+  append_csv_header(out, quantity_columns());
+  out += ",samples,seed,generator,distribution,spreads\n";
+  append_quantities_csv(out, setup.nominal, false);
+  out += "," + std::to_string(setup.samples) + "," + std::to_string(setup.seed) + ",splitmix64," +
+         std::string(distribution_name(setup.shape)) + ",";
+  std::string spreads;
+  for (const Spread& spread : setup.spreads) spreads += (spreads.empty() ? "" : " ") + spread_text(spread);
+  append_csv_field(out, spreads);
+  out += '\n';
+  return out;
+}
+
+std::string json_output(const DispersionSetup& setup, const DispersionResult& r) {
+  std::string out = "{";
+  append_quantities_json(out, setup.nominal, false);
+  out += ",\"samples\":" + std::to_string(setup.samples) + ",\"seed\":" +
+         std::to_string(setup.seed) + ",\"generator\":\"splitmix64\",\"distribution\":\"" +
+         std::string(distribution_name(setup.shape)) + "\",\"spreads\":[";
+  for (std::size_t i = 0; i < setup.spreads.size(); ++i) {
+    const Spread& spread = setup.spreads[i];
+    if (i != 0) out += ',';
+    out += "{\"quantity\":\"" + std::string(spread.quantity->key) + "\",\"amount\":";
+    append_number(out, spread.amount);
+    out += std::string(",\"percent\":") + (spread.percent ? "true" : "false") + "}";
+  }
+  out += "],\"figures\":{";
+  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
+    const FigureStatistics& s = r.figures[f];
+    if (f != 0) out += ',';
+    out += "\n\"" + std::string(summary_figures()[f].column) + "\":{\"count\":" +
+           std::to_string(s.count);
+    const std::array<Single, 7> values = statistic_values(s);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out += ",\"" + std::string(statistic_names[i + 1]) + "\":";
+      if (s.count == 0) {
+        out += "null";
+      } else {
+        append_number(out, values[i]);
+      }
+    }
+    out += '}';
+  }
+  out += "},\n\"status\":{";
+  bool first = true;
+  for (FlightStatus status : statuses) {
+    if (!first) out += ',';
+    first = false;
+    out += "\"" + std::string(status_name(status)) + "\":{\"count\":" +
+           std::to_string(count_of(r, status)) + ",\"share\":";
+    append_number(out, share(count_of(r, status), setup.samples));
+    out += '}';
+  }
+  out += "}}\n";
+  return out;
+}
+
+void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
+  // --chart draws under the table: it makes table the default format.
+  const OutputFormat format = common.format_or(options.pictures.chart);
+  check_picture_options(options.pictures, format == OutputFormat::table);
+  DispersionSetup setup;
+  for (const std::string& argument : options.spreads) {
+    const Spread spread = parse_spread(argument);
+    for (const Spread& other : setup.spreads) {
+      if (other.quantity == spread.quantity) {
+        fail_usage("--spread names " + std::string(spread.quantity->key) +
+                   " twice; give one spread a quantity");
+      }
+    }
+    setup.spreads.push_back(spread);
+  }
+  setup.nominal = resolve_quantities(options.quantities).quantities;
+  setup.shape = options.normal ? SpreadShape::normal : SpreadShape::uniform;
+  setup.seed = options.seed;
+  setup.samples = options.samples;
+
+  const ArithmeticKind kind = flight_arithmetic();
+  DispersionCollector collector(setup.samples);
+  std::uint64_t next = 0;
+  JobRunOptions run;
+  run.threads = common.threads();
+  run.total = static_cast<std::size_t>(setup.samples);
+  run_jobs<std::uint64_t, FlightSummary>(
+      [&]() -> std::optional<std::uint64_t> {
+        if (next == setup.samples) return std::nullopt;
+        return next++;
+      },
+      [&setup, kind](std::uint64_t& sample) { return disperse_sample(setup, sample, kind); },
+      [&collector](FlightSummary& summary) { collector.add(summary); }, run);
+  const DispersionResult result = collector.finish();
+
+  std::string out;
+  switch (format) {
+    case OutputFormat::table:
+      out = table_output(setup, result);
+      break;
+    case OutputFormat::csv:
+      out = csv_output(setup, result);
+      break;
+    case OutputFormat::json:
+      out = json_output(setup, result);
+      break;
+  }
+  std::vector<double> apogees;
+  if (options.pictures.plot || options.pictures.chart) {
+    apogees.reserve(result.apogees_m.size());
+    for (Single a : result.apogees_m) apogees.push_back(to_float(a));
+  }
+  const std::string title = "Apogees of " + std::to_string(setup.samples) + " flights";
+  if (options.pictures.chart) {
+    out += '\n';
+    for (const std::string& line :
+         histogram_chart(title + " (" + std::to_string(apogees.size()) + " ran)", apogees, "m",
+                         chart_width(options.pictures), 10)) {
+      out += line;
+      out += '\n';
+    }
+  }
+  standard_output().write(out);
+  standard_output().flush();
+  write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
+    std::string spreads;
+    for (const Spread& spread : setup.spreads) spreads += " " + spread_text(spread);
+    plot_histogram(file, apogees,
+                   title + ", " + std::string(distribution_name(setup.shape)) + ":" + spreads,
+                   size);
+  });
+}
+
+}  // namespace
+
+void add_disperse_command(CLI::App& app, CommonOptions& common) {
+  auto options = std::make_shared<DisperseOptions>();
+  CLI::App* command = app.add_subcommand(
+      "disperse",
+      "N flights with quantities drawn around the nominal ones; the mean, standard deviation, "
+      "minimum, 5th, 50th and 95th percentile and maximum of each summary figure, and the share "
+      "of each status");
+  command->footer(
+      "--spread NAME=A draws NAME uniformly within +-A of its value (NAME=A%: A percent of it);\n"
+      "with --normal, normally with the standard deviation A. NAME is burn, full, empty, thrust,\n"
+      "diameter or drag; give --spread once for each quantity to spread.\n"
+      "\n"
+      "The draws: sample n takes its own SplitMix64 stream, seeded with output n of SplitMix64\n"
+      "seeded with --seed. A uniform draw is 24 bits, r = (2k + 1 - 2^24) / 2^24; a normal one\n"
+      "comes from Marsaglia's polar method on two 63-bit uniforms, its logarithm and square root\n"
+      "computed in the program's software double-extended arithmetic. Every drawn value is\n"
+      "stored as the program stores a result, so a seed gives the same bytes on every machine,\n"
+      "arithmetic and --jobs.\n"
+      "\n"
+      "Statistics are over the flights that ran (every status but error), in sample order; the\n"
+      "standard deviation divides by n - 1; percentile p is the value at rank ceil(p n / 100).\n"
+      "\n"
+      "Examples:\n"
+      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --spread drag=10%\n"
+      "  volo-sim disperse 1 60 50 5 25 .75 --spread drag=0.1 --normal --samples 100000 "
+      "--seed 7 --format json\n"
+      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg");
+  add_quantity_options(*command, options->quantities);
+  command->add_option("--spread", options->spreads, "NAME=A or NAME=A% (once per quantity)")
+      ->option_text("NAME=A[%]")
+      ->required();
+  command->add_option("--samples", options->samples, "the number of flights (default 10000)")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+      ->option_text("N");
+  command->add_option("--seed", options->seed, "the seed of the draws (default 1)")
+      ->option_text("S");
+  command->add_flag("--normal", options->normal,
+                    "normal spreads with the standard deviation A (default: uniform within +-A)");
+  add_format_option(*command, common);
+  add_jobs_option(*command, common);
+  add_picture_options(*command, options->pictures, true);
+  command->callback([options, &common] { run_disperse(*options, common); });
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,110 @@
+#include "volo-sim/picture_options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/standard_streams.h"
+#include "volo-sim/summary_format.h"
+
+namespace volo::vsim {
+namespace {
+
+// "WxH" with both at least 100 pixels.
+bool read_size(const std::string& text, PlotSize& size) {
+  const std::size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  const auto number = [](std::string_view digits, int& out) {
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return error == std::errc() && end == digits.data() + digits.size() && out >= 100 &&
+           out <= 20000;
+  };
+  const std::string_view view(text);
+  return number(view.substr(0, x), size.width) && number(view.substr(x + 1), size.height);
+}
+
+}  // namespace
+
+void add_picture_options(CLI::App& command, PictureOptions& options, bool chart) {
+  command
+      .add_option_function<std::string>(
+          "--plot", [&options](const std::string& file) { options.plot = file; },
+          "draws the picture into FILE: .svg, .png or .pdf")
+      ->option_text("FILE");
+  command
+      .add_option_function<std::string>(
+          "--plot-size",
+          [&options](const std::string& text) {
+            if (!read_size(text, options.plot_size)) {
+              fail_usage("--plot-size '" + text +
+                         "' is not WIDTHxHEIGHT in pixels, each 100 to 20000 (like 1000x750)");
+            }
+          },
+          "the picture's size in pixels (default 1000x750; SVG and PDF in proportion)")
+      ->option_text("WxH");
+  if (!chart) return;
+  command.add_flag("--chart", options.chart,
+                   "draws the picture in the terminal under the summary (table format)");
+  command
+      .add_option_function<int>(
+          "--width", [&options](int width) { options.width = width; },
+          "the chart's width in columns (default: the terminal's)")
+      ->check(CLI::Range(chart_minimum_width, 1000))
+      ->option_text("N");
+}
+
+void check_picture_options(const PictureOptions& options, bool table_format) {
+  if (options.plot) {
+    try {
+      check_plot_path(*options.plot);
+    } catch (const PlotError& error) {
+      fail_usage(error.what());
+    }
+    // A file that cannot be written is found before the flights, not after.
+    if (std::FILE* probe = std::fopen(options.plot->c_str(), "ab")) {
+      std::fclose(probe);
+    } else {
+      fail_input_output("cannot write the plot file '" + *options.plot + "': " +
+                        std::strerror(errno));
+    }
+  }
+  if (options.chart && !table_format) {
+    fail_usage("--chart draws under the table format's summary; use it with --format table");
+  }
+}
+
+int chart_width(const PictureOptions& options) {
+  if (options.width) return *options.width;
+  if (const int columns = standard_output_columns(); columns > 0) return columns;
+  if (const int columns = standard_error_columns(); columns > 0) return columns;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    int width = 0;
+    const std::string_view text(columns);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
+    if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
+  }
+  return 80;
+}
+
+std::string quantity_label(const QuantityInfo& quantity) {
+  switch (quantity.name) {
+    case QuantityName::burn: return "burn time (s)";
+    case QuantityName::full: return "full mass (g)";
+    case QuantityName::empty: return "empty mass (g)";
+    case QuantityName::thrust: return "thrust (N)";
+    case QuantityName::diameter: return "diameter (mm)";
+    case QuantityName::drag: return "drag factor";
+  }
+  return std::string(quantity.key);
+}
+
+std::string picture_subtitle(const Quantities& quantities) {
+  std::string text = quantities_text(quantities);
+  if (!quantities.motor_name.empty()) text += " (motor " + quantities.motor_name + ")";
+  return text;
+}
+
+}  // namespace volo::vsim

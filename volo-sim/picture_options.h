@@ -1,0 +1,63 @@
+// The options of the commands that draw: --plot FILE with --plot-size, and
+// --chart with --width for a picture in the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "volo-sim/plot.h"
+#include "volo-sim/quantities.h"
+
+namespace CLI {
+class App;
+}
+
+namespace volo::vsim {
+
+struct PictureOptions {
+  std::optional<std::string> plot;
+  PlotSize plot_size;
+  bool chart = false;
+  std::optional<int> width;
+};
+
+// --plot FILE and --plot-size WxH; with `chart` also --chart and --width N.
+void add_picture_options(CLI::App& command, PictureOptions& options, bool chart);
+
+// Before any flight: a --plot file that cannot be made, or --chart with an
+// output format other than table, is a usage error.
+void check_picture_options(const PictureOptions& options, bool table_format);
+
+// Draws with `draw` into the --plot file; a file that cannot be written is an
+// output error.
+template <class Draw>
+void write_plot(const PictureOptions& options, Draw draw);
+
+// --width, else the terminal's (standard output's, then standard error's),
+// else COLUMNS, else 80.
+int chart_width(const PictureOptions& options);
+
+// The axis label of a quantity: "burn time (s)", ..., "drag factor".
+std::string quantity_label(const QuantityInfo& quantity);
+
+// The line under a picture's title: the quantities flown.
+std::string picture_subtitle(const Quantities& quantities);
+
+}  // namespace volo::vsim
+
+#include "volo-sim/failure.h"
+
+namespace volo::vsim {
+
+template <class Draw>
+void write_plot(const PictureOptions& options, Draw draw) {
+  if (!options.plot) return;
+  try {
+    draw(*options.plot, options.plot_size);
+  } catch (const PlotError& error) {
+    fail_input_output(error.what());
+  }
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,278 @@
+// sweep: a flight for every value of one or two varied quantities, one
+// summary row each, or for two in table format a grid of apogees.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "volo-sim/commands.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/flight_record.h"
+#include "volo-sim/job_runner.h"
+#include "volo-sim/number_format.h"
+#include "volo-sim/output.h"
+#include "volo-sim/picture_options.h"
+#include "volo-sim/summary_format.h"
+#include "volo-sim/sweep.h"
+
+namespace volo::vsim {
+namespace {
+
+struct SweepOptions {
+  QuantityTexts quantities;
+  std::vector<std::string> vary;
+  PictureOptions pictures;
+};
+
+struct SweepResult {
+  std::string text;
+  double apogee_m = NAN;  // NaN: the flight ended with an error
+  bool coast_limit = false;
+};
+
+// The columns of the table of a sweep of one quantity.
+constexpr std::string_view table_figures[] = {"apogee_m",         "apogee_time_s",
+                                              "burnout_velocity_m_s", "max_velocity_m_s",
+                                              "max_acceleration_m_s2", "ejection_delay_s"};
+constexpr std::size_t table_column_width = 14;
+
+// A cell of a column at least `width` wide (at least one blank after it).
+void append_cell(std::string& out, std::string_view cell, bool last,
+                 std::size_t width = table_column_width) {
+  out += cell;
+  width = std::max(width, table_column_width);
+  if (!last) out.append(cell.size() < width ? width - cell.size() : 1, ' ');
+}
+
+// An apogee in a grid: to a tenth of a metre; "+" when still climbing after
+// the coasting steps (the apogee is then at least this).
+std::string grid_cell(const FlightSummary& s) {
+  if (s.status == FlightStatus::error) return "error";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f%s", static_cast<double>(to_float(s.apogee_m)),
+                s.status == FlightStatus::coast_limit ? "+" : "");
+  return text;
+}
+
+class SweepWriter {
+ public:
+  SweepWriter(const SweepSetup& setup, OutputFormat format) : setup_(setup), format_(format) {}
+
+  bool grid() const { return format_ == OutputFormat::table && setup_.varied.size() == 2; }
+
+  std::string header() const {
+    std::string out;
+    switch (format_) {
+      case OutputFormat::csv:
+        append_csv_header(out, quantity_columns());
+        out += ',';
+        append_csv_header(out, summary_columns());
+        out += '\n';
+        break;
+      case OutputFormat::json:
+        out = "[";
+        break;
+      case OutputFormat::table: {
+        const VariedQuantity& first = setup_.varied.front();
+        if (grid()) {
+          const VariedQuantity& second = setup_.varied.back();
+          out += "Apogee in m, " + quantity_label(*first.quantity) + " down, " +
+                 quantity_label(*second.quantity) + " across; " + fixed_quantities_text(setup_) +
+                 "\n";
+          const std::string corner =
+              std::string(first.quantity->key) + "\\" + std::string(second.quantity->key);
+          append_cell(out, corner, false);
+          for (std::size_t j = 0; j < second.values.size(); ++j) {
+            append_cell(out, number_string(second.values[j].value), j + 1 == second.values.size());
+          }
+          out += '\n';
+        } else {
+          out += "Sweep of " + quantity_label(*first.quantity) + "; " +
+                 fixed_quantities_text(setup_) + "\n";
+          append_cell(out, first.quantity->key, false);
+          for (std::string_view figure : table_figures) append_cell(out, figure, false, figure.size() + 2);
+          append_cell(out, "status", true);
+          out += '\n';
+        }
+        break;
+      }
+    }
+    return out;
+  }
+
+  std::string footer(bool any_row) const {
+    if (format_ == OutputFormat::json) return any_row ? "\n]\n" : "]\n";
+    if (grid() && any_coast_limit_) {
+      return "+: still climbing after the 1000 coasting steps; the apogee is at least this\n";
+    }
+    return "";
+  }
+
+  SweepResult flight(std::uint64_t index) const {
+    const Quantities q = sweep_point(setup_, index);
+    const FlightSummary s = summarize_flight(q, flight_arithmetic());
+    SweepResult result;
+    if (s.status != FlightStatus::error) result.apogee_m = to_float(s.apogee_m);
+    result.coast_limit = s.status == FlightStatus::coast_limit;
+    std::string& out = result.text;
+    switch (format_) {
+      case OutputFormat::csv:
+        append_quantities_csv(out, q, false);
+        append_summary_csv(out, s, true);
+        out += '\n';
+        break;
+      case OutputFormat::json:
+        out += '{';
+        append_quantities_json(out, q, false);
+        append_summary_json(out, s, true);
+        out += '}';
+        break;
+      case OutputFormat::table:
+        if (grid()) {
+          const std::size_t inner = setup_.varied.back().values.size();
+          const std::size_t j = static_cast<std::size_t>(index % inner);
+          if (j == 0) {
+            append_cell(out, number_string(q.entered.*(setup_.varied.front().quantity->field)),
+                        false);
+          }
+          append_cell(out, grid_cell(s), j + 1 == inner);
+          if (j + 1 == inner) out += '\n';
+        } else {
+          append_cell(out, number_string(q.entered.*(setup_.varied.front().quantity->field)),
+                      false);
+          for (std::string_view figure : table_figures) {
+            std::string cell;
+            for (const SummaryFigure& f : summary_figures()) {
+              if (f.column == figure && s.status != FlightStatus::error) {
+                cell = number_string(s.*f.field);
+              }
+            }
+            append_cell(out, cell, false, figure.size() + 2);
+          }
+          std::string status(status_name(s.status));
+          if (s.status == FlightStatus::error) {
+            status += " " + std::to_string(s.error_number) + " " + std::string(s.error_text);
+          }
+          append_cell(out, status, true);
+          out += '\n';
+        }
+        break;
+    }
+    return result;
+  }
+
+  // A flight still climbing after the coasting steps: the grid says what "+" means.
+  void note(const SweepResult& result) { any_coast_limit_ = any_coast_limit_ || result.coast_limit; }
+
+ private:
+  const SweepSetup& setup_;
+  OutputFormat format_;
+  bool any_coast_limit_ = false;
+};
+
+void run_sweep(const SweepOptions& options, const CommonOptions& common) {
+  const OutputFormat format = common.format_or(false);
+  check_picture_options(options.pictures, format == OutputFormat::table);
+  if (options.vary.empty() || options.vary.size() > 2) {
+    fail_usage("sweep varies one or two quantities: give --vary once or twice");
+  }
+  SweepSetup setup;
+  for (const std::string& argument : options.vary) {
+    setup.varied.push_back(parse_varied_quantity(argument));
+  }
+  const QuantityInfo& first = *setup.varied.front().quantity;
+  if (setup.varied.size() == 2 && setup.varied.back().quantity == &first) {
+    fail_usage("--vary names " + std::string(first.key) + " twice; vary two different quantities");
+  }
+  for (const VariedQuantity& v : setup.varied) {
+    if (options.quantities.named[static_cast<std::size_t>(v.quantity->name)] ||
+        options.quantities.positional.size() == quantity_infos().size()) {
+      fail_usage("--" + std::string(v.quantity->key) + " is given and varied; leave out --" +
+                 std::string(v.quantity->key));
+    }
+  }
+  setup.base = setup.varied.size() == 1
+                   ? resolve_quantities(options.quantities, {first.name}).quantities
+                   : resolve_quantities(options.quantities,
+                                        {first.name, setup.varied.back().quantity->name})
+                         .quantities;
+
+  const std::uint64_t total = sweep_size(setup);
+  SweepWriter writer(setup, format);
+  StandardOutput& output = standard_output();
+  output.write(writer.header());
+  std::vector<double> apogees;
+  if (options.pictures.plot) apogees.reserve(static_cast<std::size_t>(total));
+  bool any_row = false;
+  std::uint64_t next = 0;
+  JobRunOptions run;
+  run.threads = common.threads();
+  run.total = static_cast<std::size_t>(total);
+  run_jobs<std::uint64_t, SweepResult>(
+      [&]() -> std::optional<std::uint64_t> {
+        if (next == total) return std::nullopt;
+        return next++;
+      },
+      [&writer](std::uint64_t& index) { return writer.flight(index); },
+      [&](SweepResult& result) {
+        if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
+        any_row = true;
+        writer.note(result);
+        output.write(result.text);
+        if (options.pictures.plot) apogees.push_back(result.apogee_m);
+      },
+      run);
+  output.write(writer.footer(any_row));
+  output.flush();
+
+  write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
+    const auto values = [](const VariedQuantity& v) {
+      std::vector<double> x;
+      for (const StudyValue& value : v.values) x.push_back(to_float(value.value));
+      return x;
+    };
+    const std::string title = "Apogee by " + quantity_label(first) +
+                              (setup.varied.size() == 2
+                                   ? " and " + quantity_label(*setup.varied.back().quantity)
+                                   : "") +
+                              "; " + fixed_quantities_text(setup);
+    if (setup.varied.size() == 1) {
+      plot_sweep(file, quantity_label(first), values(setup.varied.front()), apogees, title, size);
+    } else {
+      plot_sweep_map(file, quantity_label(first), quantity_label(*setup.varied.back().quantity),
+                     values(setup.varied.front()), values(setup.varied.back()), apogees, title,
+                     size);
+    }
+  });
+}
+
+}  // namespace
+
+void add_sweep_command(CLI::App& app, CommonOptions& common) {
+  auto options = std::make_shared<SweepOptions>();
+  CLI::App* command = app.add_subcommand(
+      "sweep",
+      "A flight for every value of one varied quantity (or every pair of two), one summary row "
+      "each; for two in table format, a grid of apogees");
+  command->footer(
+      "--vary NAME=FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO, computed in decimal\n"
+      "(0.3:1:0.05 gives 0.3, 0.35, ..., 1); --vary NAME=V1,V2,... a list. Each value is read\n"
+      "as the dialogue reads an entry. NAME is burn, full, empty, thrust, diameter or drag.\n"
+      "\n"
+      "Examples:\n"
+      "  volo-sim sweep --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 "
+      "--vary drag=0.3:1.2:0.05\n"
+      "  volo-sim sweep 1 60 50 5 25 --vary drag=0.5,0.75,1 --format json\n"
+      "  volo-sim sweep --burn 1 --full 60 --empty 50 --diameter 25 --vary thrust=3:8:0.5 "
+      "--vary drag=0.4:1.2:0.1 --plot map.png");
+  add_quantity_options(*command, options->quantities);
+  command->add_option("--vary", options->vary, "NAME=FROM:TO:STEP or NAME=V1,V2,... (once or twice)")
+      ->option_text("NAME=RANGE")
+      ->required();
+  add_format_option(*command, common);
+  add_jobs_option(*command, common);
+  add_picture_options(*command, options->pictures, false);
+  command->callback([options, &common] { run_sweep(*options, common); });
+}
+
+}  // namespace volo::vsim
