@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +39,7 @@ const std::vector<Flight>& flights() {
       {"full_mass_0", {"1", "0", "50", "10", "25", ".75"}},
       {"all_zero", {"0", "0", "0", "0", "0", "0"}},
       {"thrust_overflow", {"1", "1", "1", "1E+38", "25", ".75"}},
+      {"set_up_overflow", {"1", "60", "50", "5", "1E30", ".75"}},
       {"row_overflow", {"1", "1000", "1000", "1e38", "25", "0"}},
   };
   return table;
@@ -46,14 +49,19 @@ std::map<std::string, std::optional<std::string>> arithmetic_environment(bool so
   return {{"NO87", software ? std::optional<std::string>("") : std::nullopt}};
 }
 
-// volo's table from its piped run: the header line up to the line before
-// the closing blank line or the error report, with LF line ends.
-std::string volo_table(const Flight& flight, bool software) {
+// volo's piped run of a flight.
+ProcessResult volo_run(const Flight& flight, bool software) {
   ProcessOptions options;
   for (const std::string& q : flight.quantities) options.input += q + "\r";
   options.input += "n\r\r";
   options.environment = arithmetic_environment(software);
-  const ProcessResult r = run_process(VOLO_BINARY, options);
+  return run_process(VOLO_BINARY, options);
+}
+
+// volo's table from its piped run: the header line up to the line before
+// the closing blank line or the error report, with LF line ends.
+std::string volo_table(const Flight& flight, bool software) {
+  const ProcessResult r = volo_run(flight, software);
   std::string output = r.output;
   std::string lf;
   for (std::size_t i = 0; i < output.size(); ++i) {
@@ -61,7 +69,7 @@ std::string volo_table(const Flight& flight, bool software) {
     lf += output[i];
   }
   const std::size_t start = lf.find("tempo {msec}");
-  EXPECT_NE(start, std::string::npos) << output;
+  if (start == std::string::npos) return "";  // a fault in the set-up
   std::istringstream lines(lf.substr(start));
   std::string table;
   for (std::string line; std::getline(lines, line);) {
@@ -79,6 +87,14 @@ ProcessResult volo_sim(const std::vector<std::string>& arguments, bool software)
   return run_process(VOLO_SIM_BINARY, options);
 }
 
+// The table of fly's table format: what stands before the empty line and the
+// summary.
+std::string table_part(const std::string& output) {
+  const std::size_t summary = output.find("\nFlown: ");
+  EXPECT_NE(summary, std::string::npos) << output;
+  return output.substr(0, summary);
+}
+
 std::vector<std::string> fly_arguments(const Flight& flight, std::vector<std::string> extra) {
   std::vector<std::string> arguments{"fly"};
   arguments.insert(arguments.end(), flight.quantities.begin(), flight.quantities.end());
@@ -92,9 +108,7 @@ TEST_P(FlyAgainstVolo, TableIsVolosTableWithLineFeeds) {
   const auto& [flight, software] = GetParam();
   const ProcessResult r = volo_sim(fly_arguments(flight, {}), software);
   ASSERT_EQ(r.status, 0) << r.errors;
-  const std::size_t table_end = r.output.find("\n\n");
-  ASSERT_NE(table_end, std::string::npos) << r.output;
-  EXPECT_EQ(r.output.substr(0, table_end + 1), volo_table(flight, software));
+  EXPECT_EQ(table_part(r.output), volo_table(flight, software));
 }
 
 // Each CSV value's floor is the number volo prints, wherever that number is
@@ -136,6 +150,48 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) +
              (std::get<1>(info.param) ? "_software" : "_coprocessor");
     });
+
+// Flights of random entries, some far out of the usual range: the same
+// table, and the flight's error is the one volo ends with (its exit status).
+TEST(FlyAgainstVoloRandom, TablesAndErrors) {
+  std::mt19937 random(2024);
+  const auto entry = [&random](double low, double high) {
+    std::uniform_real_distribution<double> value(low, high);
+    char text[32];
+    switch (random() % 8) {
+      case 0:
+        std::snprintf(text, sizeof text, "%.3E", value(random) * 1e30);
+        break;
+      case 1:
+        std::snprintf(text, sizeof text, "-%.2f", value(random));
+        break;
+      case 2:
+        return std::string("0");
+      default:
+        std::snprintf(text, sizeof text, "%.3f", value(random));
+    }
+    return std::string(text);
+  };
+  for (int i = 0; i < 24; ++i) {
+    const Flight flight{"random", {entry(0, 4), entry(20, 2000), entry(10, 1500), entry(0, 80),
+                                   entry(0, 100), entry(0, 1.5)}};
+    const bool software = i % 2 == 1;
+    std::string described;
+    for (const std::string& q : flight.quantities) described += q + " ";
+    const ProcessResult volo = volo_run(flight, software);
+    const ProcessResult r = volo_sim(fly_arguments(flight, {"--format", "json"}), software);
+    ASSERT_EQ(r.status, 0) << described << r.errors;
+    const auto summary = nlohmann::json::parse(r.output)["summary"];
+    if (volo.status == 0) {
+      EXPECT_NE(summary["status"], "error") << described;
+    } else {
+      EXPECT_EQ(summary["status"], "error") << described;
+      EXPECT_EQ(summary["error_number"], volo.status) << described;
+    }
+    const ProcessResult table = volo_sim(fly_arguments(flight, {}), software);
+    EXPECT_EQ(table_part(table.output), volo_table(flight, software)) << described;
+  }
+}
 
 }  // namespace
 }  // namespace volo::testing

@@ -29,7 +29,10 @@ bool complete(const FlightRow& row) { return row.overflow_column == 0; }
 
 std::string table_output(const Quantities& quantities, const FlightRecord& record) {
   std::string out;
-  append_table_header(out);
+  // volo prints the header once the set-up has run; a fault in the set-up
+  // leaves the table empty.
+  const FlightOutcome& outcome = record.outcome;
+  if (outcome.error_number == 0 || outcome.pass != 0 || outcome.in_row) append_table_header(out);
   for (const FlightRow& row : record.rows) append_table_row(out, row);
   out += '\n';
   append_summary_text(out, quantities, record.summary);
