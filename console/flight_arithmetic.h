@@ -11,6 +11,7 @@
 //                                     exact widening, rounding to binary32
 //   add, subtract, multiply, divide   value x value -> value
 //   greater, equal                    exact comparisons (+0 equals -0)
+//   floor                             the whole number not above the value
 //   clear(), faulted()                the fault record of this thread
 //   faulted_after(p, s)               the same, once the records p and s are
 //                                     written (every statement ends in one)
@@ -50,12 +51,21 @@ struct NumberOperators {
   [[gnu::always_inline]] friend bool numbers_equal(Intermediate<B> a, Intermediate<B> b) {
     return B::equal(a.value, b.value);
   }
+  [[gnu::always_inline]] friend Intermediate<B> floor_value(Intermediate<B> a) {
+    return Intermediate<B>(B::floor(a.value));
+  }
 };
+
+template <class B>
+class Number;
 
 template <class B>
 class Intermediate : NumberOperators<B> {
  public:
   constexpr explicit Intermediate(typename B::value v) : value(v) {}
+  // Stored as binary32 for a console operation that takes a Single; only
+  // where the value is known to fit, as a fault would go unseen here.
+  operator Single() const { return Single::from_bits(Number<B>(*this).bits()); }
   typename B::value value;
 };
 
@@ -147,7 +157,7 @@ struct X87Backend {
   // with their faults flagged elsewhere) and shuttle values between the two.
   static value widen_from(const stored& x) {
     value v;
-    __asm__("flds %1" : "=t"(v) : "m"(x));
+    __asm__ volatile("flds %1" : "=t"(v) : "m"(x));
     return v;
   }
   static void store_into(stored& to, value v) { __asm__("fstps %0" : "=m"(to) : "t"(v) : "st"); }
@@ -157,6 +167,13 @@ struct X87Backend {
   static value divide(value a, value b) { return a / b; }
   static bool greater(value a, value b) { return a > b; }
   static bool equal(value a, value b) { return a == b; }
+  // Rounded to the nearest whole number, then one less if that lies above:
+  // exact, as the value is whole from 2^63 up; -0 stays -0.
+  static value floor(value x) {
+    value whole;
+    __asm__("frndint" : "=t"(whole) : "0"(x));
+    return whole > x ? whole - 1 : whole;
+  }
 
   static constexpr std::uint16_t kFaultFlags = 0x0D;
 
@@ -391,6 +408,18 @@ struct SoftwareBackend {
     const std::uint64_t rest = dropped == 64 ? sig : sig << (64 - dropped);
     const std::uint64_t up = (rest > kTop) | ((rest == kTop) & kept);
     return static_cast<std::uint32_t>(kept + up);  // up to 2^23: the smallest normal value
+  }
+
+  static value floor(value x) {
+    if (x.sig == 0 || x.exp >= 0) return x;  // zero, or no fraction bits
+    if (x.exp <= -64) return x.negative ? value{kTop, -63, true} : zero(false);  // below 1
+    const std::uint64_t fraction = (std::uint64_t{1} << -x.exp) - 1;
+    if ((x.sig & fraction) == 0) return x;
+    std::uint64_t whole = x.sig & ~fraction;
+    if (!x.negative) return {whole, x.exp, false};
+    whole += fraction + 1;  // one further from zero
+    if (whole == 0) return {kTop, x.exp + 1, true};  // carried to the next power of two
+    return {whole, x.exp, true};
   }
 
   [[gnu::always_inline]] static bool magnitude_below(value a, value b) {

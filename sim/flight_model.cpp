@@ -2,18 +2,33 @@
 
 #include "sim/flight_statements.h"
 
+#include <cmath>
+#include <type_traits>
+
 namespace volo {
 namespace {
 
-constexpr Single k1000 = Single::from_bits(0x447A0000);
-constexpr Single k3_6 = Single::from_bits(0x40666666);
-
-void print_row_on_channel(const FlightParameters& p, const FlightState& s) {
+// The row's statements, on the checked arithmetic or, for a row that cannot
+// overflow, on the fast one.
+template <class Num>
+void print_row_on_channel(const BasicFlightParameters<Num>& p, const BasicFlightState<Num>& s) {
+  static constexpr Num k1000 = Num::from_bits(0x447A0000);
+  static constexpr Num k3_6 = Num::from_bits(0x40666666);
   print_number(floor_value(s.elapsed * k1000), PrintSeparator::next_zone);
   print_number(floor_value((p.mass_full - s.mass_spent) * k1000), PrintSeparator::next_zone);
   print_number(floor_value(s.acceleration), PrintSeparator::next_zone);
   print_number(floor_value(s.velocity * k3_6), PrintSeparator::next_zone);
   print_number(floor_value(s.height), PrintSeparator::end_of_line);
+}
+
+template <class Num>
+void print_row_on_both(const BasicFlightParameters<Num>& p, const BasicFlightState<Num>& s,
+                       bool printer_wanted) {
+  print_row_on_channel(p, s);
+  if (printer_wanted) {
+    select_printer();
+    print_row_on_channel(p, s);
+  }
 }
 
 void print_header_on_channel() {
@@ -24,7 +39,10 @@ void print_header_on_channel() {
   print_text("dis. {m}", PrintSeparator::end_of_line);
 }
 
-// What the program's flight shows: the table, through the console operations.
+// What the program's flight shows: the table, through the console
+// operations. A row that cannot overflow is computed on Num's arithmetic, any
+// other on the checked one, which raises the error at its place.
+template <class Num>
 struct TableEffects {
   bool printer_wanted = false;
   static constexpr bool sees_steps = false;
@@ -34,30 +52,36 @@ struct TableEffects {
     return true;
   }
   bool row(FlightPhase, const FlightParameters& p, const FlightState& s) {
-    print_flight_row(p, s, printer_wanted);
+    if (std::is_same_v<Num, Single> || row_may_overflow(p, s)) {
+      print_flight_row(p, s, printer_wanted);
+    } else {
+      print_row_on_both(same_records<BasicFlightParameters<Num>>(p),
+                        same_records<BasicFlightState<Num>>(s), printer_wanted);
+    }
     return true;
   }
-  bool final_row(const FlightParameters& p, const FlightState& s) {
-    print_flight_row(p, s, printer_wanted);
-    return true;
-  }
+  bool final_row(const FlightParameters& p, const FlightState& s) { return row({}, p, s); }
 };
+
+using CheckedTable = TableEffects<Single>;
 
 // The statements on the checked arithmetic, where a fault raises its error at
 // the operation's own place. One function, so that the place of an operation
 // is the same whether the whole flight or only a faulted stretch runs here.
 [[gnu::noinline, gnu::noclone]] void fly_checked(FlightStage from, FlightParameters& p,
-                                                 FlightState& s, TableEffects& table) {
-  DirectSink<Single, TableEffects> sink{table, {}};
+                                                 FlightState& s, bool printer_wanted) {
+  CheckedTable table{printer_wanted};
+  DirectSink<Single, CheckedTable> sink{table, {}};
   fly(from, p, s, sink);
 }
 
 template <class Fast>
-void fly_fast_then_checked(FlightParameters& p, FlightState& s, TableEffects& table) {
+void fly_fast_then_checked(FlightParameters& p, FlightState& s, bool printer_wanted) {
+  TableEffects<Fast> table{printer_wanted};
   if (std::optional<Checkpoint> from = fly_fast<Fast>(p, s, table)) {
     p = from->parameters;
     s = from->state;
-    fly_checked(from->stage, p, s, table);
+    fly_checked(from->stage, p, s, printer_wanted);
   }
 }
 
@@ -72,27 +96,38 @@ void print_table_header(bool printer_wanted) {
 }
 
 void print_flight_row(const FlightParameters& p, const FlightState& s, bool printer_wanted) {
-  print_row_on_channel(p, s);
-  if (printer_wanted) {
-    select_printer();
-    print_row_on_channel(p, s);
+  print_row_on_both(p, s, printer_wanted);
+}
+
+bool row_may_overflow(const FlightParameters& p, const FlightState& s) {
+  // In double, each column's value is exact or nearly so; a margin of far
+  // more than its error keeps every value that could reach the binary32
+  // limit for the exact test. The other two columns are binary32 values
+  // already, whose floors always fit.
+  constexpr double kSafe = 3.0e38;
+  const auto value = [](Single x) { return static_cast<double>(std::bit_cast<float>(x.bits())); };
+  const double columns[] = {value(s.elapsed) * 1000.0,
+                            (value(p.mass_full) - value(s.mass_spent)) * 1000.0,
+                            value(s.velocity) * 3.6};
+  for (double c : columns) {
+    if (!(std::fabs(c) < kSafe)) return true;
   }
+  return false;
 }
 
 FlightState run_flight(FlightParameters& p, bool printer_wanted, FlightPath path) {
   FlightState s;
-  TableEffects table{printer_wanted};
   if (path == FlightPath::checked) {
-    fly_checked(FlightStage::set_up, p, s, table);
+    fly_checked(FlightStage::set_up, p, s, printer_wanted);
     return s;
   }
 #ifdef VOLO_X87_FLIGHT_ARITHMETIC
   if (selected_arithmetic() == ArithmeticKind::coprocessor) {
-    fly_fast_then_checked<Number<X87Backend>>(p, s, table);
+    fly_fast_then_checked<Number<X87Backend>>(p, s, printer_wanted);
     return s;
   }
 #endif
-  fly_fast_then_checked<Number<SoftwareBackend>>(p, s, table);
+  fly_fast_then_checked<Number<SoftwareBackend>>(p, s, printer_wanted);
   return s;
 }
 

@@ -1,7 +1,5 @@
 #include "sim/flight_observer.h"
 
-#include <cmath>
-
 namespace volo {
 
 TableRowValues table_row_values(const FlightParameters& p, const FlightState& s,
@@ -27,21 +25,6 @@ TableRowValues table_row_values(const FlightParameters& p, const FlightState& s,
     if (printed.overflow && values.overflow_column == 0) values.overflow_column = static_cast<int>(i) + 1;
   }
   return values;
-}
-
-bool row_may_overflow(const FlightParameters& p, const FlightState& s) {
-  // In double, each column's value is exact or nearly so; a margin of far
-  // more than its error keeps every value that could reach the binary32
-  // limit for the exact test.
-  constexpr double kSafe = 3.0e38;
-  const auto value = [](Single x) { return static_cast<double>(std::bit_cast<float>(x.bits())); };
-  const double columns[] = {value(s.elapsed) * 1000.0,
-                            (value(p.mass_full) - value(s.mass_spent)) * 1000.0,
-                            value(s.velocity) * 3.6};
-  for (double c : columns) {
-    if (!(std::fabs(c) < kSafe)) return true;
-  }
-  return false;
 }
 
 }  // namespace volo

@@ -34,10 +34,6 @@ struct TableRowValues {
 TableRowValues table_row_values(const FlightParameters& parameters, const FlightState& state,
                                 ArithmeticKind kind);
 
-// False when no column of the row can overflow, which is what nearly every
-// row shows; true when table_row_values has to tell.
-bool row_may_overflow(const FlightParameters& parameters, const FlightState& state);
-
 // How a flight ended. error_number 0: it ran to its final row. Otherwise the
 // run-time error that the program would report (6 or 11), raised in `phase`
 // at pass `pass` (0: the set-up, before the first pass), or while the values

@@ -107,6 +107,10 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
   return sink.final_row(p, s);
 }
 
+// False when no column of the row can overflow, which is what nearly every
+// row shows; true when the row's values have to tell.
+bool row_may_overflow(const FlightParameters& parameters, const FlightState& state);
+
 // The records of one arithmetic seen as those of another: the same bits.
 template <class To, class From>
 To same_records(const From& from) {
