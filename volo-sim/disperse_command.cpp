@@ -247,7 +247,8 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
     std::string spreads;
     for (const Spread& spread : setup.spreads) spreads += " " + spread_text(spread);
     plot_histogram(file, apogees,
-                   title + ", " + std::string(distribution_name(setup.shape)) + ":" + spreads,
+                   title + ", " + std::string(distribution_name(setup.shape)) + ":" + spreads +
+                       "\n" + picture_subtitle(setup.nominal),
                    size);
   });
 }

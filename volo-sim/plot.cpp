@@ -91,6 +91,21 @@ void padded_range(double low, double high, double& from, double& to) {
   to = high + room;
 }
 
+// The title above the plot: its first line, and under it in smaller type
+// the rest (what was flown).
+void draw_title(const std::string& title) {
+  if (title.empty()) return;
+  const std::size_t newline = title.find('\n');
+  const std::string main = title.substr(0, newline);
+  const std::string sub = newline == std::string::npos ? "" : title.substr(newline + 1);
+  plmtex("t", sub.empty() ? 1.5 : 2.6, 0.5, 0.5, main.c_str());
+  if (!sub.empty()) {
+    plschr(0, 0.8);
+    plmtex("t", 1.0, 0.5, 0.5, sub.c_str());
+    plschr(0, 1.15);
+  }
+}
+
 void axes(double x0, double x1, double y0, double y1, const std::string& x_label,
           const std::string& y_label, const std::string& title) {
   pladv(0);
@@ -102,7 +117,8 @@ void axes(double x0, double x1, double y0, double y1, const std::string& x_label
   plcol0(ink);
   plwidth(1);
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(x_label.c_str(), y_label.c_str(), title.c_str());
+  pllab(x_label.c_str(), y_label.c_str(), "");
+  draw_title(title);
 }
 
 void curve(std::span<const double> x, std::span<const double> y, PLINT colour) {
@@ -232,7 +248,7 @@ void plot_sweep_map(const std::string& path, const std::string& x_label,
   plscmap1l(1, 4, positions, red, green_, blue_, nullptr);
 
   pladv(0);
-  plvpor(0.13, 0.80, 0.12, 0.90);
+  plvpor(0.13, 0.80, 0.12, 0.86);
   plwind(x0, x1, y0, y1);
   const double missing = z_low - (z_high - z_low) - 1;
   std::vector<std::vector<PLFLT>> columns(x.size(), std::vector<PLFLT>(y.size()));
@@ -248,7 +264,8 @@ void plot_sweep_map(const std::string& path, const std::string& x_label,
             y1, z_low, z_high, z_low, z_high, nullptr, nullptr);
   plcol0(ink);
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(x_label.c_str(), y_label.c_str(), title.c_str());
+  pllab(x_label.c_str(), y_label.c_str(), "");
+  draw_title(title);
 
   PLFLT bar_width, bar_height;
   PLINT label_options[] = {PL_COLORBAR_LABEL_RIGHT};

@@ -1,6 +1,7 @@
 // Pictures written to a file: SVG, PNG or PDF by the file's extension, drawn
 // with PLplot where volo-sim was built with it. Axes carry the quantity and
-// its unit; the title says what was flown.
+// its unit; the title says what was drawn, and a second line of it (after a
+// line feed), in smaller type, what was flown.
 #pragma once
 
 #include <span>

@@ -235,7 +235,7 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
                               (setup.varied.size() == 2
                                    ? " and " + quantity_label(*setup.varied.back().quantity)
                                    : "") +
-                              "; " + fixed_quantities_text(setup);
+                              "\n" + fixed_quantities_text(setup);
     if (setup.varied.size() == 1) {
       plot_sweep(file, quantity_label(first), values(setup.varied.front()), apogees, title, size);
     } else {
