@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sim/flight_observer.h"
-#include "tests/support/simulated_run.h"
+#include "tests/support/flights.h"
 #include "tests/support/values.h"
 
 namespace volo::testing {
@@ -194,9 +194,8 @@ TEST_P(Differential, FastFlightsMatchCheckedOnes) {
 INSTANTIATE_TEST_SUITE_P(TenThousandFlights, Differential, ::testing::Range(0, 8));
 
 TEST(Differential, WorkedExampleMatches) {
-  const FlightParameters p{single(1), single(60), single(50), single(5), single(25), single(0.75f)};
-  EXPECT_EQ(compare_flight<ArithmeticKind::software>(p), "");
-  EXPECT_EQ(compare_flight<ArithmeticKind::coprocessor>(p), "");
+  EXPECT_EQ(compare_flight<ArithmeticKind::software>(worked_example()), "");
+  EXPECT_EQ(compare_flight<ArithmeticKind::coprocessor>(worked_example()), "");
 }
 
 // A faulting flight reports the same bytes, place included, whether the
@@ -208,15 +207,8 @@ TEST(Differential, FaultingFlightsReportTheSameInTheProgram) {
     if (simulate_flight(p, ArithmeticKind::software).error_number == 0) continue;
     ++faulting;
     for (bool software : {false, true}) {
-      std::string outputs[2];
-      for (FlightPath path : {FlightPath::fast, FlightPath::checked}) {
-        SimulatedPc pc;
-        if (software) pc.environment_entries["NO87"] = "";
-        FlightParameters q = p;
-        outputs[path == FlightPath::fast ? 0 : 1] =
-            run_on(pc, [&] { run_flight(q, false, path); }).output;
-      }
-      EXPECT_EQ(outputs[0], outputs[1]) << "flight " << i << " software " << software;
+      EXPECT_EQ(fly(p, software, FlightPath::fast).output, fly(p, software, FlightPath::checked).output)
+          << "flight " << i << " software " << software;
     }
   }
   EXPECT_EQ(faulting, 60);

@@ -2,63 +2,16 @@
 // its faults end the run.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
+#include <functional>
 
 #include "console/run.h"
 #include "sim/flight_model.h"
+#include "tests/support/flights.h"
 #include "tests/support/simulated_run.h"
 #include "tests/support/values.h"
 
 namespace volo::testing {
 namespace {
-
-
-using Row = std::vector<long long>;
-
-struct Flight {
-  int status = 0;
-  bool header = false;
-  std::vector<Row> rows;
-  std::string trailer;  // what follows the last row (the report of an error)
-  FlightState state;
-  FlightParameters parameters;
-};
-
-// Runs the flight on a redirected standard output and reads the table back.
-Flight fly(FlightParameters parameters, bool software = false) {
-  SimulatedPc pc;
-  if (software) pc.environment_entries["NO87"] = "";
-  Flight flight;
-  RunOutcome r = run_on(pc, [&] {
-    flight.parameters = parameters;
-    flight.state = run_flight(flight.parameters, false);
-  });
-  flight.status = r.status;
-  std::istringstream lines(r.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("tempo {msec}", 0) == 0) {
-      flight.header = true;
-      continue;
-    }
-    std::istringstream fields(line);
-    Row row;
-    long long v;
-    while (fields >> v) row.push_back(v);
-    if (!row.empty() && fields.eof()) {
-      flight.rows.push_back(row);
-    } else if (!line.empty()) {
-      flight.trailer += line;
-    }
-  }
-  return flight;
-}
-
-FlightParameters worked_example() {
-  return {single(1), single(60), single(50), single(5), single(25), single(0.75f)};
-}
 
 TEST(FlightModel, WorkedExampleSetUpAndRowsOnBothArithmetics) {
   const std::vector<Row> expected = {
@@ -235,15 +188,9 @@ TEST(FlightModel, FastAndCheckedPathsPrintTheSame) {
                                   single(25), single(0)};
   for (const FlightParameters& p : {worked_example(), no_full, no_empty, huge_area, fast_row}) {
     for (bool software : {false, true}) {
-      std::string outputs[2];
-      for (FlightPath path : {FlightPath::fast, FlightPath::checked}) {
-        SimulatedPc pc;
-        if (software) pc.environment_entries["NO87"] = "";
-        FlightParameters q = p;
-        outputs[path == FlightPath::fast ? 0 : 1] =
-            run_on(pc, [&] { run_flight(q, true, path); }).output + pc.printer;
-      }
-      EXPECT_EQ(outputs[0], outputs[1]) << "software " << software;
+      EXPECT_EQ(fly(p, software, FlightPath::fast, true).output,
+                fly(p, software, FlightPath::checked, true).output)
+          << "software " << software;
     }
   }
 }

@@ -4,21 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/simulated_run.h"
+#include "tests/support/flights.h"
 #include "tests/support/values.h"
 
 namespace volo::testing {
 namespace {
-
-using Row = std::vector<long long>;
-
-FlightParameters worked_example() {
-  return {single(1), single(60), single(50), single(5), single(25), single(0.75f)};
-}
 
 std::vector<std::uint32_t> bits_of(const FlightState& s) {
   return {s.area_factor.bits(), s.time_step.bits(),    s.mass_step.bits(),
@@ -34,35 +27,6 @@ std::vector<std::uint32_t> bits_of(const FlightParameters& p) {
 }
 
 long long whole(Single x) { return static_cast<long long>(std::bit_cast<float>(x.bits())); }
-
-// What the program's run of a flight printed and left.
-struct ProgramFlight {
-  int status = 0;
-  std::vector<Row> rows;
-  FlightParameters parameters;
-  FlightState state;
-};
-
-ProgramFlight program_flight(FlightParameters parameters, ArithmeticKind kind) {
-  SimulatedPc pc;
-  if (kind == ArithmeticKind::software) pc.environment_entries["NO87"] = "";
-  ProgramFlight flight;
-  RunOutcome r = run_on(pc, [&] {
-    flight.parameters = parameters;
-    flight.state = run_flight(flight.parameters, false);
-  });
-  flight.status = r.status;
-  std::istringstream lines(r.output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    Row row;
-    long long v;
-    while (fields >> v) row.push_back(v);
-    if (row.size() == 5) flight.rows.push_back(row);
-  }
-  return flight;
-}
 
 // Everything an observer can see.
 struct Collector {
@@ -132,7 +96,7 @@ TEST(SimulateFlight, SeesWhatTheProgramPrintsAndLeaves) {
   }));
   for (ArithmeticKind kind : kinds()) {
     for (const FlightParameters& p : flights) {
-      const ProgramFlight expected = program_flight(p, kind);
+      const Flight expected = fly(p, kind == ArithmeticKind::software);
       ASSERT_EQ(expected.status, 0);
       Collector seen;
       const FlightOutcome outcome = simulate_flight(p, kind, seen);
@@ -204,7 +168,7 @@ TEST(SimulateFlight, FaultsComeBackWithTheirNumberAndPlaceInTheFlight) {
         }
       }
       // The program ends with the same error.
-      EXPECT_EQ(program_flight(c.p, kind).status, c.expected.error_number) << c.what;
+      EXPECT_EQ(fly(c.p, kind == ArithmeticKind::software).status, c.expected.error_number) << c.what;
     }
   }
 }

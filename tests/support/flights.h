@@ -1,0 +1,31 @@
+// Flights for tests: the worked example, and the program's flight run on the
+// simulated PC with its table read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/flight_model.h"
+
+namespace volo::testing {
+
+FlightParameters worked_example();
+
+using Row = std::vector<long long>;
+
+struct Flight {
+  int status = 0;
+  bool header = false;
+  std::vector<Row> rows;
+  std::string trailer;  // what follows the last row (the report of an error)
+  std::string output;   // standard output, and what the printer received
+  FlightState state;
+  FlightParameters parameters;
+};
+
+// Runs run_flight on a PC with redirected standard output, the software
+// arithmetic when `software`, and reads the table back.
+Flight fly(FlightParameters parameters, bool software = false,
+           FlightPath path = FlightPath::fast, bool printer_wanted = false);
+
+}  // namespace volo::testing
