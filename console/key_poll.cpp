@@ -4,6 +4,7 @@
 
 #include "console/run.h"
 #include "console/text_screen.h"
+#include "platform/scan_codes.h"
 #include "platform/services.h"
 
 namespace volo {
@@ -15,22 +16,22 @@ constexpr std::array<bool, 256> known_extended_keys() {
   auto mark = [&](int first, int last) {
     for (int scan = first; scan <= last; ++scan) known[static_cast<std::size_t>(scan)] = true;
   };
-  mark(0x3B, 0x44);  // F1 to F10
-  mark(0x85, 0x86);  // F11, F12
-  mark(0x54, 0x71);  // Shift, Ctrl, Alt with F1 to F10
-  mark(0x87, 0x8C);  // Shift, Ctrl, Alt with F11, F12
-  mark(0x10, 0x19);  // Alt with Q to P
-  mark(0x1E, 0x26);  // Alt with A to L
-  mark(0x2C, 0x32);  // Alt with Z to M
-  mark(0x78, 0x83);  // Alt with 1 to 9, 0, minus, equals
-  mark(0x47, 0x49);  // Home, Up, PgUp
-  mark(0x4B, 0x4B);  // Left
-  mark(0x4D, 0x4D);  // Right
-  mark(0x4F, 0x53);  // End, Down, PgDn, Ins, Del
-  mark(0x72, 0x77);  // Ctrl with PrtSc, Left, Right, End, PgDn, Home
-  mark(0x84, 0x84);  // Ctrl+PgUp
-  mark(0x0F, 0x0F);  // Shift+Tab
-  mark(0x03, 0x03);  // Ctrl+2
+  mark(scan::f1, scan::f10);
+  mark(scan::f11, scan::f12);
+  mark(scan::shift_f1, scan::alt_f10);
+  mark(scan::shift_f11, scan::alt_f12);
+  mark(scan::alt_q, scan::alt_p);
+  mark(scan::alt_a, scan::alt_l);
+  mark(scan::alt_z, scan::alt_m);
+  mark(scan::alt_1, scan::alt_equals);
+  mark(scan::home, scan::page_up);  // Home, Up, PgUp
+  mark(scan::left, scan::left);
+  mark(scan::right, scan::right);
+  mark(scan::end, scan::del);  // End, Down, PgDn, Ins, Del
+  mark(scan::ctrl_print_screen, scan::ctrl_home);  // Ctrl with PrtSc, Left, Right, End, PgDn, Home
+  mark(scan::ctrl_page_up, scan::ctrl_page_up);
+  mark(scan::tab, scan::tab);  // Shift+Tab
+  mark(scan::ctrl_2, scan::ctrl_2);
   return known;
 }
 

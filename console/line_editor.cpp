@@ -6,6 +6,7 @@
 #include "console/key_poll.h"
 #include "console/run.h"
 #include "console/text_screen.h"
+#include "platform/scan_codes.h"
 #include "platform/services.h"
 
 namespace volo {
@@ -134,28 +135,35 @@ EditorAction editor_action(std::uint8_t character, std::uint8_t scan, bool enhan
     switch (scan) {
       case 0x00:  // Ctrl+Break comes as both codes 0
         return character == 0x00 ? EditorAction::user_break : EditorAction::ignore;
-      case 0x53: return EditorAction::delete_here;
-      case 0x4B: return EditorAction::move_left;
-      case 0x4D: return EditorAction::move_right;
-      case 0x73: return EditorAction::word_left;
-      case 0x74: return EditorAction::word_right;
-      case 0x47: return EditorAction::home;
-      case 0x4F: return EditorAction::end;
-      case 0x75: return EditorAction::delete_to_end;
-      case 0x52: return EditorAction::toggle_insert;
-      case 0x48: case 0x50:              // Up, Down
-      case 0x77: case 0x76:              // Ctrl+Home, Ctrl+PgDn
-      case 0x49: case 0x51:              // PgUp, PgDn
-      case 0x0F: case 0x84: case 0x72:   // Shift+Tab, Ctrl+PgUp, Ctrl+PrtSc
-      case 0x03:                         // Ctrl+2
+      case scan::del: return EditorAction::delete_here;
+      case scan::left: return EditorAction::move_left;
+      case scan::right: return EditorAction::move_right;
+      case scan::ctrl_left: return EditorAction::word_left;
+      case scan::ctrl_right: return EditorAction::word_right;
+      case scan::home: return EditorAction::home;
+      case scan::end: return EditorAction::end;
+      case scan::ctrl_end: return EditorAction::delete_to_end;
+      case scan::insert: return EditorAction::toggle_insert;
+      case scan::up:
+      case scan::down:
+      case scan::ctrl_home:
+      case scan::ctrl_page_down:
+      case scan::page_up:
+      case scan::page_down:
+      case scan::tab:  // Shift+Tab
+      case scan::ctrl_page_up:
+      case scan::ctrl_print_screen:
+      case scan::ctrl_2:
         return EditorAction::beep;
       default:
         break;
     }
-    const bool alt_letter = (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-                            (scan >= 0x2C && scan <= 0x32);
-    const bool alt_digit = scan >= 0x78 && scan <= 0x83;
-    const bool shifted_function = (scan >= 0x54 && scan <= 0x71) || (scan >= 0x87 && scan <= 0x8C);
+    const bool alt_letter = (scan >= scan::alt_q && scan <= scan::alt_p) ||
+                            (scan >= scan::alt_a && scan <= scan::alt_l) ||
+                            (scan >= scan::alt_z && scan <= scan::alt_m);
+    const bool alt_digit = scan >= scan::alt_1 && scan <= scan::alt_equals;
+    const bool shifted_function = (scan >= scan::shift_f1 && scan <= scan::alt_f10) ||
+                                  (scan >= scan::shift_f11 && scan <= scan::alt_f12);
     if (alt_letter || alt_digit || shifted_function) return EditorAction::beep;
     return EditorAction::ignore;  // F1 to F12 and every other extended key
   }

@@ -176,10 +176,10 @@ NumberText number_text(Single value) {
     return short_text(negative ? "-INF " : " INF ");
   }
 
-  // 2. Zero of either sign: a blank sign position and the single digit 0.
+  // Zero of either sign: a blank sign position and the single digit 0.
   if (biased_exponent == 0 && fraction == 0) return short_text(" 0 ");
 
-  // 3. Sixteen-digit expansion. The magnitude is m * 2^e2; with b its bit
+  // Sixteen-digit expansion. The magnitude is m * 2^e2; with b its bit
   // length, 2^(b-1) <= v < 2^b, so the decimal point position `point` (v is
   // 0.d1d2... * 10^point) is the estimate below or one more. Scaling by
   // 10^(16 - estimate) gives 16 or 17 whole digits; with 17 the last one is
@@ -211,7 +211,7 @@ NumberText number_text(Single value) {
   // Trailing zeros of the sixteen digits are of no account here: a dropped
   // 8th digit reads the same as a 0, which rounds nothing.
 
-  // 4. Seven digits, decided by the 8th digit alone, half away from zero.
+  // Seven digits, decided by the 8th digit alone, half away from zero.
   const std::uint64_t digits8 = digits16 / ten_to_8;
   std::uint32_t kept = static_cast<std::uint32_t>(digits8 / 10);
   if (digits8 % 10 >= 5) {
@@ -222,7 +222,7 @@ NumberText number_text(Single value) {
     }
   }
 
-  // 5. Trailing zeros: the digits D are the first n of the seven, the last of
+  // Trailing zeros: the digits D are the first n of the seven, the last of
   // them of power q. The zeros after them stay in `digit`, and so do eight
   // more, so that the forms below can copy whole eight-byte runs and let the
   // length cut them.
@@ -236,15 +236,15 @@ NumberText number_text(Single value) {
 
   // The text goes together in `line`: sign position, body, trailing blank.
   char line[32] = {};
-  // 1. Sign position: "-" for a negative value (zero is done), else a blank.
+  // Sign position: "-" for a negative value (zero is done), else a blank.
   line[0] = negative ? '-' : ' ';
   char* const body = line + 1;
   int body_length;
 
-  // 6. Choice of form: the exponent form when the number would need more than
+  // Choice of form: the exponent form when the number would need more than
   // seven integer digits or its last digit lies past the seventh decimal place.
   if (q > 7 || q < -7 || p > 7) {
-    // 8. Exponent form: d[.ddd]E±xx, the exponent e in two digits
+    // Exponent form: d[.ddd]E±xx, the exponent e in two digits
     // (binary32 exponents run from -45 to +38).
     const int e = p - 1;
     body[0] = digit[0];
@@ -256,24 +256,24 @@ NumberText number_text(Single value) {
     put_pair(body + at + 2, static_cast<std::uint32_t>(e < 0 ? -e : e));
     body_length = at + 4;
   } else if (p >= n) {
-    // 7. Fixed form, an integer: D and p - n zeros, the first p of the seven.
+    // Fixed form, an integer: D and p - n zeros, the first p of the seven.
     std::memcpy(body, digit, 8);
     body_length = p;
   } else if (p > 0) {
-    // 7. Fixed form with p digits in front of the point.
+    // Fixed form with p digits in front of the point.
     std::memcpy(body, digit, 8);
     body[p] = '.';
     std::memcpy(body + p + 1, digit + p, 8);
     body_length = n + 1;
   } else {
-    // 7. Fixed form below one: the point, -p zeros, D; no zero in front.
+    // Fixed form below one: the point, -p zeros, D; no zero in front.
     body[0] = '.';
     std::memset(body + 1, '0', 8);
     std::memcpy(body + 1 - p, digit, 8);
     body_length = 1 - p + n;
   }
 
-  // 9. The trailing blank. The eight-byte copies may have left digits behind
+  // The trailing blank. The eight-byte copies may have left digits behind
   // it; they are cleared so that the bytes past the length stay zero.
   body[body_length] = ' ';
   std::memset(body + body_length + 1, 0, 16);

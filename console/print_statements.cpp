@@ -13,7 +13,6 @@ struct ChannelOps {
   int (*channel_column)();
   int (*channel_width)();
   void (*channel_end_line)();
-  void (*channel_put_byte)(std::uint8_t);
   void (*channel_put_text)(std::string_view);
   void (*channel_put_blanks)(int);
 };
@@ -28,10 +27,10 @@ void screen_put_blanks(int count) {
   }
 }
 
-constexpr ChannelOps kScreenOps{screen_column,   screen_width,    screen_end_line,
-                                screen_put_char, screen_put_text, screen_put_blanks};
-constexpr ChannelOps kPrinterOps{printer_column,   printer_width,    printer_end_line,
-                                 printer_put_byte, printer_put_text, printer_put_blanks};
+constexpr ChannelOps kScreenOps{screen_column, screen_width, screen_end_line, screen_put_text,
+                                screen_put_blanks};
+constexpr ChannelOps kPrinterOps{printer_column, printer_width, printer_end_line,
+                                 printer_put_text, printer_put_blanks};
 
 const ChannelOps* g_channel = &kScreenOps;
 

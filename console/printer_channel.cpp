@@ -43,7 +43,6 @@ void send(std::uint8_t byte) {
 }  // namespace
 
 void reset_printer() { g_printer = PrinterState{}; }
-const PrinterState& printer_state() { return g_printer; }
 
 int printer_column() { return g_printer.column; }
 int printer_width() { return g_printer.line_width; }
@@ -60,11 +59,7 @@ void printer_put_byte(std::uint8_t byte) {
   }
 
   send(byte);
-  g_printer.last_was_cr = false;
-  if (byte == 0x0D) {
-    send(0x0A);
-    g_printer.last_was_cr = true;
-  }
+  if (byte == 0x0D) send(0x0A);
   if (byte >= 0x20 && g_printer.column >= g_printer.line_width) printer_put_byte(0x0D);
 }
 
@@ -76,12 +71,7 @@ void printer_put_blanks(int count) {
   for (int i = 0; i < count; ++i) printer_put_byte(' ');
 }
 
-void printer_end_line() {
-  printer_put_byte(0x0D);
-  // The line end's own LF is dropped when the CR has just brought one.
-  if (!g_printer.last_was_cr) printer_put_byte(0x0A);
-  g_printer.last_was_cr = false;
-}
+void printer_end_line() { printer_put_byte(0x0D); }
 
 void close_printer_channel() {
   if (!g_printer.opened) return;

@@ -168,17 +168,17 @@ std::array<char, 9> format_code_place(CodePlace place) {
   g_run = RunState{};
   g_run.platform = &p;
 
-  // 1. DOS 1.x cannot run the program at all; it ends without a word.
+  // DOS 1.x cannot run the program at all; it ends without a word.
   const DosVersion version = p.dos_version();
   if (version.major < 2) {
     g_run.end_reason = {EndKind::startup_failure, startup_failures::dos_version};
     end_process(exit_status_for(g_run.end_reason));
   }
 
-  // 2. The data area; the rest of the memory goes back.
+  // The data area; the rest of the memory goes back.
   const bool memory_fits = p.resize_memory(kDataAreaBytes);
 
-  // 3. The arithmetic: "NO87=" forbids the coprocessor, and its text, leading
+  // The arithmetic: "NO87=" forbids the coprocessor, and its text, leading
   // blanks skipped, is echoed.
   if (std::optional<std::string> no87 = p.environment("NO87")) {
     select_arithmetic(ArithmeticKind::software);
@@ -194,29 +194,32 @@ std::array<char, 9> format_code_place(CodePlace place) {
                           : ArithmeticKind::software);
   }
 
-  // 4.
+  // DOS 2.00 to 2.09 is too old.
   if (version.major == 2 && version.minor < 10) startup_failure(startup_failures::dos_version);
 
-  // 5. Critical errors come to raise_critical_error from the printer channel;
+  // Critical errors come to raise_critical_error from the printer channel;
   // requests to end the process end the run.
   p.set_termination_handler(end_run_from_outside);
-  // 6. The display as the run finds it.
+  // Every console service starts afresh, whatever an earlier run in this
+  // process left: the display as the run finds it, the printer closed, the
+  // print channel the screen, no line end half read.
   start_text_screen();
   reset_printer();
   abandon_print_statement();
   reset_line_editor();
 
-  // 7.
+  // The data area must fit in what DOS gave.
   if (!memory_fits) startup_failure(startup_failures::no_memory);
 
-  // 8.
+  // The console facts for the end of the run; Ctrl+Break checking off.
   g_run.stdin_console = p.handle_is_console(0);
   g_run.stdout_console = p.handle_is_console(1);
   g_run.ctrl_break_was_on = p.ctrl_break_checking();
   p.set_ctrl_break_checking(false);
 
-  // 9. Text values live in the process's own storage, which is always there.
-  // 10.
+  // Text values live in the process's own storage, which is always there.
+  // The program's variables start at zero (they are its own, initialised),
+  // and the arithmetic afresh.
   reset_arithmetic();
   program();
   end_program();
@@ -270,7 +273,9 @@ int critical_error_number(int critical_code, bool disk_error) {
   Platform& p = *g_run.platform;
   // Nothing is asked of the user and the failed call is not gone back to.
   if (critical_code == 0x00) p.disk_reset();
-  if (p.dos_version().major >= 3 && p.extended_error_is_sharing_violation()) raise_run_error(errors::permission_denied);
+  if (p.dos_version().major >= 3 && p.extended_error_is_sharing_violation()) {
+    raise_run_error(errors::permission_denied);
+  }
   raise_run_error(critical_error_number(critical_code, disk_error));
 }
 

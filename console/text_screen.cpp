@@ -15,18 +15,15 @@ struct DisplayMode {
   int video_mode;
   int columns;
   int rows;
-  int pixel_width;
-  int pixel_height;
-  int highest_colour;
   int last_page;
   std::uint8_t fill_colour;
   std::uint8_t text_colour;
 };
 
 // Mode 0 is whatever text mode the run starts in; its row is filled in then.
-constexpr DisplayMode kMode11{11, 0x11, 80, 30, 640, 480, 1, 0, 0, 1};
-constexpr DisplayMode kMode12{12, 0x12, 80, 30, 640, 480, 15, 0, 0, 15};
-constexpr DisplayMode kMode13{13, 0x13, 40, 25, 320, 200, 255, 0, 0, 15};
+constexpr DisplayMode kMode11{11, 0x11, 80, 30, 0, 0, 1};
+constexpr DisplayMode kMode12{12, 0x12, 80, 30, 0, 0, 15};
+constexpr DisplayMode kMode13{13, 0x13, 40, 25, 0, 0, 15};
 
 constexpr std::uint8_t kFullBlock = 0xDB;
 constexpr std::uint8_t kLowerHalfBlock = 0xDC;
@@ -235,7 +232,7 @@ void start_text_screen() {
   Platform& p = platform();
   const VideoState state = p.video_state();
   g_screen.start_state = state;
-  g_screen.start_mode = DisplayMode{0, state.video_mode, state.columns, state.rows, 0, 0, 15, 0, 0, 7};
+  g_screen.start_mode = DisplayMode{0, state.video_mode, state.columns, state.rows, 0, 0, 7};
   g_screen.mode = g_screen.start_mode;
   g_screen.row = state.cursor_row + 1;
   g_screen.column = state.cursor_column + 1;
@@ -320,7 +317,9 @@ bool screen_pending_wrap() { return g_screen.column > g_screen.mode.columns; }
     p.explain_missing_video_mode();
   }
   if (wanted == nullptr) raise_run_error(errors::illegal_function_call);
-  if (active_page > wanted->last_page || visible_page > wanted->last_page) raise_run_error(errors::illegal_function_call);
+  if (active_page > wanted->last_page || visible_page > wanted->last_page) {
+    raise_run_error(errors::illegal_function_call);
+  }
 
   const bool switch_video = wanted->video_mode != g_screen.mode.video_mode ||
                             wanted->columns != g_screen.mode.columns ||

@@ -347,7 +347,9 @@ void Display::render_size_request(std::string& out) {
   std::string line = "volo: please make the window at least " + std::to_string(kLeastColumns) +
                      " x " + std::to_string(kLeastRows) + " (it is " +
                      std::to_string(term_columns_) + " x " + std::to_string(term_rows_) + ")";
-  if (static_cast<int>(line.size()) > term_columns_) line.resize(static_cast<std::size_t>(term_columns_));
+  if (static_cast<int>(line.size()) > term_columns_) {
+    line.resize(static_cast<std::size_t>(term_columns_));
+  }
   out += "\x1b[0m\x1b[?25l\x1b[2J\x1b[H";
   out += line;
   foreground_ = background_ = -1;

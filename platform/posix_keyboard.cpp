@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/code_page_437.h"
+#include "platform/scan_codes.h"
 
 namespace volo::posix {
 namespace {
@@ -32,10 +33,12 @@ constexpr PcKey grey_key(std::uint8_t scan, std::uint8_t ctrl, std::uint8_t alt)
 constexpr PcKey function_key(int n) {
   if (n <= 10) {
     const auto i = static_cast<std::uint8_t>(n - 1);
-    return {extended(0x3B + i), extended(0x54 + i), extended(0x5E + i), extended(0x68 + i)};
+    return {extended(scan::f1 + i), extended(scan::shift_f1 + i), extended(scan::ctrl_f1 + i),
+            extended(scan::alt_f1 + i)};
   }
   const auto i = static_cast<std::uint8_t>(n - 11);
-  return {extended(0x85 + i), extended(0x87 + i), extended(0x89 + i), extended(0x8B + i)};
+  return {extended(scan::f11 + i), extended(scan::shift_f11 + i), extended(scan::ctrl_f11 + i),
+          extended(scan::alt_f11 + i)};
 }
 
 // The Linux console and rxvt send Shift with F3 to F10 as keys F13 to F20 of
@@ -48,21 +51,27 @@ constexpr PcKey shifted_function_key(int n) {
 
 constexpr PcKey same_codes(KeyCode code, KeyCode alt) { return {code, code, code, alt}; }
 
-constexpr PcKey kUp = grey_key(0x48, 0x8D, 0x98);
-constexpr PcKey kDown = grey_key(0x50, 0x91, 0xA0);
-constexpr PcKey kLeft = grey_key(0x4B, 0x73, 0x9B);
-constexpr PcKey kRight = grey_key(0x4D, 0x74, 0x9D);
-constexpr PcKey kHome = grey_key(0x47, 0x77, 0x97);
-constexpr PcKey kEnd = grey_key(0x4F, 0x75, 0x9F);
-constexpr PcKey kPageUp = grey_key(0x49, 0x84, 0x99);
-constexpr PcKey kPageDown = grey_key(0x51, 0x76, 0xA1);
-constexpr PcKey kInsert = grey_key(0x52, 0x92, 0xA2);
-constexpr PcKey kDelete = grey_key(0x53, 0x93, 0xA3);
-constexpr PcKey kEnter{{0x0D, 0x1C}, {0x0D, 0x1C}, {0x0A, 0x1C}, extended(0x1C)};
-constexpr PcKey kEsc = same_codes({0x1B, 0x01}, extended(0x01));
-constexpr PcKey kBackspace{{0x08, 0x0E}, {0x08, 0x0E}, {0x7F, 0x0E}, extended(0x0E)};
-constexpr PcKey kTab{{0x09, 0x0F}, extended(0x0F), extended(0x94), extended(0xA5)};
-constexpr PcKey kShiftTab{extended(0x0F), extended(0x0F), extended(0x94), extended(0xA5)};
+constexpr PcKey kUp = grey_key(scan::up, scan::ctrl_up, scan::alt_up);
+constexpr PcKey kDown = grey_key(scan::down, scan::ctrl_down, scan::alt_down);
+constexpr PcKey kLeft = grey_key(scan::left, scan::ctrl_left, scan::alt_left);
+constexpr PcKey kRight = grey_key(scan::right, scan::ctrl_right, scan::alt_right);
+constexpr PcKey kHome = grey_key(scan::home, scan::ctrl_home, scan::alt_home);
+constexpr PcKey kEnd = grey_key(scan::end, scan::ctrl_end, scan::alt_end);
+constexpr PcKey kPageUp = grey_key(scan::page_up, scan::ctrl_page_up, scan::alt_page_up);
+constexpr PcKey kPageDown = grey_key(scan::page_down, scan::ctrl_page_down, scan::alt_page_down);
+constexpr PcKey kInsert = grey_key(scan::insert, scan::ctrl_insert, scan::alt_insert);
+constexpr PcKey kDelete = grey_key(scan::del, scan::ctrl_del, scan::alt_del);
+constexpr PcKey kEnter{
+    {0x0D, scan::enter}, {0x0D, scan::enter}, {0x0A, scan::enter}, extended(scan::enter)};
+constexpr PcKey kEsc = same_codes({0x1B, scan::escape}, extended(scan::escape));
+constexpr PcKey kBackspace{{0x08, scan::backspace},
+                           {0x08, scan::backspace},
+                           {0x7F, scan::backspace},
+                           extended(scan::backspace)};
+constexpr PcKey kTab{
+    {0x09, scan::tab}, extended(scan::tab), extended(scan::ctrl_tab), extended(scan::alt_tab)};
+constexpr PcKey kShiftTab{extended(scan::tab), extended(scan::tab), extended(scan::ctrl_tab),
+                          extended(scan::alt_tab)};
 
 struct Sequence {
   std::string_view bytes;
@@ -120,7 +129,7 @@ constexpr Sequence kSequences[] = {
     {"\t", kTab},
     {"\x1b", kEsc},
     {"\x7f", kBackspace},  // the terminal's erase byte
-    {"\0"sv, same_codes(extended(0x03), kNoKey)},  // Ctrl+2
+    {"\0"sv, same_codes(extended(scan::ctrl_2), kNoKey)},  // Ctrl+2
     {"\x1c", same_codes({0x1C, 0x2B}, kNoKey)},    // Ctrl+backslash
     {"\x1d", same_codes({0x1D, 0x1B}, kNoKey)},    // Ctrl+]
     {"\x1e", same_codes({0x1E, 0x07}, kNoKey)},    // Ctrl+6
@@ -197,7 +206,10 @@ PcKey character_key(std::uint8_t c) {
   const std::uint8_t scan = kScanOfCharacter[c - 0x20];
   const KeyCode code{c, scan};
   KeyCode alt = extended(scan);
-  if (scan >= 0x02 && scan <= 0x0D) alt = extended(static_cast<std::uint8_t>(scan + 0x76));
+  // The keys 1 to 9, 0, minus and equals are scan codes 02h to 0Dh.
+  if (scan >= 0x02 && scan <= 0x0D) {
+    alt = extended(static_cast<std::uint8_t>(scan - 0x02 + scan::alt_1));
+  }
   if (c == ' ') alt = code;
   return same_codes(code, alt);
 }

@@ -440,3 +440,24 @@ TEST(Results, TheLinesTheRunShowedAreHandedOverAtTheEnd) {
 
 }  // namespace
 }  // namespace volo::testing
+
+namespace volo::testing {
+namespace {
+
+// A run starts with every console service afresh, whatever an earlier run
+// in the same process left behind.
+TEST(StartUp, ARunStartsWithTheConsoleAfresh) {
+  SimulatedPc first;
+  run_on(first, [] {
+    select_printer();  // the run ends with the printer channel selected
+    end_program();
+  });
+  SimulatedPc second;
+  RunOutcome r = run_on(second, [] { print_text("screen", PrintSeparator::end_of_line); });
+  EXPECT_EQ(r.output, "screen\r\n");
+  EXPECT_EQ(r.printer, "");
+  EXPECT_EQ(second.printer_opens, 0);
+}
+
+}  // namespace
+}  // namespace volo::testing
