@@ -1,7 +1,9 @@
 // The summary and the rows of a flight, collected by one observer.
 #include "volo-sim/summary.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <cstdlib>
 
 #include "volo-sim/flight_record.h"
@@ -51,29 +53,25 @@ class FlightWatcher {
     mass_full_kg_ = parameters.mass_full;
   }
 
+  // Kept as floats so that the comparisons of every step are plain
+  // instructions: exact, without a branch for the maxima.
   [[gnu::always_inline]] void step(FlightPhase phase, int pass, const FlightParameters& parameters,
-            const FlightState& state) {
-    if (!any_step_) {
-      any_step_ = true;
-      first_acceleration_ = state.acceleration;
-      apogee_ = state.height;
-      apogee_time_ = state.elapsed;
-      max_velocity_ = state.velocity;
-      max_acceleration_ = state.acceleration;
-    } else {
-      if (greater(state.height, apogee_)) {
-        apogee_ = state.height;
-        apogee_time_ = state.elapsed;
+                                   const FlightState& state) {
+    const float height = to_float(state.height);
+    const bool higher = height > apogee_;
+    apogee_ = higher ? height : apogee_;
+    apogee_time_ = higher ? to_float(state.elapsed) : apogee_time_;
+    max_velocity_ = std::max(max_velocity_, to_float(state.velocity));
+    max_acceleration_ = std::max(max_acceleration_, to_float(state.acceleration));
+    if (pass == powered_steps || pass == 1 || pass == coasting_steps) {
+      if (phase == FlightPhase::powered && pass == 1) first_acceleration_ = state.acceleration;
+      if (phase == FlightPhase::powered && pass == powered_steps) {
+        burnout_time_ = state.elapsed;
+        burnout_height_ = state.height;
+        burnout_velocity_ = state.velocity;
       }
-      if (greater(state.velocity, max_velocity_)) max_velocity_ = state.velocity;
-      if (greater(state.acceleration, max_acceleration_)) max_acceleration_ = state.acceleration;
+      if (phase == FlightPhase::coasting && pass == coasting_steps) coast_limit_ = true;
     }
-    if (phase == FlightPhase::powered && pass == powered_steps) {
-      burnout_time_ = state.elapsed;
-      burnout_height_ = state.height;
-      burnout_velocity_ = state.velocity;
-    }
-    if (phase == FlightPhase::coasting && pass == coasting_steps) coast_limit_ = true;
     if (rows_ != nullptr && !rows_ended_ && ++row_count_ == every_) {
       row_count_ = 0;
       add_row(parameters, state, false);
@@ -93,13 +91,13 @@ class FlightWatcher {
       s.error_text = flight_error_text(outcome.error_number);
       return;
     }
-    s.apogee_m = apogee_;
-    s.apogee_time_s = apogee_time_;
+    s.apogee_m = from_float(apogee_);
+    s.apogee_time_s = from_float(apogee_time_);
     s.burnout_time_s = burnout_time_;
     s.burnout_height_m = burnout_height_;
     s.burnout_velocity_m_s = burnout_velocity_;
-    s.max_velocity_m_s = max_velocity_;
-    s.max_acceleration_m_s2 = max_acceleration_;
+    s.max_velocity_m_s = from_float(max_velocity_);
+    s.max_acceleration_m_s2 = from_float(max_acceleration_);
 
     const ArithmeticOps& ops = operations(kind_);
     // thrust / (full mass in kilograms × 9.8): the first step's acceleration
@@ -109,7 +107,8 @@ class FlightWatcher {
     s.liftoff_thrust_to_weight = Single::from_bits(ratio.overflow ? 0x7F7FFFFFu : ratio.bits);
     s.warn_low_thrust_to_weight = greater(k5, s.liftoff_thrust_to_weight);
     s.ejection_delay_s = Single::from_bits(
-        ops.store(ops.subtract(ops.widen(apogee_time_.bits()), ops.widen(entered.burn_time.bits())))
+        ops.store(ops.subtract(ops.widen(s.apogee_time_s.bits()),
+                               ops.widen(entered.burn_time.bits())))
             .bits);
 
     if (!greater(first_acceleration_, k0)) {
@@ -165,13 +164,13 @@ class FlightWatcher {
   int row_count_ = 0;
 
   Single mass_full_kg_;
-  bool any_step_ = false;
   bool coast_limit_ = false;
   Single first_acceleration_;
-  Single apogee_;
-  Single apogee_time_;
-  Single max_velocity_;
-  Single max_acceleration_;
+  // The first step's values are above these.
+  float apogee_ = -std::numeric_limits<float>::infinity();
+  float apogee_time_ = 0;
+  float max_velocity_ = -std::numeric_limits<float>::infinity();
+  float max_acceleration_ = -std::numeric_limits<float>::infinity();
   Single burnout_time_;
   Single burnout_height_;
   Single burnout_velocity_;
