@@ -3,6 +3,7 @@
 
 namespace volo {
 
+bool standard_input_is_terminal();
 bool standard_output_is_terminal();
 bool standard_error_is_terminal();
 // Columns of the terminal on standard error, 0 when unknown.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/standard_streams.h"
 #include "volo-sim/commands.h"
 #include "volo-sim/csv_reader.h"
 #include "volo-sim/failure.h"
@@ -24,7 +25,7 @@ constexpr std::string_view bad_input_status = "bad_input";
 constexpr std::size_t table_column_width = 10;
 
 struct BatchOptions {
-  std::string input = "-";
+  std::string input;  // empty: standard input
 };
 
 // Where each input column goes.
@@ -261,7 +262,13 @@ class BatchWriter {
 };
 
 void run_batch(const BatchOptions& options, const CommonOptions& common) {
-  const bool from_standard_input = options.input == "-";
+  const bool from_standard_input = options.input.empty() || options.input == "-";
+  // Rows typed at the terminal only when asked for with "-".
+  if (options.input.empty() && standard_input_is_terminal()) {
+    fail_usage(
+        "batch expected a CSV file or rows piped to standard input; give FILE, or - to type "
+        "the rows");
+  }
   const std::string input_name = from_standard_input ? "standard input" : options.input;
   std::FILE* file = from_standard_input ? stdin : std::fopen(options.input.c_str(), "rb");
   if (file == nullptr) {
@@ -332,7 +339,9 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
       "  printf 'id,burn,full,empty,thrust,diameter,drag\\nA,1,60,50,5,25,.75\\n' | volo-sim "
       "batch --format json\n"
       "  volo-sim batch --jobs 4 - < flights.csv\n");
-  batch->add_option("file", options->input, "the CSV file, or - for standard input (default)")
+  batch->add_option("file", options->input,
+                    "the CSV file, or - for standard input (the default when it is not a "
+                    "terminal)")
       ->option_text("FILE|-");
   add_format_option(*batch, common);
   add_jobs_option(*batch, common);
