@@ -1,6 +1,7 @@
 #include "volo-sim/disperse.h"
 
 #include <optional>
+#include <thread>
 
 #include "volo-sim/flight_record.h"
 
@@ -36,7 +37,12 @@ void DispersionCollector::add(const FlightSummary& summary) {
 }
 
 DispersionResult DispersionCollector::finish() {
-  for (std::size_t i = 0; i < values_.size(); ++i) result_.figures[i] = describe(values_[i]);
+  // The figures are independent: each described on a thread of its own.
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    threads.emplace_back([this, i] { result_.figures[i] = describe(values_[i]); });
+  }
+  for (std::thread& t : threads) t.join();
   result_.apogees_m = std::move(values_[0]);
   return std::move(result_);
 }

@@ -1,0 +1,84 @@
+// The studies' goals: a dispersion of a million flights and a sweep of a
+// 1000 x 1000 grid as whole runs of volo-sim on 15 threads, and the drag fit
+// in the process.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "volo-sim/fit_drag.h"
+#include "volo-sim/flight_record.h"
+
+extern char** environ;
+
+namespace {
+
+// One run of volo-sim with standard output on /dev/null; false unless it
+// ended with status 0.
+bool run_volo_sim(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), VOLO_SIM_BINARY);
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = ::posix_spawn(&pid, VOLO_SIM_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return failed == 0 && ::waitpid(pid, &status, 0) == pid && status == 0;
+}
+
+void disperse_million(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!run_volo_sim({"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "thrust=5%",
+                       "--spread", "drag=10%", "--samples", "1000000", "--jobs", "15",
+                       "--format", "csv"})) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(disperse_million)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void sweep_million(benchmark::State& state) {
+  for (auto _ : state) {
+    if (!run_volo_sim({"sweep", "--burn", "1", "--full", "60", "--empty", "50", "--diameter", "25",
+                       "--vary", "thrust=3:12.99:0.01", "--vary", "drag=0.2:1.199:0.001",
+                       "--jobs", "15", "--format", "csv"})) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(sweep_million)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void fit_drag_worked_example(benchmark::State& state) {
+  using namespace volo;
+  using namespace volo::vsim;
+  Quantities q;
+  q.entered = {Single::from_bits(0x3F800000), Single::from_bits(0x42700000),
+               Single::from_bits(0x42480000), Single::from_bits(0x40A00000),
+               Single::from_bits(0x41C80000), Single()};
+  const Single measured = Single::from_bits(0x432A0000);  // 170 m
+  const ApogeeOfDrag apogee_of = apogee_of_drag(q, flight_arithmetic());
+  int flights = 0;
+  for (auto _ : state) {
+    const DragFit fit = fit_drag(measured, apogee_of);
+    benchmark::DoNotOptimize(fit.best.drag_factor);
+    flights = fit.flights;
+  }
+  state.counters["flights"] = flights;
+}
+BENCHMARK(fit_drag_worked_example)->Unit(benchmark::kMillisecond);
+
+}  // namespace
