@@ -281,13 +281,14 @@ void add_disperse_command(CLI::App& app, CommonOptions& common) {
       "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --spread drag=10%\n"
       "  volo-sim disperse 1 60 50 5 25 .75 --spread drag=0.1 --normal --samples 100000 "
       "--seed 7 --format json\n"
-      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg");
+      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg\n");
   add_quantity_options(*command, options->quantities);
   command->add_option("--spread", options->spreads, "NAME=A or NAME=A% (once per quantity)")
       ->option_text("NAME=A[%]")
       ->required();
-  command->add_option("--samples", options->samples, "the number of flights (default 10000)")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1000000000}))
+  command->add_option("--samples", options->samples, "the number of flights (default 10000, at most 100000000: every figure of every "
+                 "flight is kept for the percentiles)")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}))
       ->option_text("N");
   command->add_option("--seed", options->seed, "the seed of the draws (default 1)")
       ->option_text("S");

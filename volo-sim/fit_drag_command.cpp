@@ -161,7 +161,7 @@ void add_fit_drag_command(CLI::App& app, CommonOptions& common) {
       "Examples:\n"
       "  volo-sim fit-drag --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --apogee 170\n"
       "  volo-sim fit-drag 1 60 50 5 25 --apogee 178.5 --format json\n"
-      "  volo-sim fit-drag --motor motors.eng:C6 --rocket 35 --diameter 25 --apogee 150");
+      "  volo-sim fit-drag --motor motors.eng:C6 --rocket 35 --diameter 25 --apogee 150\n");
   add_quantity_options(*command, options->quantities);
   command->add_option("--apogee", options->apogee, "the measured apogee in metres")
       ->option_text("M")

@@ -35,6 +35,8 @@ constexpr std::string_view table_figures[] = {"apogee_m",         "apogee_time_s
                                               "burnout_velocity_m_s", "max_velocity_m_s",
                                               "max_acceleration_m_s2", "ejection_delay_s"};
 constexpr std::size_t table_column_width = 14;
+// Most flights of one sweep: about 15 minutes on 15 cores.
+constexpr std::uint64_t sweep_flight_limit = 1'000'000'000;
 
 // A cell of a column at least `width` wide (at least one blank after it).
 void append_cell(std::string& out, std::string_view cell, bool last,
@@ -198,6 +200,10 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
                          .quantities;
 
   const std::uint64_t total = sweep_size(setup);
+  if (total > sweep_flight_limit) {
+    fail_usage("the sweep gives " + std::to_string(total) + " flights, more than " +
+               std::to_string(sweep_flight_limit) + "; use fewer values");
+  }
   SweepWriter writer(setup, format);
   StandardOutput& output = standard_output();
   output.write(writer.header());
@@ -264,7 +270,7 @@ void add_sweep_command(CLI::App& app, CommonOptions& common) {
       "--vary drag=0.3:1.2:0.05\n"
       "  volo-sim sweep 1 60 50 5 25 --vary drag=0.5,0.75,1 --format json\n"
       "  volo-sim sweep --burn 1 --full 60 --empty 50 --diameter 25 --vary thrust=3:8:0.5 "
-      "--vary drag=0.4:1.2:0.1 --plot map.png");
+      "--vary drag=0.4:1.2:0.1 --plot map.png\n");
   add_quantity_options(*command, options->quantities);
   command->add_option("--vary", options->vary, "NAME=FROM:TO:STEP or NAME=V1,V2,... (once or twice)")
       ->option_text("NAME=RANGE")
