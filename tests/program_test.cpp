@@ -215,6 +215,20 @@ TEST(StandardHandles, NoStandardInputAtAll) {
       << r.output;
 }
 
+// Closed output handles take what is written; the program's own descriptors
+// (here the printer file) lie above them.
+TEST(StandardHandles, ClosedOutputsTakeWhatIsWritten) {
+  TemporaryDirectory dir;
+  const std::string printer = dir.file("lpt1.txt");
+  ProcessResult r = run_volo({.input = kWorkedExampleInput + "s\r",
+                              .close_outputs = true,
+                              .environment = {{"LPT1", printer}}});
+  EXPECT_EQ(r.status, 0);
+  const std::string printed = read_file(printer);
+  ASSERT_GE(printed.size(), kWorkedExampleTable.size());
+  EXPECT_EQ(printed.substr(printed.size() - kWorkedExampleTable.size()), kWorkedExampleTable);
+}
+
 // A write to standard output that fails ends the run with 57 and one line
 // on standard error; a reader that went away ends it quietly with 141.
 TEST(StandardHandles, AFailedWriteEndsTheRun) {

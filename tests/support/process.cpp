@@ -66,14 +66,17 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
     } else {
       dup2(in[0], 0);
     }
-    if (options.output_path) {
+    if (options.close_outputs) {
+      close(1);
+      close(2);
+    } else if (options.output_path) {
       const int file = open(options.output_path->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(file, 1);
       close(file);
     } else {
       dup2(out[1], 1);
     }
-    dup2(err[1], 2);
+    if (!options.close_outputs) dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     if (options.file_size_limit) {
       const rlimit limit{static_cast<rlim_t>(*options.file_size_limit),

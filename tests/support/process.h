@@ -19,6 +19,7 @@ struct ProcessResult {
 struct ProcessOptions {
   std::string input;                   // written to standard input, then closed
   bool close_input = false;            // standard input closed from the start (<&-)
+  bool close_outputs = false;          // standard output and error closed (>&- 2>&-)
   // Standard output opened on this path (such as /dev/full) instead of a pipe.
   std::optional<std::string> output_path;
   // A limit on the size of the files the program writes (RLIMIT_FSIZE).
