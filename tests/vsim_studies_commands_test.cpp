@@ -268,6 +268,40 @@ TEST(DisperseCommand, UsageErrors) {
   }
 }
 
+// Characters on the terminal: UTF-8 lead bytes.
+std::size_t columns(const std::string& line) {
+  std::size_t n = 0;
+  for (unsigned char c : line) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+TEST(PictureOptions, ChartIsAsWideAsTheTerminalSays) {
+  // Without a terminal: COLUMNS, else 80; --width wins.
+  struct Case {
+    std::optional<std::string> columns_variable;
+    std::vector<std::string> width;
+    std::size_t expected;
+  };
+  const Case cases[] = {{std::nullopt, {}, 80}, {"50", {}, 50}, {"50", {"--width", "120"}, 120}};
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.arguments = with(with({"disperse", "--drag", ".75", "--spread", "thrust=5%",
+                                   "--samples", "100", "--chart"},
+                                  worked_example),
+                             c.width);
+    options.environment = {{"COLUMNS", c.columns_variable}};
+    const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::size_t axis_lines = 0;
+    for (const std::string& line : lines(r.output)) {
+      if (line.find("└") == std::string::npos) continue;
+      ++axis_lines;
+      EXPECT_EQ(columns(line), c.expected) << line;
+    }
+    EXPECT_EQ(axis_lines, 1u);
+  }
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
