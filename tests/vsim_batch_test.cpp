@@ -108,6 +108,38 @@ TEST(Batch, ResultsFlownAgain) {
   EXPECT_EQ(again.output, first.output);
 }
 
+// Rows may take burn time, thrust and masses from motor files; a value in
+// the row wins, each row's problem stays in its row.
+TEST(Batch, MotorFiles) {
+  TemporaryDirectory directory;
+  const std::string motor = directory.file("t7.eng");
+  write_file(motor, "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.1 10\n0.5 10\n1.0 0\n");
+  write_file(directory.file("bad.eng"), "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.5 10\n0.4 0\n");
+  const std::string input = "id,motor_file,rocket,diameter,drag,thrust\n"
+                            "a," + motor + ",35,25,.75,\n"
+                            "b," + motor + ",35,25,.75,9\n"
+                            "c," + motor + ",,25,.75,\n"
+                            "d," + directory.file("bad.eng") + ",35,25,.75,\n"
+                            "e,,35,25,.75,\n";
+  const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const auto rows = nlohmann::json::parse(r.output);
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[0]["inputs"], nlohmann::json::parse(R"({"burn":1,"full":51.4,"empty":46.4,
+      "thrust":7,"diameter":25,"drag":0.75,"motor":"T7"})"));
+  EXPECT_EQ(rows[0]["recommended_delay_s"], 5);
+  EXPECT_EQ(rows[0]["motor_file"], motor);
+  EXPECT_EQ(rows[1]["inputs"]["thrust"], 9);
+  const std::vector<std::string> reasons{
+      "", "", "rocket is missing; expected the rocket's mass without a motor in grams",
+      directory.file("bad.eng") + ":3: the time 0.4 s does not come after",
+      "burn is missing; expected the burn time in seconds or a motor_file"};
+  for (std::size_t i = 2; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]["status"], "bad_input");
+    EXPECT_EQ(rows[i]["reason"].get<std::string>().rfind(reasons[i], 0), 0u) << rows[i].dump();
+  }
+}
+
 TEST(Batch, InputErrors) {
   struct Case {
     const char* what;

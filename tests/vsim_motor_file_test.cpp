@@ -168,7 +168,7 @@ TEST_F(MotorQuantities, Errors) {
   };
   const std::string two = directory.file("two.eng");
   const std::vector<Case> cases{
-      {two, "20", vsim::ExitStatus::usage, two + " holds 2 motors (A3, B6); pick one with --motor"},
+      {two, "20", vsim::ExitStatus::usage, two + " holds 2 motors (A3, B6); pick one with " + two + ":NAME"},
       {two + ":C1", "20", vsim::ExitStatus::usage, two + " holds no motor named C1; its motors: A3, B6"},
       {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--motor needs --rocket G"},
       {directory.file("none.eng"), "20", vsim::ExitStatus::input_output,

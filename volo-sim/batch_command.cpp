@@ -31,7 +31,9 @@ struct BatchOptions {
 // Where each input column goes.
 struct BatchLayout {
   std::array<std::optional<std::size_t>, 6> quantity_column;  // by QuantityName
-  std::vector<std::size_t> carried;                           // input columns carried over
+  std::optional<std::size_t> motor_column;   // motor_file: FILE.eng[:NAME]
+  std::optional<std::size_t> rocket_column;  // rocket: grams without the motor
+  std::vector<std::size_t> carried;          // input columns carried over (these two too)
   std::vector<std::string> carried_names;
   std::size_t input_columns = 0;
 };
@@ -44,6 +46,13 @@ std::string lower_trimmed(std::string_view text) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }
+
+bool from_motor(QuantityName name) {
+  return name == QuantityName::burn || name == QuantityName::full ||
+         name == QuantityName::empty || name == QuantityName::thrust;
+}
+
+bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
   BatchLayout layout;
@@ -66,20 +75,23 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
         name == "reason" || std::find(outputs.begin(), outputs.end(), name) != outputs.end() ||
         std::find(quantities.begin(), quantities.end(), name) != quantities.end();
     if (output_column) continue;
+    if (name == "motor_file") layout.motor_column = i;
+    if (name == "rocket") layout.rocket_column = i;
     layout.carried.push_back(i);
     layout.carried_names.push_back(header[i]);
   }
+  // A motor file gives burn time, thrust and masses.
   std::string missing;
   for (const QuantityInfo& info : quantity_infos()) {
-    if (!layout.quantity_column[static_cast<std::size_t>(info.name)]) {
-      missing += (missing.empty() ? "" : ", ") + std::string(info.key);
-    }
+    if (layout.quantity_column[static_cast<std::size_t>(info.name)]) continue;
+    if (layout.motor_column && from_motor(info.name)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(info.key);
   }
   if (!missing.empty()) {
     fail_input_output(input_name +
                       ":1: the header has no column for " + missing +
                       "; expected a header naming the columns burn, full, empty, thrust, "
-                      "diameter and drag");
+                      "diameter and drag (or motor_file and rocket for the first four)");
   }
   return layout;
 }
@@ -141,21 +153,40 @@ class BatchWriter {
       reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
                std::to_string(layout_.input_columns);
     }
+    // The row's own values, then a motor file's for those it leaves empty.
+    std::array<bool, 6> known{};
     for (const QuantityInfo& info : quantity_infos()) {
       if (!reason.empty()) break;
-      const std::size_t column = *layout_.quantity_column[static_cast<std::size_t>(info.name)];
-      if (column >= fields.size()) {
-        reason = std::string(info.key) + " is missing; expected the " +
-                 std::string(info.description);
-        break;
-      }
-      const EntryReading reading = read_entry(fields[column]);
+      const std::optional<std::size_t> column =
+          layout_.quantity_column[static_cast<std::size_t>(info.name)];
+      if (!column || *column >= fields.size() || blank(fields[*column])) continue;
+      const EntryReading reading = read_entry(fields[*column]);
       if (!reading.value) {
-        reason = std::string(info.key) + " \"" + fields[column] + "\" " + reading.problem +
+        reason = std::string(info.key) + " \"" + fields[*column] + "\" " + reading.problem +
                  "; expected the " + std::string(info.description);
         break;
       }
       quantities.entered.*info.field = *reading.value;
+      known[static_cast<std::size_t>(info.name)] = true;
+    }
+    const std::string* motor = cell(fields, layout_.motor_column);
+    if (reason.empty() && motor != nullptr) {
+      const std::string* rocket = cell(fields, layout_.rocket_column);
+      try {
+        apply_motor(*motor, rocket ? std::optional<std::string>(*rocket) : std::nullopt, "rocket",
+                    "rocket is missing; expected the rocket's mass without a motor in grams, "
+                    "for the masses of motor_file",
+                    known, quantities);
+      } catch (const Failure& failure) {
+        reason = failure.what();
+      }
+    }
+    for (const QuantityInfo& info : quantity_infos()) {
+      if (!reason.empty()) break;
+      if (known[static_cast<std::size_t>(info.name)]) continue;
+      reason = std::string(info.key) + " is missing; expected the " +
+               std::string(info.description) +
+               (from_motor(info.name) && layout_.motor_column ? " or a motor_file" : "");
     }
 
     std::optional<FlightSummary> summary;
@@ -241,6 +272,13 @@ class BatchWriter {
   }
 
  private:
+  // The non-blank cell of a column, if the row has one there.
+  static const std::string* cell(const std::vector<std::string>& fields,
+                                 std::optional<std::size_t> column) {
+    if (!column || *column >= fields.size() || blank(fields[*column])) return nullptr;
+    return &fields[*column];
+  }
+
   // The cells left-aligned in their columns, two blanks apart.
   void append_table_cells(std::string& out, const std::vector<std::string>& cells) const {
     std::size_t column_end = 0;  // where the current cell's column ends in the line
@@ -332,7 +370,10 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
       "thrust, diameter and drag; one output row per input row, in order, the other columns "
       "carried over");
   batch->footer(
-      "A row that cannot be read gets the status bad_input and a reason; the others still run.\n"
+      "A column motor_file (FILE.eng or FILE.eng:NAME) with a column rocket (the rocket's mass\n"
+      "without a motor, in grams) gives burn time, thrust and masses where the row leaves them\n"
+      "empty. A row that cannot be read gets the status bad_input and a reason; the others\n"
+      "still run.\n"
       "\n"
       "Examples:\n"
       "  volo-sim batch flights.csv > results.csv\n"

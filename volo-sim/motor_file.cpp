@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -247,6 +250,38 @@ std::vector<Motor> parse_motor_file(std::istream& in, std::string_view file_name
   return MotorReader(in, file_name).read();
 }
 
+namespace {
+
+// A file read once: its motors, or the failure it gave.
+struct ReadFile {
+  std::vector<Motor> motors;
+  std::optional<Failure> failure;
+};
+
+std::shared_ptr<const ReadFile> read_file_once(const std::string& path, std::ifstream& in) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const ReadFile>> files;
+  std::lock_guard lock(mutex);
+  auto found = files.find(path);
+  if (found != files.end()) return found->second;
+  auto read = std::make_shared<ReadFile>();
+  try {
+    read->motors = parse_motor_file(in, path);
+  } catch (const Failure& failure) {
+    read->failure = failure;
+  }
+  files.emplace(path, read);
+  return read;
+}
+
+std::string motor_names(const std::vector<Motor>& motors) {
+  std::string names;
+  for (const Motor& motor : motors) names += (names.empty() ? "" : ", ") + motor.name;
+  return names;
+}
+
+}  // namespace
+
 Motor load_motor(std::string_view reference) {
   std::string path(reference);
   std::string name;
@@ -260,20 +295,18 @@ Motor load_motor(std::string_view reference) {
     }
     if (!in) fail_input_output(path + ": cannot be opened for reading");
   }
-  std::vector<Motor> motors = parse_motor_file(in, path);
+  const std::shared_ptr<const ReadFile> file = read_file_once(path, in);
+  if (file->failure) throw *file->failure;
+  const std::vector<Motor>& motors = file->motors;
   if (name.empty()) {
-    if (motors.size() == 1) return std::move(motors.front());
-    std::string names;
-    for (const Motor& motor : motors) names += (names.empty() ? "" : ", ") + motor.name;
-    fail_usage(path + " holds " + std::to_string(motors.size()) + " motors (" + names +
-               "); pick one with --motor " + path + ":NAME");
+    if (motors.size() == 1) return motors.front();
+    fail_usage(path + " holds " + std::to_string(motors.size()) + " motors (" +
+               motor_names(motors) + "); pick one with " + path + ":NAME");
   }
-  for (Motor& motor : motors) {
-    if (motor.name == name) return std::move(motor);
+  for (const Motor& motor : motors) {
+    if (motor.name == name) return motor;
   }
-  std::string names;
-  for (const Motor& motor : motors) names += (names.empty() ? "" : ", ") + motor.name;
-  fail_usage(path + " holds no motor named " + name + "; its motors: " + names);
+  fail_usage(path + " holds no motor named " + name + "; its motors: " + motor_names(motors));
 }
 
 }  // namespace volo::vsim

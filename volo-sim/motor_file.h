@@ -44,7 +44,8 @@ struct Motor {
 std::vector<Motor> parse_motor_file(std::istream& in, std::string_view file_name);
 
 // "FILE.eng" or "FILE.eng:NAME": the file is read and the motor picked (the
-// only one, or the one of that name).
+// only one, or the one of that name). Each file is read once per process
+// (batch rows may name the same file again and again); safe on any thread.
 Motor load_motor(std::string_view reference);
 
 }  // namespace volo::vsim

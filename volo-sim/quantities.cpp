@@ -106,6 +106,33 @@ void add_quantity_options(CLI::App& command, QuantityTexts& texts) {
       ->group("Motor file");
 }
 
+void apply_motor(std::string_view reference, const std::optional<std::string>& rocket,
+                 std::string_view rocket_source, std::string_view no_rocket,
+                 std::array<bool, 6>& known, Quantities& q) {
+  const Motor motor = load_motor(reference);
+  q.motor_name = motor.name;
+  q.delays_s = motor.delays_s;
+  q.plugged = motor.plugged;
+  FlightParameters& entered = q.entered;
+  auto set = [&](QuantityName name, double value, std::string_view what) {
+    const std::size_t i = index_of(name);
+    if (known[i]) return;  // an explicit value wins
+    entered.*infos[i].field = store_worked_out(value, what, reference);
+    known[i] = true;
+  };
+  set(QuantityName::burn, motor.burn_time_s(), "the burn time");
+  set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
+  if (known[index_of(QuantityName::full)] && known[index_of(QuantityName::empty)]) return;
+  if (!rocket || rocket->find_first_not_of(" \t") == std::string::npos) {
+    fail_usage(std::string(no_rocket));
+  }
+  const Single rocket_mass = read_or_fail(rocket_source, *rocket,
+                                          "rocket's mass without a motor in grams");
+  const double rocket_g = static_cast<double>(to_float(rocket_mass));
+  set(QuantityName::full, rocket_g + motor.loaded_g, "the full mass");
+  set(QuantityName::empty, rocket_g + (motor.loaded_g - motor.propellant_g), "the empty mass");
+}
+
 ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
                                       std::initializer_list<QuantityName> optional_names) {
   std::array<std::optional<std::string>, 6> given = texts.named;
@@ -152,31 +179,9 @@ ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
 
   if (texts.rocket && !texts.motor) fail_usage("--rocket needs --motor FILE.eng");
   if (texts.motor) {
-    const Motor motor = load_motor(*texts.motor);
-    Quantities& q = resolved.quantities;
-    q.motor_name = motor.name;
-    q.delays_s = motor.delays_s;
-    q.plugged = motor.plugged;
-    auto set = [&](QuantityName name, double value, std::string_view what) {
-      const std::size_t i = index_of(name);
-      if (known[i]) return;  // an explicit value wins
-      entered.*infos[i].field = store_worked_out(value, what, *texts.motor);
-      known[i] = true;
-    };
-    set(QuantityName::burn, motor.burn_time_s(), "the burn time");
-    set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
-    const bool masses_needed = !known[index_of(QuantityName::full)] ||
-                               !known[index_of(QuantityName::empty)];
-    if (masses_needed) {
-      if (!texts.rocket) {
-        fail_usage("--motor needs --rocket G, the rocket's mass without a motor in grams");
-      }
-      const Single rocket = read_or_fail("--rocket", *texts.rocket,
-                                         "the rocket's mass without a motor in grams");
-      const double rocket_g = static_cast<double>(to_float(rocket));
-      set(QuantityName::full, rocket_g + motor.loaded_g, "the full mass");
-      set(QuantityName::empty, rocket_g + (motor.loaded_g - motor.propellant_g), "the empty mass");
-    }
+    apply_motor(*texts.motor, texts.rocket, "--rocket",
+                "--motor needs --rocket G, the rocket's mass without a motor in grams", known,
+                resolved.quantities);
   }
 
   for (const QuantityInfo& info : infos) {

@@ -63,6 +63,15 @@ struct ResolvedQuantities {
   Quantities quantities;
   std::vector<QuantityName> unset;
 };
+// Burn time, average thrust and the masses from the motor `reference`
+// (FILE.eng[:NAME]) for the quantities not `known` yet, which become known;
+// the masses need the rocket's mass without a motor (`rocket`, an entry
+// text). `rocket_source` names where that comes from in an error, and
+// `no_rocket` is the error without one.
+void apply_motor(std::string_view reference, const std::optional<std::string>& rocket,
+                 std::string_view rocket_source, std::string_view no_rocket,
+                 std::array<bool, 6>& known, Quantities& quantities);
+
 ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
                                       std::initializer_list<QuantityName> optional_names = {});
 
