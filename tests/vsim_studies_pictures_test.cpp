@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/values.h"
 #include "volo-sim/chart.h"
 #include "volo-sim/plot.h"
@@ -128,7 +128,7 @@ TEST(Chart, LabelsShowFourDigitsOfTheRange) {
 
 // --- plot files -------------------------------------------------------------
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
@@ -221,13 +221,8 @@ class PlotFiles : public ::testing::Test {
   void SetUp() override {
     // ./check requires PLplot; a build without it has no plots to test.
     if (!plotting_available()) GTEST_SKIP() << "volo-sim was built without PLplot";
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("vsim_plot_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
-  std::string path(const std::string& name) const { return (directory_ / name).string(); }
+  std::string path(const std::string& name) const { return directory_.file(name); }
 
   // Draws one kind of picture into `file`.
   using Draw = void (*)(const std::string& file, PlotSize size);
@@ -256,7 +251,7 @@ class PlotFiles : public ::testing::Test {
     EXPECT_EQ(read_file(pdf_file).substr(0, 5), "%PDF-");
   }
 
-  std::filesystem::path directory_;
+  testing::TemporaryDirectory directory_;
 };
 
 TEST_F(PlotFiles, EachKindAsSvgPngAndPdf) {
