@@ -62,8 +62,14 @@ TEST(Batch, RowsInOrderColumnsCarriedBadRowsReported) {
   ASSERT_EQ(r.status, 0) << r.errors;
   const auto rows = nlohmann::json::parse(r.output);
   ASSERT_EQ(rows.size(), 400u);
+  const auto keys = [](const nlohmann::json& row) {
+    std::vector<std::string> names;
+    for (const auto& [key, value] : row.items()) names.push_back(key);
+    return names;
+  };
   for (int i = 0; i < 400; ++i) {
     const auto& row = rows[static_cast<std::size_t>(i)];
+    EXPECT_EQ(keys(row), keys(rows[0])) << "every row has the same members";
     const std::string number = std::to_string(i);
     EXPECT_EQ(row["id"], std::string("r").append(number));
     EXPECT_EQ(row["name"], std::string("rocket, ").append(number).append(" \"r\""));

@@ -233,7 +233,8 @@ class BatchWriter {
           out += ",\"reason\":null}";
         } else {
           out += comma ? ",\"inputs\":null" : "\"inputs\":null";
-          out += ",\"status\":\"bad_input\",\"reason\":";
+          append_no_summary_json(out, bad_input_status, true);
+          out += ",\"reason\":";
           append_json_string(out, reason);
           out += '}';
         }

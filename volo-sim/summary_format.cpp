@@ -130,6 +130,16 @@ void append_no_summary_csv(std::string& out, std::string_view status, bool leadi
   for (std::size_t i = 1; i < summary_columns().size(); ++i) out += ',';
 }
 
+void append_no_summary_json(std::string& out, std::string_view status, bool leading_comma) {
+  bool comma = leading_comma;
+  json_key(out, comma, "status");
+  append_json_string(out, status);
+  for (std::size_t i = 1; i < summary_columns().size(); ++i) {
+    json_key(out, comma, summary_columns()[i]);
+    out += "null";
+  }
+}
+
 void append_quantities_json(std::string& out, const Quantities& quantities, bool leading_comma) {
   bool comma = leading_comma;
   json_key(out, comma, "inputs");

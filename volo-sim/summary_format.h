@@ -40,6 +40,8 @@ void append_no_summary_csv(std::string& out, std::string_view status, bool leadi
 // `leading_comma`; a figure a flight does not have is null.
 void append_quantities_json(std::string& out, const Quantities& quantities, bool leading_comma);
 void append_summary_json(std::string& out, const FlightSummary& summary, bool leading_comma);
+// Every summary member null but the status, for a row with no flight.
+void append_no_summary_json(std::string& out, std::string_view status, bool leading_comma);
 
 // The warnings' names: "low_thrust_to_weight", "empty_above_full".
 std::vector<std::string_view> warning_names(const FlightSummary& summary);
