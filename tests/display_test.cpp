@@ -21,18 +21,15 @@ namespace {
 
 constexpr VideoState kMode12{0x12, 80, 30, 0, 0};
 
-// A display drawing on a fresh 80 x 30 pseudo-terminal.
+// A display drawing on a fresh pseudo-terminal, 80 x 30 unless told.
 class DisplayOnPty {
  public:
-  explicit DisplayOnPty(bool utf8) {
+  explicit DisplayOnPty(bool utf8, int rows = 30) : screen_(rows, 80) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     grantpt(master_);
     unlockpt(master_);
     slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
-    winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 80;
-    ioctl(master_, TIOCSWINSZ, &size);
+    resize(rows, 80);
     display_.emplace(slave_, utf8);
   }
   ~DisplayOnPty() {
@@ -42,6 +39,17 @@ class DisplayOnPty {
   }
 
   posix::Display& display() { return *display_; }
+
+  // The terminal's window takes a new size; the display is told, as SIGWINCH
+  // would tell it.
+  void resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(master_, TIOCSWINSZ, &size);
+    screen_.resize(rows, columns);
+    if (display_) display_->resized();
+  }
 
   // What reached the terminal so far.
   std::string written() {
@@ -69,7 +77,7 @@ class DisplayOnPty {
   int master_ = -1;
   int slave_ = -1;
   std::optional<posix::Display> display_;
-  TerminalScreen screen_{30, 80};
+  TerminalScreen screen_;
 };
 
 void put(posix::Display& d, int row, int column, std::uint8_t glyph) {
@@ -227,6 +235,55 @@ TEST(TerminalDisplay, ConsoleOutputUsesTheWholeGrid) {
   EXPECT_EQ(s.row_text(30), "next");
   EXPECT_EQ(s.cursor_row(), 30);
   EXPECT_EQ(s.cursor_column(), 5);
+}
+
+// The grid is kept: a terminal of fewer rows shows the rows around the
+// cursor, and the whole screen can be drawn again, after a resize or after
+// the terminal was lent to the shell.
+TEST(TerminalDisplay, TheKeptGridIsShownThroughAWindowAndDrawnAgain) {
+  DisplayOnPty pty(true, 24);
+  posix::Display& d = pty.display();
+  d.set_video_mode(kMode12);
+  for (int row = 0; row < 29; ++row) put(d, row, 0, static_cast<std::uint8_t>('A' + row % 26));
+  d.set_cursor_position(10, 1);
+  d.write_glyph(0xDB, 15, true);  // the cursor, a block
+  TerminalScreen& s = pty.screen();
+  EXPECT_EQ(s.row_text(1), "A") << "the cursor's row is in view from the top";
+  EXPECT_EQ(s.cursor_row(), 11);
+  EXPECT_EQ(s.cursor_column(), 2);
+
+  d.write_glyph(0xDB, 15, true);
+  d.set_cursor_position(28, 1);
+  d.write_glyph(0xDC, 15, true);  // an underline cursor on the text window's last row
+  pty.screen();
+  EXPECT_EQ(s.row_text(1), "G") << "the window follows the cursor down to the key line";
+  EXPECT_EQ(s.row_text(23), "C");
+  EXPECT_EQ(s.row_text(24), "");
+  EXPECT_EQ(s.cursor_row(), 23);
+  EXPECT_EQ(s.cursor_shape(), 2);
+  const std::string window = s.text();
+
+  d.suspend();
+  pty.screen();
+  EXPECT_FALSE(s.alternate_screen());
+  EXPECT_TRUE(s.cursor_visible());
+  d.resume();
+  pty.screen();
+  EXPECT_TRUE(s.alternate_screen());
+  EXPECT_EQ(s.text(), window);
+  EXPECT_EQ(s.cursor_row(), 23);
+  EXPECT_EQ(s.cursor_shape(), 2);
+
+  pty.resize(30, 80);
+  pty.screen();
+  EXPECT_EQ(s.row_text(1), "A");
+  EXPECT_EQ(s.row_text(29), "C");
+  EXPECT_EQ(s.cursor_row(), 29);
+
+  pty.resize(20, 80);
+  EXPECT_FALSE(d.flush()) << "too small: the caller waits";
+  EXPECT_EQ(pty.screen().row_text(1),
+            "volo: please make the window at least 80 x 24 (it is 80 x 20)");
 }
 
 TEST(TerminalDisplay, LocaleDecidesUtf8) {
