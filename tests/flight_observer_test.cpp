@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/flights.h"
@@ -171,6 +172,58 @@ TEST(SimulateFlight, FaultsComeBackWithTheirNumberAndPlaceInTheFlight) {
       EXPECT_EQ(fly(c.p, kind == ArithmeticKind::software).status, c.expected.error_number) << c.what;
     }
   }
+}
+
+// Flights on several threads at once, on both arithmetics, faulting ones
+// among them, give what they give one after another.
+TEST(SimulateFlight, ManyThreadsAtOnce) {
+  std::vector<FlightParameters> flights;
+  for (int i = 0; i < 64; ++i) {
+    FlightParameters p = worked_example();
+    p.thrust = single(2.0f + static_cast<float>(i));
+    p.burn_time = single(0.25f + 0.05f * static_cast<float>(i));
+    if (i % 7 == 0) p.mass_empty = single(0);
+    if (i % 11 == 0) p.mass_full = single(0);
+    flights.push_back(p);
+  }
+  struct Result {
+    int error_number = 0;
+    int pass = 0;
+    std::vector<std::uint32_t> state;
+  };
+  auto fly_all = [&](ArithmeticKind kind) {
+    std::vector<Result> results;
+    for (const FlightParameters& p : flights) {
+      Collector seen;
+      const FlightOutcome outcome = simulate_flight(p, kind, seen);
+      results.push_back({outcome.error_number, outcome.pass, bits_of(seen.final_state)});
+    }
+    return results;
+  };
+  auto same = [](const std::vector<Result>& a, const std::vector<Result>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].error_number != b[i].error_number || a[i].pass != b[i].pass ||
+          a[i].state != b[i].state) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const std::vector<Result> one_by_one[2] = {fly_all(ArithmeticKind::software),
+                                             fly_all(ArithmeticKind::coprocessor)};
+  std::vector<std::vector<Result>> at_once(8);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < at_once.size(); ++t) {
+    threads.emplace_back([&, t] {
+      at_once[t] = fly_all(t % 2 == 0 ? ArithmeticKind::software : ArithmeticKind::coprocessor);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < at_once.size(); ++t) {
+    EXPECT_TRUE(same(at_once[t], one_by_one[t % 2])) << "thread " << t;
+  }
+  EXPECT_TRUE(same(one_by_one[0], one_by_one[1])) << "both arithmetics agree";
 }
 
 #ifdef VOLO_X87_FLIGHT_ARITHMETIC
