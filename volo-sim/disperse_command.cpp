@@ -85,6 +85,7 @@ std::string table_output(const DispersionSetup& setup, const DispersionResult& r
       append_cell(out, s.count == 0 ? "" : number_string(values[i]), table_column_width,
                   i + 1 == values.size());
     }
+    while (out.back() == ' ') out.pop_back();  // a figure no flight has
     out += '\n';
   }
   out += "\nStatus:";

@@ -121,7 +121,9 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
     switch (format) {
       case OutputFormat::table:
         out = table_output(quantities, record);
-        if (pictures.chart) {
+        if (pictures.chart && trace.time_s.size() < 2) {
+          out += "\nNo chart: the flight ended before its first step.\n";
+        } else if (pictures.chart) {
           out += '\n';
           for (const std::string& line : flight_chart(trace, chart_width(pictures))) {
             out += line;
