@@ -122,7 +122,9 @@ class FlightWatcher {
   }
 
  private:
-  void add_row(const FlightParameters& parameters, const FlightState& state, bool final) {
+  // Out of line: the step that calls it stays small.
+  [[gnu::noinline]] void add_row(const FlightParameters& parameters, const FlightState& state,
+                                 bool final) {
     const TableRowValues values = table_row_values(parameters, state, kind_);
     FlightRow row{values.stored, values.printed, values.overflow_column, final};
     const ArithmeticOps& ops = operations(kind_);
