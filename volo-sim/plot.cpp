@@ -29,6 +29,11 @@ std::string lower_extension(const std::string& path) {
 // PLplot keeps its state per process.
 std::mutex plplot_lock;
 
+// Most cells a side of a map, and most points of a line, in SVG or PDF, where
+// each is written out as text.
+constexpr std::size_t vector_cells = 128;
+constexpr std::size_t vector_points = 4000;
+
 enum Colour : PLINT { background = 0, ink = 1, grid = 2, blue = 3, orange = 4, green = 5 };
 
 bool device_available(const std::string& device) {
@@ -216,7 +221,18 @@ void plot_sweep(const std::string& path, const std::string& x_label, std::span<c
   padded_range(x_low, x_high, x0, x1);
   padded_range(y_low, y_high, y0, y1);
   axes(x0, x1, y0, y1, x_label, "apogee (m)", title);
-  curve(x, apogee_m, blue);
+  if (lower_extension(path) != "png" && x.size() > vector_points) {
+    // Evenly spaced values of a long sweep, the first and the last among them.
+    std::vector<double> some_x, some_y;
+    for (std::size_t k = 0; k < vector_points; ++k) {
+      const std::size_t i = k * (x.size() - 1) / (vector_points - 1);
+      some_x.push_back(x[i]);
+      some_y.push_back(apogee_m[i]);
+    }
+    curve(some_x, some_y, blue);
+  } else {
+    curve(x, apogee_m, blue);
+  }
   plcol0(blue);
   for (std::size_t i = 0; i < x.size() && x.size() <= 60; ++i) {
     if (!std::isnan(apogee_m[i])) plpoin(1, &x[i], &apogee_m[i], 17);
@@ -251,17 +267,34 @@ void plot_sweep_map(const std::string& path, const std::string& x_label,
   plvpor(0.13, 0.80, 0.12, 0.86);
   plwind(x0, x1, y0, y1);
   const double missing = z_low - (z_high - z_low) - 1;
-  std::vector<std::vector<PLFLT>> columns(x.size(), std::vector<PLFLT>(y.size()));
-  std::vector<PLFLT*> rows(x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    for (std::size_t j = 0; j < y.size(); ++j) {
-      const double z = apogee_m[i * y.size() + j];
-      columns[i][j] = std::isnan(z) ? missing : z;
+  // SVG and PDF draw every cell as a shape of its own: a larger grid is drawn
+  // as the means of blocks of cells, at most vector_cells a side.
+  const bool vector_format = lower_extension(path) != "png";
+  const auto cells = [&](std::size_t n) {
+    return vector_format ? std::min(n, vector_cells) : n;
+  };
+  const std::size_t nx = cells(x.size());
+  const std::size_t ny = cells(y.size());
+  std::vector<std::vector<PLFLT>> columns(nx, std::vector<PLFLT>(ny));
+  std::vector<PLFLT*> rows(nx);
+  for (std::size_t a = 0; a < nx; ++a) {
+    for (std::size_t b = 0; b < ny; ++b) {
+      double sum = 0;
+      std::size_t count = 0;
+      for (std::size_t i = a * x.size() / nx; i < (a + 1) * x.size() / nx; ++i) {
+        for (std::size_t j = b * y.size() / ny; j < (b + 1) * y.size() / ny; ++j) {
+          const double z = apogee_m[i * y.size() + j];
+          if (std::isnan(z)) continue;
+          sum += z;
+          ++count;
+        }
+      }
+      columns[a][b] = count == 0 ? missing : sum / double(count);
     }
-    rows[i] = columns[i].data();
+    rows[a] = columns[a].data();
   }
-  plimagefr(rows.data(), static_cast<PLINT>(x.size()), static_cast<PLINT>(y.size()), x0, x1, y0,
-            y1, z_low, z_high, z_low, z_high, nullptr, nullptr);
+  plimagefr(rows.data(), static_cast<PLINT>(nx), static_cast<PLINT>(ny), x0, x1, y0, y1, z_low,
+            z_high, z_low, z_high, nullptr, nullptr);
   plcol0(ink);
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
   pllab(x_label.c_str(), y_label.c_str(), "");
