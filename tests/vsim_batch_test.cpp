@@ -105,6 +105,21 @@ TEST(Batch, RowEqualsFly) {
   EXPECT_NE(lines[2].find(",error,11,Division by zero,"), std::string::npos) << lines[2];
 }
 
+// JSON members stay unique: a carried column with no name, a repeated name
+// or the name of an output member is named by its position.
+TEST(Batch, CarriedJsonNamesAreUnique) {
+  const ProcessResult r =
+      volo_sim({"batch", "--format", "json"},
+               "burn,full,empty,thrust,diameter,drag,note,note,,inputs\n1,60,50,5,25,.75,a,b,c,d\n");
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const auto row = nlohmann::json::parse(r.output).at(0);
+  EXPECT_EQ(row["note"], "a");
+  EXPECT_EQ(row["column_8"], "b");
+  EXPECT_EQ(row["column_9"], "c");
+  EXPECT_EQ(row["column_10"], "d");
+  EXPECT_EQ(row["inputs"]["burn"], 1);
+}
+
 // A file of results can be flown again: its output columns are replaced.
 TEST(Batch, ResultsFlownAgain) {
   const std::string input = "id,burn,full,empty,thrust,diameter,drag\nA,1,60,50,5,25,.75\n";

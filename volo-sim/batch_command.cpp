@@ -35,6 +35,9 @@ struct BatchLayout {
   std::optional<std::size_t> rocket_column;  // rocket: grams without the motor
   std::vector<std::size_t> carried;          // input columns carried over (these two too)
   std::vector<std::string> carried_names;
+  // Their JSON member names: the header's, or column_N (N from 1) for a name
+  // that is empty, repeats an earlier one or is one of the output's.
+  std::vector<std::string> carried_json_names;
   std::size_t input_columns = 0;
 };
 
@@ -79,6 +82,11 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
     if (name == "rocket") layout.rocket_column = i;
     layout.carried.push_back(i);
     layout.carried_names.push_back(header[i]);
+    const std::string& json_name = header[i];
+    const auto& used = layout.carried_json_names;
+    const bool unusable = json_name.empty() || json_name == "inputs" ||
+                          std::find(used.begin(), used.end(), json_name) != used.end();
+    layout.carried_json_names.push_back(unusable ? "column_" + std::to_string(i + 1) : json_name);
   }
   // A motor file gives burn time, thrust and masses.
   std::string missing;
@@ -218,7 +226,7 @@ class BatchWriter {
         for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
           if (comma) out += ',';
           comma = true;
-          append_json_string(out, layout_.carried_names[k]);
+          append_json_string(out, layout_.carried_json_names[k]);
           out += ':';
           const std::size_t column = layout_.carried[k];
           if (column < fields.size()) {
