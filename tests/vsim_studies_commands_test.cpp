@@ -22,7 +22,10 @@ const std::vector<std::string> worked_example = {"--burn", "1",        "--full",
 ProcessResult volo_sim(std::vector<std::string> arguments, bool software = false) {
   ProcessOptions options;
   options.arguments = std::move(arguments);
-  options.environment = {{"NO87", software ? std::optional<std::string>("") : std::nullopt}};
+  options.environment = {{"NO87", software ? std::optional<std::string>("") : std::nullopt},
+                         {"LANG", "C.UTF-8"},
+                         {"LC_ALL", std::nullopt},
+                         {"LC_CTYPE", std::nullopt}};
   return run_process(VOLO_SIM_BINARY, options);
 }
 
@@ -289,7 +292,8 @@ TEST(PictureOptions, ChartIsAsWideAsTheTerminalSays) {
                                    "--samples", "100", "--chart"},
                                   worked_example),
                              c.width);
-    options.environment = {{"COLUMNS", c.columns_variable}};
+    options.environment = {{"COLUMNS", c.columns_variable}, {"LANG", "C.UTF-8"},
+                           {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}};
     const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
     ASSERT_EQ(r.status, 0) << r.errors;
     std::size_t axis_lines = 0;
@@ -300,6 +304,20 @@ TEST(PictureOptions, ChartIsAsWideAsTheTerminalSays) {
     }
     EXPECT_EQ(axis_lines, 1u);
   }
+}
+
+TEST(PictureOptions, ChartInAsciiOutsideUtf8Locales) {
+  ProcessOptions options;
+  options.arguments = with({"fly", "--drag", ".75", "--chart", "--width", "40"}, worked_example);
+  options.environment = {{"LANG", "C"}, {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}};
+  const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const std::size_t chart = r.output.find("height (m)\n178.7 +");
+  ASSERT_NE(chart, std::string::npos) << r.output;
+  for (std::size_t i = chart; i < r.output.size(); ++i) {
+    EXPECT_LT(static_cast<unsigned char>(r.output[i]), 0x80) << "at " << i - chart;
+  }
+  EXPECT_NE(r.output.find("acceleration (m/s^2)\n"), std::string::npos);
 }
 
 std::string read_file(const std::string& path) {

@@ -97,6 +97,30 @@ TEST(Chart, HistogramInEighthsOfACell) {
                });
 }
 
+TEST(Chart, AsciiForOtherLocales) {
+  const std::vector<double> values = {1, 2, 2, 3, 3, 3, 4, 4, 5, 9};
+  expect_lines(histogram_chart("apogee (m): 10 samples", values, "m", 30, 4, ChartGlyphs::ascii),
+               {
+                   "apogee (m): 10 samples",
+                   "3 +      #                    ",
+                   "  |   +  #   +                ",
+                   "  |.  #  #   #  .            .",
+                   "0 +#  #  #   #  #            #",
+                   "  +---------------------------",
+                   "   1                       9 m",
+               });
+  const std::vector<double> x = {0, 1, 2, 3}, y = {0, 3, 3, 0};
+  expect_lines(line_chart("height (m)", x, y, "s", 24, 3, ChartGlyphs::ascii),
+               {
+                   "height (m)",
+                   "3 +     ***********     ",
+                   "  |  ***           ***  ",
+                   "0 +**                 **",
+                   "  +---------------------",
+                   "   0                 3 s",
+               });
+}
+
 TEST(Chart, FillsTheWidthItIsGiven) {
   const FlightTrace trace = trace_flight(worked_example(), ArithmeticKind::software);
   std::vector<double> equal(100, 178.5);

@@ -9,6 +9,22 @@
 namespace volo::vsim {
 namespace {
 
+struct GlyphSet {
+  const char* tick;    // the left axis at a labelled row
+  const char* axis;    // the left axis elsewhere
+  const char* corner;  // where the two axes meet
+  const char* rule;    // the time axis
+  const char* bar[9];  // a bar's cell filled 0 to 8 eighths
+};
+
+constexpr GlyphSet unicode_glyphs = {
+    "┤", "│", "└", "─", {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"}};
+constexpr GlyphSet ascii_glyphs = {"+", "|", "+", "-", {" ", ".", ".", ".", "+", "+", "+", "+", "#"}};
+
+const GlyphSet& glyph_set(ChartGlyphs glyphs) {
+  return glyphs == ChartGlyphs::unicode ? unicode_glyphs : ascii_glyphs;
+}
+
 // The braille dot of column dx (0, 1) and row dy (0 to 3) of a cell.
 constexpr unsigned braille_dot[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
 
@@ -66,15 +82,16 @@ Frame make_frame(double low, double high, int width, int rows) {
 }
 
 // The row of the left axis and the plot cells.
-std::string framed_row(const Frame& f, std::size_t row, const std::string& cells) {
+std::string framed_row(const Frame& f, std::size_t row, const std::string& cells,
+                       const GlyphSet& g) {
   const bool labelled = !f.labels[row].empty();
-  return pad_left(f.labels[row], f.label_width) + " " + (labelled ? "┤" : "│") + cells;
+  return pad_left(f.labels[row], f.label_width) + " " + (labelled ? g.tick : g.axis) + cells;
 }
 
 void add_x_axis(std::vector<std::string>& lines, const Frame& f, double first, double last,
-                std::string_view unit) {
-  std::string axis = std::string(f.label_width + 1, ' ') + "└";
-  for (int i = 0; i < f.plot_width; ++i) axis += "─";
+                std::string_view unit, const GlyphSet& g) {
+  std::string axis = std::string(f.label_width + 1, ' ') + g.corner;
+  for (int i = 0; i < f.plot_width; ++i) axis += g.rule;
   lines.push_back(axis);
   const std::string left = chart_number(first, last - first);
   std::string right = chart_number(last, last - first);
@@ -144,7 +161,8 @@ std::string chart_number(double value, double range) {
 
 std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
                                     std::span<const double> y, std::string_view x_unit,
-                                    int width, int rows) {
+                                    int width, int rows, ChartGlyphs glyphs) {
+  const GlyphSet& g = glyph_set(glyphs);
   std::vector<std::string> lines{std::string(title)};
   if (x.empty()) return lines;
   const auto [low_it, high_it] = std::minmax_element(y.begin(), y.end());
@@ -178,15 +196,23 @@ std::vector<std::string> line_chart(std::string_view title, std::span<const doub
   }
   for (std::size_t row = 0; row < cells.size(); ++row) {
     std::string text;
-    for (unsigned bits : cells[row]) text += utf8(0x2800 + bits);
-    lines.push_back(framed_row(f, row, text));
+    for (unsigned bits : cells[row]) {
+      if (glyphs == ChartGlyphs::unicode) {
+        text += utf8(0x2800 + bits);
+      } else {
+        text += bits != 0 ? '*' : ' ';
+      }
+    }
+    lines.push_back(framed_row(f, row, text, g));
   }
-  add_x_axis(lines, f, x.front(), x.back(), x_unit);
+  add_x_axis(lines, f, x.front(), x.back(), x_unit, g);
   return lines;
 }
 
 std::vector<std::string> histogram_chart(std::string_view title, std::span<const double> values,
-                                         std::string_view unit, int width, int rows) {
+                                         std::string_view unit, int width, int rows,
+                                         ChartGlyphs glyphs) {
+  const GlyphSet& g = glyph_set(glyphs);
   std::vector<std::string> lines{std::string(title)};
   if (values.empty()) return lines;
   const auto [low_it, high_it] = std::minmax_element(values.begin(), values.end());
@@ -206,7 +232,6 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
     const auto bin = static_cast<std::size_t>((v - low) / (high - low) * f.plot_width);
     ++counts[std::min(bin, counts.size() - 1)];
   }
-  static const char* const eighths[] = {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
   for (int row = 0; row < rows; ++row) {
     std::string text;
     for (std::size_t count : counts) {
@@ -216,24 +241,26 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
                                       0.5);
       if (count > 0 && filled == 0) filled = 1;
       const long below = 8L * (rows - 1 - row);
-      text += eighths[std::clamp(filled - below, 0L, 8L)];
+      text += g.bar[std::clamp(filled - below, 0L, 8L)];
     }
-    lines.push_back(framed_row(f, static_cast<std::size_t>(row), text));
+    lines.push_back(framed_row(f, static_cast<std::size_t>(row), text, g));
   }
-  add_x_axis(lines, f, low, *high_it, unit);
+  add_x_axis(lines, f, low, *high_it, unit, g);
   return lines;
 }
 
-std::vector<std::string> flight_chart(const FlightTrace& trace, int width) {
+std::vector<std::string> flight_chart(const FlightTrace& trace, int width, ChartGlyphs glyphs) {
   constexpr int rows = 8;
   std::vector<std::string> lines;
   const auto add = [&](std::string_view title, const std::vector<double>& y) {
-    const std::vector<std::string> chart = line_chart(title, trace.time_s, y, "s", width, rows);
+    const std::vector<std::string> chart =
+        line_chart(title, trace.time_s, y, "s", width, rows, glyphs);
     lines.insert(lines.end(), chart.begin(), chart.end());
   };
   add("height (m)", trace.height_m);
   add("velocity (m/s)", trace.velocity_m_s);
-  add("acceleration (m/s²)", trace.acceleration_m_s2);
+  add(glyphs == ChartGlyphs::unicode ? "acceleration (m/s²)" : "acceleration (m/s^2)",
+      trace.acceleration_m_s2);
   return lines;
 }
 

@@ -28,6 +28,11 @@ struct FlightTrace {
 // flight that ends with a run-time error stops at its last complete pass.
 FlightTrace trace_flight(const FlightParameters& entered, ArithmeticKind kind);
 
+// The characters of a picture: Unicode braille, blocks and box lines, or
+// for a terminal whose locale is not UTF-8, ASCII ('*' for a cell with a dot
+// of the line, '#', '+' and '.' for a full, half and low part of a bar).
+enum class ChartGlyphs { unicode, ascii };
+
 // Narrowest picture drawn; a smaller width is taken as this.
 inline constexpr int chart_minimum_width = 24;
 
@@ -36,14 +41,17 @@ inline constexpr int chart_minimum_width = 24;
 // the first and last x under it. x ascends.
 std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
                                     std::span<const double> y, std::string_view x_unit,
-                                    int width, int rows);
+                                    int width, int rows,
+                                    ChartGlyphs glyphs = ChartGlyphs::unicode);
 
 // One bin per character column between the lowest and the highest value.
 std::vector<std::string> histogram_chart(std::string_view title, std::span<const double> values,
-                                         std::string_view unit, int width, int rows);
+                                         std::string_view unit, int width, int rows,
+                                         ChartGlyphs glyphs = ChartGlyphs::unicode);
 
 // Height, velocity and acceleration against time, one chart under another.
-std::vector<std::string> flight_chart(const FlightTrace& trace, int width);
+std::vector<std::string> flight_chart(const FlightTrace& trace, int width,
+                                      ChartGlyphs glyphs = ChartGlyphs::unicode);
 
 // A label with the decimals that show four digits of `range` (at most six).
 std::string chart_number(double value, double range);

@@ -237,7 +237,7 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
     out += '\n';
     for (const std::string& line :
          histogram_chart(title + " (" + std::to_string(apogees.size()) + " ran)", apogees, "m",
-                         chart_width(options.pictures), 10)) {
+                         chart_width(options.pictures), 10, chart_glyphs())) {
       out += line;
       out += '\n';
     }

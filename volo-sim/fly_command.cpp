@@ -125,7 +125,7 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
           out += "\nNo chart: the flight ended before its first step.\n";
         } else if (pictures.chart) {
           out += '\n';
-          for (const std::string& line : flight_chart(trace, chart_width(pictures))) {
+          for (const std::string& line : flight_chart(trace, chart_width(pictures), chart_glyphs())) {
             out += line;
             out += '\n';
           }

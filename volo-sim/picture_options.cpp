@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_display.h"
 #include "platform/standard_streams.h"
 #include "volo-sim/summary_format.h"
 
@@ -87,6 +88,10 @@ int chart_width(const PictureOptions& options) {
     if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
   }
   return 80;
+}
+
+ChartGlyphs chart_glyphs() {
+  return posix::locale_is_utf8() ? ChartGlyphs::unicode : ChartGlyphs::ascii;
 }
 
 std::string quantity_label(const QuantityInfo& quantity) {

@@ -38,6 +38,9 @@ void write_plot(const PictureOptions& options, Draw draw);
 // else COLUMNS, else 80.
 int chart_width(const PictureOptions& options);
 
+// Unicode where the locale is UTF-8, else ASCII.
+ChartGlyphs chart_glyphs();
+
 // The axis label of a quantity: "burn time (s)", ..., "drag factor".
 std::string quantity_label(const QuantityInfo& quantity);
 
