@@ -64,6 +64,8 @@ struct FlightOutcome {
 //       pass, or after its 1000th pass), after table_row of that row.
 //
 // Passes after a fault are never shown; a faulting pass is not shown either.
+// Without a step member the flight asks for faults only once a row, which
+// is what makes it cheaper to watch only the rows or nothing.
 struct NoObserver {};
 
 // What a flight shows an observer, and how it ended.
