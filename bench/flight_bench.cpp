@@ -2,6 +2,7 @@
 // C library's formatting.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -131,6 +132,36 @@ void simulate_flights(benchmark::State& state, ArithmeticKind kind,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// An observer of every step, as a summary of the flight keeps one: the
+// greatest height and velocity and when they were reached.
+struct Maxima {
+  std::uint32_t height = 0;
+  std::uint32_t velocity = 0;
+  int pass = 0;
+  void step(FlightPhase, int at, const FlightParameters&, const FlightState& s) {
+    const auto value = [](Single x) { return std::bit_cast<float>(x.bits()); };
+    if (value(s.height) > std::bit_cast<float>(height)) {
+      height = s.height.bits();
+      pass = at;
+    }
+    if (value(s.velocity) > std::bit_cast<float>(velocity)) velocity = s.velocity.bits();
+  }
+};
+
+void simulate_watched_flights(benchmark::State& state, ArithmeticKind kind,
+                              const std::vector<FlightParameters>& flights) {
+  if (kind_missing(state, kind)) return;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    Maxima maxima;
+    FlightOutcome outcome = simulate_flight(flights[next++ % flights.size()], kind, maxima);
+    benchmark::DoNotOptimize(outcome);
+    benchmark::DoNotOptimize(maxima);
+  }
+  state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
 const std::vector<FlightParameters> kWorkedExample = {worked_example()};
 const std::vector<FlightParameters> kVaried = varied_flights();
 
@@ -156,6 +187,10 @@ BENCHMARK_CAPTURE(simulate_flights, software, kSoftware, kWorkedExample)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(simulate_flights, x87_varied, kX87, kVaried)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(simulate_flights, software_varied, kSoftware, kVaried)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(simulate_watched_flights, x87, kX87, kWorkedExample)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(simulate_watched_flights, software, kSoftware, kWorkedExample)
     ->Unit(benchmark::kMicrosecond);
 
 std::vector<std::uint32_t> sample_values() {

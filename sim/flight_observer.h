@@ -124,7 +124,7 @@ void locate_fault(const Checkpoint& from, Effects& effects) {
   RecordingBackend<Kind>::clear();
   auto p = same_records<BasicFlightParameters<Recorded>>(from.parameters);
   auto s = same_records<BasicFlightState<Recorded>>(from.state);
-  DirectSink<Recorded, Effects> sink{effects, {}};
+  DirectSink<Recorded, Effects> sink{effects, {}, from.steps_shown};
   fly(from.stage, p, s, sink);
   if (sink.fault.found) {
     effects.outcome = {RecordingBackend<Kind>::fault_number(), sink.fault.phase, sink.fault.pass,

@@ -151,6 +151,7 @@ template <class Num, class Effects>
 struct DirectSink {
   Effects& effects;
   FaultPoint fault;
+  int steps_to_skip = 0;  // already shown by a run before this one
 
   using P = BasicFlightParameters<Num>;
   using S = BasicFlightState<Num>;
@@ -168,6 +169,10 @@ struct DirectSink {
   bool pass_done(FlightPhase phase, P& p, S& s) {
     if (stop_if_faulted(phase, counter_value(s.step_counter.bits()))) return false;
     if constexpr (Effects::sees_steps) {
+      if (steps_to_skip > 0) {
+        --steps_to_skip;
+        return true;
+      }
       return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
     }
     return true;
@@ -188,47 +193,51 @@ struct Checkpoint {
   FlightStage stage = FlightStage::set_up;
   FlightParameters parameters;
   FlightState state;
+  int steps_shown = 0;  // passes after it already shown to a step observer
 };
 
 // Runs the statements on the fast Num without a test per operation. Before
 // anything becomes visible it asks the arithmetic whether a fault was noted;
-// if so it stops, and `from` is the point after the last visible effect,
+// if so it stops, and `from` is the point after the last header or row,
 // from which the stretch can be run again. The point is saved at the head of
-// the first pass after a visible effect.
+// the first pass after one; passes shown to a step observer since then are
+// counted, so that the run again does not show them twice.
 template <class Num, class Effects>
 struct StretchSink {
   Effects& effects;
   Checkpoint from;
   bool faulted = false;
-  bool effect_since_saved = false;
+  bool row_since_saved = false;
 
   using P = BasicFlightParameters<Num>;
   using S = BasicFlightState<Num>;
 
   bool stop_if_faulted(const P& p, const S& s) {
     faulted = Num::backend::faulted_after(p, s);
-    effect_since_saved = true;
     return faulted;
   }
   bool set_up_done(P& p, S& s) {
     if (stop_if_faulted(p, s)) return false;
+    row_since_saved = true;
     return effects.set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
   void pass_start(FlightPhase phase, P& p, S& s) {
-    if (!effect_since_saved) return;
+    if (!row_since_saved) return;
     from = {phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting,
-            same_records<FlightParameters>(p), same_records<FlightState>(s)};
-    effect_since_saved = false;
+            same_records<FlightParameters>(p), same_records<FlightState>(s), 0};
+    row_since_saved = false;
   }
   bool pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
       if (stop_if_faulted(p, s)) return false;
+      ++from.steps_shown;
       return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
     }
     return true;
   }
   bool row(FlightPhase phase, P& p, S& s) {
     if (stop_if_faulted(p, s)) return false;
+    row_since_saved = true;
     return effects.row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
   bool final_row(P& p, S& s) {
