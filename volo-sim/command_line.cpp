@@ -117,7 +117,11 @@ int run_command_line(int argc, char** argv) {
       return static_cast<int>(ExitStatus::usage);
     }
     if (app.get_subcommands().empty()) {
-      fail_usage("expected a command: fly or batch (see volo-sim --help)");
+      std::string names;
+      for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + command->get_name();
+      }
+      fail_usage("expected a command: " + names + " (see volo-sim --help)");
     }
     standard_output().flush();
   } catch (const Failure& failure) {
