@@ -36,7 +36,11 @@ std::string rows_file(int count) {
     std::string text = row;
     if (i % 97 == 5) text.replace(0, text.find(','), bad[(i / 97) % 5]);
     out << "r" << i << "," << text;
-    if (i % 3 != 0) out << ",note " << i;  // short rows leave the last column out
+    if (i % 5 == 1) {
+      out << ",1.6\" tube";  // a quote in an unquoted field's text
+    } else if (i % 3 != 0) {
+      out << ",note " << i;  // the others leave the last column out
+    }
     out << (i % 2 ? "\r\n" : "\n");
   }
   return out.str();
@@ -73,7 +77,9 @@ TEST(Batch, RowsInOrderColumnsCarriedBadRowsReported) {
     const std::string number = std::to_string(i);
     EXPECT_EQ(row["id"], std::string("r").append(number));
     EXPECT_EQ(row["name"], std::string("rocket, ").append(number).append(" \"r\""));
-    if (i % 3 != 0) {
+    if (i % 5 == 1) {
+      EXPECT_EQ(row["note"], "1.6\" tube");
+    } else if (i % 3 != 0) {
       EXPECT_EQ(row["note"], std::string("note ").append(number));
     } else {
       EXPECT_TRUE(row["note"].is_null());

@@ -120,10 +120,9 @@ bool CsvReader::next(std::vector<std::string>& fields) {
                  std::string(1, static_cast<char>(c)) + "'",
              line_);
       }
-      if (c == '"') {
-        if (field.find_first_not_of(" \t") != std::string::npos) {
-          fail("a quote inside an unquoted field; expected the whole field in quotes", line_);
-        }
+      // A quote opens a quoted field at its start (after blanks); inside the
+      // text of an unquoted field it is a plain character (25" tube).
+      if (c == '"' && field.find_first_not_of(" \t") == std::string::npos) {
         field.clear();
         quoted = in_quotes = true;
         continue;

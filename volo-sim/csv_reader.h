@@ -19,9 +19,10 @@ class CsvReader {
   CsvReader(std::FILE* file, std::string name);
 
   // The next record's fields; false at the end of the input. Lines that are
-  // empty are skipped. A quoted field still open at the end of the input, a
-  // quote inside an unquoted field's text, a record longer than the limit,
-  // or a read error is a Failure (input_output) naming the line.
+  // empty are skipped; a quote inside the text of an unquoted field is kept
+  // as it stands. A quoted field still open at the end of the input, text
+  // after a closing quote, a record longer than the limit, or a read error is
+  // a Failure (input_output) naming the line.
   bool next(std::vector<std::string>& fields);
 
   // The bytes read from the file so far; may be asked from any thread.
