@@ -43,7 +43,8 @@ Single below_next_whole(Single stored, Single floor, const ArithmeticOps& ops) {
                                                                                 : next_below(stored);
 }
 
-// What the flight showed, step by step.
+// What the flight showed, step by step; with KeepsRows also its rows.
+template <bool KeepsRows>
 class FlightWatcher {
  public:
   FlightWatcher(ArithmeticKind kind, int every, std::vector<FlightRow>* rows)
@@ -72,14 +73,14 @@ class FlightWatcher {
       }
       if (phase == FlightPhase::coasting && pass == coasting_steps) coast_limit_ = true;
     }
-    if (rows_ != nullptr && !rows_ended_ && ++row_count_ == every_) {
+    if (KeepsRows && !rows_ended_ && ++row_count_ == every_) {
       row_count_ = 0;
       add_row(parameters, state, false);
     }
   }
 
   void final_row(const FlightParameters& parameters, const FlightState& state) {
-    if (rows_ != nullptr && !rows_ended_) add_row(parameters, state, true);
+    if (KeepsRows && !rows_ended_) add_row(parameters, state, true);
   }
 
   void sum_up(const Quantities& quantities, const FlightOutcome& outcome, FlightSummary& s) const {
@@ -216,14 +217,20 @@ std::string_view status_name(FlightStatus status) {
 
 FlightRecord fly(const Quantities& quantities, ArithmeticKind kind, int every) {
   FlightRecord record;
-  FlightWatcher watcher(kind, every, every > 0 ? &record.rows : nullptr);
-  record.outcome = simulate_flight(quantities.entered, kind, watcher);
-  watcher.sum_up(quantities, record.outcome, record.summary);
+  if (every > 0) {
+    FlightWatcher<true> watcher(kind, every, &record.rows);
+    record.outcome = simulate_flight(quantities.entered, kind, watcher);
+    watcher.sum_up(quantities, record.outcome, record.summary);
+  } else {
+    FlightWatcher<false> watcher(kind, 0, nullptr);
+    record.outcome = simulate_flight(quantities.entered, kind, watcher);
+    watcher.sum_up(quantities, record.outcome, record.summary);
+  }
   return record;
 }
 
 FlightSummary summarize_flight(const Quantities& quantities, ArithmeticKind kind) {
-  FlightWatcher watcher(kind, 0, nullptr);
+  FlightWatcher<false> watcher(kind, 0, nullptr);
   const FlightOutcome outcome = simulate_flight(quantities.entered, kind, watcher);
   FlightSummary summary;
   watcher.sum_up(quantities, outcome, summary);
