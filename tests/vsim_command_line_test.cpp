@@ -155,5 +155,27 @@ TEST(Fly, EveryStepEndsWithTheFinalRowTwiceOnlyAtTheCoastLimit) {
   EXPECT_NE(example[1241], example[1242]);
 }
 
+// A cadence of N: the rows after steps N, 2N, ... of all steps counted on
+// across both phases, then the final row; the same rows as every step's.
+TEST(Fly, EveryNthStepIsASubsetOfEveryStep) {
+  const auto rows = [](const std::string& every) {
+    const ProcessResult r = volo_sim(
+        {"fly", "1", "60", "50", "5", "25", ".75", "--every", every, "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return nlohmann::json::parse(r.output)["rows"];
+  };
+  const auto all = rows("1");
+  ASSERT_EQ(all.size(), 1243u);  // 1242 steps and the final row
+  for (int every : {7, 100, 250, 5000}) {
+    const auto some = rows(std::to_string(every));
+    const std::size_t steps = all.size() - 1;
+    ASSERT_EQ(some.size(), steps / every + 1) << every;
+    for (std::size_t k = 0; k + 1 < some.size(); ++k) {
+      EXPECT_EQ(some[k], all[(k + 1) * every - 1]) << every << " row " << k;
+    }
+    EXPECT_EQ(some.back(), all.back()) << every;
+  }
+}
+
 }  // namespace
 }  // namespace volo::testing
