@@ -33,7 +33,10 @@ constexpr const char* two_motors =
     "   0.4 0\r\n"
     "B6 18 50 0-4 0.004 0.012 Test\r\n"
     "0.25 12 ; the peak\r\n"
-    "0.5 0";  // no line end after the last line
+    "0.5 0\r\n"
+    "1/2A3 13 45 2-4 0.0016 0.0056 Test\n"  // a name beginning with a digit
+    "0.1 2\n"
+    "0.3 0";  // no line end after the last line
 
 float f(Single s) { return std::bit_cast<float>(s.bits()); }
 
@@ -56,7 +59,9 @@ TEST(MotorFile, CurveBurnTimeImpulseAndMasses) {
 TEST(MotorFile, SeveralMotorsCrLfTabsCommentsAndNoLastLineEnd) {
   std::istringstream in(two_motors);
   const std::vector<vsim::Motor> motors = vsim::parse_motor_file(in, "two.eng");
-  ASSERT_EQ(motors.size(), 2u);
+  ASSERT_EQ(motors.size(), 3u);
+  EXPECT_EQ(motors[2].name, "1/2A3");
+  EXPECT_EQ(motors[2].burn_time_s(), 0.3);
   EXPECT_EQ(motors[0].name, "A3");
   EXPECT_TRUE(motors[0].plugged);
   EXPECT_TRUE(motors[0].delays_s.empty());
@@ -168,8 +173,10 @@ TEST_F(MotorQuantities, Errors) {
   };
   const std::string two = directory.file("two.eng");
   const std::vector<Case> cases{
-      {two, "20", vsim::ExitStatus::usage, two + " holds 2 motors (A3, B6); pick one with " + two + ":NAME"},
-      {two + ":C1", "20", vsim::ExitStatus::usage, two + " holds no motor named C1; its motors: A3, B6"},
+      {two, "20", vsim::ExitStatus::usage,
+       two + " holds 3 motors (A3, B6, 1/2A3); pick one with " + two + ":NAME"},
+      {two + ":C1", "20", vsim::ExitStatus::usage,
+       two + " holds no motor named C1; its motors: A3, B6, 1/2A3"},
       {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--motor needs --rocket G"},
       {directory.file("none.eng"), "20", vsim::ExitStatus::input_output,
        directory.file("none.eng") + ": cannot be opened for reading"},

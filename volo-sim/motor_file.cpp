@@ -99,7 +99,12 @@ class MotorReader {
       if (comment != std::string_view::npos) text = text.substr(0, comment);
       const std::vector<std::string_view> fields = split_fields(text);
       if (fields.empty()) continue;
-      if (starts_like_number(fields.front())) {
+      // A thrust point begins with a number; a header with a name, which may
+      // begin with a digit too (1/2A6). A short line that looks numeric is a
+      // point whose number is wrong.
+      const bool point = parse_decimal(fields.front()).has_value() ||
+                         (fields.size() <= 2 && starts_like_number(fields.front()));
+      if (point) {
         if (motors_.empty()) {
           fail("expected a header line (" + std::string(header_fields) +
                ") before the thrust curve, found \"" + std::string(fields.front()) + "\"");
