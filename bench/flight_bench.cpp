@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "console/arithmetic.h"
@@ -13,6 +14,7 @@
 #include "console/run.h"
 #include "platform/simulated_pc.h"
 #include "sim/flight_model.h"
+#include "sim/flight_group.h"
 #include "sim/flight_observer.h"
 
 namespace volo {
@@ -162,6 +164,43 @@ void simulate_watched_flights(benchmark::State& state, ArithmeticKind kind,
                                                  benchmark::Counter::kIsRate);
 }
 
+// Blocks of 256 flights, as volo-sim works its jobs: flown one at a time, or
+// side by side (simulate_flights), without an observer or with one of every
+// step. `flights` counts flights per second of one core.
+template <class Observer>
+void flight_blocks(benchmark::State& state, ArithmeticKind kind,
+                   const std::vector<FlightParameters>& flights, bool grouped) {
+  if (kind_missing(state, kind)) return;
+  constexpr std::size_t kBlock = 256;
+  std::vector<FlightParameters> block(kBlock);
+  std::vector<Observer> observers(kBlock);
+  std::vector<FlightOutcome> outcomes(kBlock);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    for (FlightParameters& p : block) p = flights[next++ % flights.size()];
+    std::fill(observers.begin(), observers.end(), Observer{});
+    if (grouped) {
+      simulate_flights(std::span<const FlightParameters>(block), kind, std::span(observers),
+                       std::span(outcomes));
+    } else {
+      for (std::size_t i = 0; i < kBlock; ++i) outcomes[i] = simulate_flight(block[i], kind, observers[i]);
+    }
+    benchmark::DoNotOptimize(outcomes.data());
+    benchmark::DoNotOptimize(observers.data());
+  }
+  state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void blocks(benchmark::State& state, ArithmeticKind kind,
+            const std::vector<FlightParameters>& flights, bool grouped) {
+  flight_blocks<NoObserver>(state, kind, flights, grouped);
+}
+void watched_blocks(benchmark::State& state, ArithmeticKind kind,
+                    const std::vector<FlightParameters>& flights, bool grouped) {
+  flight_blocks<Maxima>(state, kind, flights, grouped);
+}
+
 const std::vector<FlightParameters> kWorkedExample = {worked_example()};
 const std::vector<FlightParameters> kVaried = varied_flights();
 
@@ -192,6 +231,23 @@ BENCHMARK_CAPTURE(simulate_watched_flights, x87, kX87, kWorkedExample)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(simulate_watched_flights, software, kSoftware, kWorkedExample)
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_CAPTURE(blocks, x87_single_varied, kX87, kVaried, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(blocks, x87_grouped_varied, kX87, kVaried, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, x87_single_varied, kX87, kVaried, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, x87_grouped_varied, kX87, kVaried, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, x87_single, kX87, kWorkedExample, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, x87_grouped, kX87, kWorkedExample, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, software_single_varied, kSoftware, kVaried, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(watched_blocks, software_grouped_varied, kSoftware, kVaried, true)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint32_t> sample_values() {
   std::mt19937 random(7);

@@ -65,7 +65,12 @@ struct FlightOutcome {
 //
 // Passes after a fault are never shown; a faulting pass is not shown either.
 // Without a step member the flight asks for faults only once a row, which
-// is what makes it cheaper to watch only the rows or nothing.
+// is what makes it cheaper to watch only the rows or nothing. An observer
+// that throws away what it made of the steps when the flight faults may say
+//   static constexpr bool steps_after_fault_harmless = true;
+// the flight then asks for faults only once a row with a step member too,
+// and the passes after a fault up to the next row may be shown to it (never
+// a row or the final row; the outcome is the same).
 struct NoObserver {};
 
 // What a flight shows an observer, and how it ended.
@@ -79,6 +84,13 @@ struct ObserverEffects {
       requires(Observer& o, const FlightParameters& p, const FlightState& s) {
         o.step(FlightPhase::powered, 1, p, s);
       };
+  static constexpr bool steps_after_fault_harmless = [] {
+    if constexpr (requires { Observer::steps_after_fault_harmless; }) {
+      return Observer::steps_after_fault_harmless;
+    } else {
+      return false;
+    }
+  }();
 
   bool set_up(const FlightParameters& p, const FlightState& s) {
     if constexpr (requires { observer.setup(p, s); }) observer.setup(p, s);

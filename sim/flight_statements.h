@@ -137,6 +137,22 @@ bool noted_fault() {
 //   bool row(phase, p, s); bool final_row(p, s).
 // A false stops the flight. Effects are the program's table or an observer.
 
+// Whether the fast flight asks for a fault after every pass shown to a step
+// observer. It does, so that no pass after a fault is shown, unless the
+// effects declare `steps_after_fault_harmless`: what they make of steps is
+// thrown away when the flight faults, so a fault is asked for only where
+// something else becomes visible (a row, the final row).
+template <class Effects>
+constexpr bool checks_each_step() {
+  if constexpr (!Effects::sees_steps) {
+    return false;
+  } else if constexpr (requires { Effects::steps_after_fault_harmless; }) {
+    return !Effects::steps_after_fault_harmless;
+  } else {
+    return true;
+  }
+}
+
 // Where a stretch run stopped on a fault.
 struct FaultPoint {
   bool found = false;
@@ -208,6 +224,7 @@ struct StretchSink {
   Checkpoint from;
   bool faulted = false;
   bool row_since_saved = false;
+  int steps_to_skip = 0;  // passes after `from` already shown by a run before this one
 
   using P = BasicFlightParameters<Num>;
   using S = BasicFlightState<Num>;
@@ -229,7 +246,13 @@ struct StretchSink {
   }
   bool pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
-      if (stop_if_faulted(p, s)) return false;
+      if constexpr (checks_each_step<Effects>()) {
+        if (stop_if_faulted(p, s)) return false;
+      }
+      if (steps_to_skip > 0) {
+        --steps_to_skip;
+        return true;
+      }
       ++from.steps_shown;
       return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
     }
@@ -260,6 +283,21 @@ std::optional<Checkpoint> fly_fast(FlightParameters& p, FlightState& s, Effects&
   if (stretches.faulted) return stretches.from;
   p = same_records<FlightParameters>(fast_p);
   s = same_records<FlightState>(fast_s);
+  return std::nullopt;
+}
+
+// The same from a point of the flight (its stage, its records, the passes
+// after it already shown to a step observer), for a flight begun elsewhere.
+// The result is as for fly_fast.
+template <class Fast, class Effects>
+std::optional<Checkpoint> fly_fast_from(const Checkpoint& point, Effects& effects) {
+  StretchSink<Fast, Effects> stretches{effects, point};
+  stretches.steps_to_skip = point.steps_shown;
+  auto fast_p = same_records<BasicFlightParameters<Fast>>(point.parameters);
+  auto fast_s = same_records<BasicFlightState<Fast>>(point.state);
+  Fast::backend::clear();
+  fly(point.stage, fast_p, fast_s, stretches);
+  if (stretches.faulted) return stretches.from;
   return std::nullopt;
 }
 

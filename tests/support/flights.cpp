@@ -1,11 +1,55 @@
 #include "tests/support/flights.h"
 
+#include <bit>
+#include <cmath>
+#include <random>
 #include <sstream>
 
 #include "tests/support/simulated_run.h"
 #include "tests/support/values.h"
 
 namespace volo::testing {
+
+FlightParameters random_flight(std::uint64_t index) {
+  std::mt19937_64 random(0xF11E5EEDull ^ (index * 0x9E3779B97F4A7C15ull));
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  auto wild = [&]() -> Single {
+    switch (random() % 8) {
+      case 0: return single(0);
+      case 1: return Single::from_bits(static_cast<std::uint32_t>(random()) & 0x807FFFFF);
+      case 2: return single(std::ldexp(between(1, 2), static_cast<int>(random() % 255) - 127));
+      default: {
+        const float v = std::ldexp(between(1, 2), static_cast<int>(random() % 60) - 20);
+        return single(random() % 5 == 0 ? -v : v);
+      }
+    }
+  };
+  if (random() % 10 < 7) {
+    const float full = between(10, 2000);
+    FlightParameters p{single(between(0.1f, 5)), single(full),
+                       single(full * between(0.5f, 1)), single(between(1, 300)),
+                       single(between(5, 120)), single(between(0.2f, 1.5f))};
+    switch (random() % 40) {
+      case 0: p.mass_full = single(0); break;
+      case 1: p.mass_empty = single(0); break;
+      case 2: p.burn_time = single(0); break;
+      case 3: p.drag_factor = single(0); break;
+      default: break;
+    }
+    return p;
+  }
+  return {wild(), wild(), wild(), wild(), wild(), wild()};
+}
+
+std::string describe(const FlightParameters& p) {
+  std::string text;
+  for (Single x : {p.burn_time, p.mass_full, p.mass_empty, p.thrust, p.diameter, p.drag_factor}) {
+    text += std::to_string(std::bit_cast<float>(x.bits())) + " ";
+  }
+  return text;
+}
 
 FlightParameters worked_example() {
   return {single(1), single(60), single(50), single(5), single(25), single(0.75f)};

@@ -2,6 +2,7 @@
 // simulated PC with its table read back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@
 namespace volo::testing {
 
 FlightParameters worked_example();
+
+// Flight `index` of a fixed random set: most in the ranges of model rockets
+// (about one in ten of those faulting), the rest any finite values, from
+// tiny to huge, with zeros, signs and subnormal values, so that faults,
+// underflows and rows beyond the binary32 range all come up.
+FlightParameters random_flight(std::uint64_t index);
+
+// The six quantities as text, for a failure message.
+std::string describe(const FlightParameters& p);
 
 using Row = std::vector<long long>;
 

@@ -1,0 +1,216 @@
+// Independent flights flown side by side on one core. One flight's pass is
+// a chain of dependent operations whose latency leaves most of the core
+// idle; the passes of two flights computed in the same loop overlap.
+//
+// The statements are the flight's own (flight_statements.h), run on a lane
+// type (console/flight_lanes.h). Every flight has the same 1000 powered
+// passes with rows at the same passes, so the lanes keep together through
+// them; in the coasting phase they part when one lane's velocity stops being
+// positive before another's, and any fault (the fault record is one for the
+// group) stops the group too. Each lane then finishes on its own on the
+// single flight's path, from a point where the group's records are known to
+// be right for it:
+//   - a fault: from the head of the first pass after the last row (or the
+//     set-up), with the passes since shown to a step observer counted, so
+//     the flight that runs the stretch again shows none of them twice;
+//   - lanes that part without a fault: from the head of the coasting pass in
+//     which they parted, of which nothing was shown.
+// An observer therefore sees, lane by lane, exactly the calls that a flight
+// of its own would give it.
+#pragma once
+
+#include <array>
+#include <span>
+#include <utility>
+
+#include "console/flight_lanes.h"
+#include "sim/flight_observer.h"
+
+namespace volo {
+
+// Why a group stopped before its final row.
+enum class GroupStop { none, set_up_fault, fault, parted };
+
+template <class G, class Effects>
+struct GroupSink {
+  static constexpr int K = G::lanes;
+  using P = BasicFlightParameters<G>;
+  using S = BasicFlightState<G>;
+
+  std::array<Effects*, K> effects;
+  std::array<bool, K> live{};  // still to be shown its flight
+  int lives = K;
+  GroupStop stop = GroupStop::none;
+
+  // The point after the last header or row.
+  FlightStage saved_stage = FlightStage::powered;
+  P saved_p;
+  S saved_s;
+  int steps_shown = 0;
+  bool row_since_saved = false;
+  // The head of the current coasting pass (the parameters do not change in
+  // the coasting phase).
+  S pass_head;
+
+  bool faulted(const P& p, const S& s) { return G::backend::faulted_after(p, s); }
+
+  // A lane whose effects ended its flight (an overflowing row) is shown
+  // nothing more; the group goes on while any lane is live.
+  template <class Show>
+  bool each_live(Show&& show) {
+    for (int i = 0; i < K; ++i) {
+      if (live[i] && !show(*effects[i], i)) {
+        live[i] = false;
+        --lives;
+      }
+    }
+    return lives > 0;
+  }
+
+  bool set_up_done(P& p, S& s) {
+    if (faulted(p, s)) {
+      stop = GroupStop::set_up_fault;
+      return false;
+    }
+    row_since_saved = true;
+    return each_live([&](Effects& e, int i) {
+      return e.set_up(lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+    });
+  }
+  void pass_start(FlightPhase phase, P& p, S& s) {
+    if (row_since_saved) {
+      saved_stage = phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting;
+      saved_p = p;
+      saved_s = s;
+      steps_shown = 0;
+      row_since_saved = false;
+    }
+    if (phase == FlightPhase::coasting) pass_head = s;
+  }
+  bool pass_done(FlightPhase phase, P& p, S& s) {
+    if constexpr (Effects::sees_steps) {
+      if constexpr (checks_each_step<Effects>()) {
+        if (faulted(p, s)) {
+          stop = GroupStop::fault;
+          return false;
+        }
+      }
+      ++steps_shown;
+      return each_live([&](Effects& e, int i) {
+        return e.step(phase, lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+      });
+    }
+    return true;
+  }
+  bool row(FlightPhase phase, P& p, S& s) {
+    if (faulted(p, s)) {
+      stop = GroupStop::fault;
+      return false;
+    }
+    row_since_saved = true;
+    return each_live([&](Effects& e, int i) {
+      return e.row(phase, lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+    });
+  }
+  bool final_row(P& p, S& s) {
+    // Lanes that parted left the loop on the test they disagreed on.
+    if (faulted(p, s) || t_lanes_disagreed) {
+      stop = faulted(p, s) ? GroupStop::fault : GroupStop::parted;
+      return false;
+    }
+    return each_live([&](Effects& e, int i) {
+      e.final_row(lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+      return false;  // done
+    });
+  }
+};
+
+// One flight's rest on the single path: fast, and run again on the recording
+// arithmetic of Kind where it faults.
+template <class Fast, ArithmeticKind Kind, class Effects>
+void finish_flight(const Checkpoint& point, Effects& effects) {
+  if (std::optional<Checkpoint> from = fly_fast_from<Fast>(point, effects)) {
+    locate_fault<Kind>(*from, effects);
+  }
+}
+
+// The K flights of `entered` on the backend of the lane type G, each shown to
+// its effects. The caller has set the arithmetic up for the flight (the x87
+// unit's settings).
+template <class G, ArithmeticKind Kind, class Effects>
+void fly_group(std::span<const FlightParameters, G::lanes> entered,
+               std::span<Effects*, G::lanes> effects) {
+  using Fast = Number<typename G::backend>;
+  constexpr int K = G::lanes;
+  GroupSink<G, Effects> sink;
+  for (int i = 0; i < K; ++i) {
+    sink.effects[i] = effects[i];
+    sink.live[i] = true;
+  }
+  BasicFlightParameters<G> p;
+  BasicFlightState<G> s;
+  for (int i = 0; i < K; ++i) set_lane_record(p, i, entered[i]);
+  G::backend::clear();
+  t_lanes_disagreed = false;
+  fly(FlightStage::set_up, p, s, sink);
+
+  for (int i = 0; i < K; ++i) {
+    if (!sink.live[i]) continue;
+    switch (sink.stop) {
+      case GroupStop::none:
+        break;
+      case GroupStop::set_up_fault:
+        finish_flight<Fast, Kind>({FlightStage::set_up, entered[i], FlightState{}, 0}, *effects[i]);
+        break;
+      case GroupStop::fault:
+        finish_flight<Fast, Kind>(
+            {sink.saved_stage, lane_record<BasicFlightParameters<G>, FlightParameters>(sink.saved_p, i),
+             lane_record<BasicFlightState<G>, FlightState>(sink.saved_s, i), sink.steps_shown},
+            *effects[i]);
+        break;
+      case GroupStop::parted:
+        finish_flight<Fast, Kind>(
+            {FlightStage::coasting, lane_record<BasicFlightParameters<G>, FlightParameters>(p, i),
+             lane_record<BasicFlightState<G>, FlightState>(sink.pass_head, i), 0},
+            *effects[i]);
+        break;
+    }
+  }
+}
+
+// How many flights the coprocessor flies side by side: two overlap their
+// chains; a third finds the unit's eight registers too few. The software
+// arithmetic gains nothing from it (its operations already keep the integer
+// units busy), so it flies one at a time.
+inline constexpr int kCoprocessorLanes = 2;
+
+// The flights of `parameters` as simulate_flight flies each, observer i
+// watching flight i and outcomes[i] its outcome: the same calls, values and
+// outcomes, fewer seconds.
+template <class Observer>
+void simulate_flights(std::span<const FlightParameters> parameters, ArithmeticKind kind,
+                      std::span<Observer> observers, std::span<FlightOutcome> outcomes) {
+  std::size_t done = 0;
+#ifdef VOLO_X87_FLIGHT_ARITHMETIC
+  if (kind == ArithmeticKind::coprocessor) {
+    constexpr int K = kCoprocessorLanes;
+    X87Backend::Session session;
+    for (; done + K <= parameters.size(); done += K) {
+      auto effects = [&]<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<ObserverEffects<Observer>, K>{
+            ObserverEffects<Observer>{observers[done + I], kind, {}}...};
+      }(std::make_index_sequence<K>{});
+      std::array<ObserverEffects<Observer>*, K> each;
+      for (int i = 0; i < K; ++i) each[i] = &effects[i];
+      fly_group<Lanes<X87Backend, K>, ArithmeticKind::coprocessor>(
+          parameters.subspan(done).template first<K>(), std::span(each));
+      for (int i = 0; i < K; ++i) outcomes[done + i] = effects[i].outcome;
+    }
+  }
+#endif
+  for (; done < parameters.size(); ++done) {
+    outcomes[done] = simulate_flight(parameters[done], kind, observers[done]);
+  }
+}
+
+}  // namespace volo

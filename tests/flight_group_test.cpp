@@ -1,0 +1,239 @@
+// Flights flown side by side against the same flights flown one at a time:
+// every call an observer gets (hook, phase, pass, records, row values) and
+// the outcome, lane by lane, bit for bit. The flights are random (faults
+// before, in and after the set-up, rows that overflow, coasting phases of
+// every length, so that lanes part at any pass), in groups of two and three
+// on the coprocessor's arithmetic and of two on the software one.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sim/flight_group.h"
+#include "tests/support/flights.h"
+#include "tests/support/values.h"
+
+namespace volo::testing {
+namespace {
+
+// One call to an observer.
+struct Call {
+  char hook;  // s: setup, p: step, r: table_row, f: final_row
+  FlightPhase phase = FlightPhase::powered;
+  int pass = 0;
+  std::array<std::uint32_t, 19> records{};
+  std::array<std::uint32_t, 11> row{};  // stored, printed, overflow column
+  bool operator==(const Call&) const = default;
+};
+
+std::array<std::uint32_t, 19> words(const FlightParameters& p, const FlightState& s) {
+  const auto a = std::bit_cast<std::array<std::uint32_t, 6>>(p);
+  const auto b = std::bit_cast<std::array<std::uint32_t, 13>>(s);
+  std::array<std::uint32_t, 19> all;
+  std::copy(a.begin(), a.end(), all.begin());
+  std::copy(b.begin(), b.end(), all.begin() + 6);
+  return all;
+}
+
+// Every hook, each call written down.
+struct Recorder {
+  std::vector<Call> calls;
+  void setup(const FlightParameters& p, const FlightState& s) { calls.push_back({'s', {}, 0, words(p, s)}); }
+  void step(FlightPhase phase, int pass, const FlightParameters& p, const FlightState& s) {
+    calls.push_back({'p', phase, pass, words(p, s)});
+  }
+  void table_row(const FlightParameters& p, const FlightState& s, const TableRowValues& v) {
+    Call call{'r', {}, 0, words(p, s)};
+    for (int i = 0; i < 5; ++i) {
+      call.row[i] = v.stored[i].bits();
+      call.row[5 + i] = v.printed[i].bits();
+    }
+    call.row[10] = static_cast<std::uint32_t>(v.overflow_column);
+    calls.push_back(call);
+  }
+  void final_row(const FlightParameters& p, const FlightState& s) { calls.push_back({'f', {}, 0, words(p, s)}); }
+};
+
+// Rows and the final row only: the flight asks for faults once a row.
+struct RowRecorder {
+  std::vector<Call> calls;
+  void table_row(const FlightParameters& p, const FlightState& s, const TableRowValues&) {
+    calls.push_back({'r', {}, 0, words(p, s)});
+  }
+  void final_row(const FlightParameters& p, const FlightState& s) { calls.push_back({'f', {}, 0, words(p, s)}); }
+};
+
+// Steps that may go on after a fault up to the next row.
+struct LenientRecorder : Recorder {
+  static constexpr bool steps_after_fault_harmless = true;
+};
+
+bool same_outcome(const FlightOutcome& a, const FlightOutcome& b) {
+  return a.error_number == b.error_number && a.phase == b.phase && a.pass == b.pass &&
+         a.in_row == b.in_row && a.final_row == b.final_row;
+}
+
+// Where two call lists first differ, or an empty text.
+std::string difference(const std::vector<Call>& grouped, const std::vector<Call>& single) {
+  const std::size_t n = std::min(grouped.size(), single.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!(grouped[i] == single[i])) {
+      return "call " + std::to_string(i) + " differs (" + grouped[i].hook + " pass " +
+             std::to_string(grouped[i].pass) + " against " + single[i].hook + " pass " +
+             std::to_string(single[i].pass) + ")";
+    }
+  }
+  if (grouped.size() != single.size()) {
+    return std::to_string(grouped.size()) + " calls grouped, " + std::to_string(single.size()) +
+           " alone";
+  }
+  return "";
+}
+
+// The lanes of G fly `flights` in groups; each flight is then flown alone by
+// simulate_flight and must have given its observer the same calls.
+template <class G, ArithmeticKind Kind, class Observer>
+int compare_groups(const std::vector<FlightParameters>& flights) {
+  constexpr int K = G::lanes;
+  int mismatches = 0;
+  for (std::size_t first = 0; first + K <= flights.size(); first += K) {
+    std::array<Observer, K> observers;
+    std::array<ObserverEffects<Observer>, K> effects = [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return std::array<ObserverEffects<Observer>, K>{
+          ObserverEffects<Observer>{observers[I], Kind, {}}...};
+    }(std::make_index_sequence<K>{});
+    std::array<ObserverEffects<Observer>*, K> each;
+    for (int i = 0; i < K; ++i) each[i] = &effects[i];
+    const std::span<const FlightParameters, K> group(flights.data() + first, K);
+    if constexpr (Kind == ArithmeticKind::coprocessor) {
+      X87Backend::Session session;
+      fly_group<G, Kind>(group, std::span(each));
+    } else {
+      fly_group<G, Kind>(group, std::span(each));
+    }
+    for (int i = 0; i < K; ++i) {
+      Observer alone;
+      const FlightOutcome outcome = simulate_flight(group[i], Kind, alone);
+      std::string why = difference(observers[i].calls, alone.calls);
+      if (why.empty() && !same_outcome(effects[i].outcome, outcome)) why = "outcome differs";
+      if (!why.empty() && ++mismatches <= 5) {
+        ADD_FAILURE() << "flight " << first + i << " (" << describe(group[i]) << ") of a group of "
+                      << K << ": " << why;
+      }
+    }
+  }
+  return mismatches;
+}
+
+// The random set; the worked example beside a few of them; and flights
+// whose velocity in km/h overflows a row of the powered phase (row 1 to
+// 10), each beside a random flight.
+std::vector<FlightParameters> flights(std::uint64_t first, int count) {
+  std::vector<FlightParameters> list;
+  for (int i = 0; i < count; ++i) list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < 12; ++i) {
+    list.push_back(worked_example());
+    list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
+  }
+  for (int i = 0; i < 40; ++i) {
+    list.push_back({single(10), single(1000), single(1000), single(1e37f * (1 + 0.25f * static_cast<float>(i))),
+                    single(25), single(i % 2 == 0 ? 0.0f : 1e-30f)});
+    list.push_back(random_flight(first + 100 + static_cast<std::uint64_t>(i)));
+  }
+  return list;
+}
+
+#ifdef VOLO_X87_FLIGHT_ARITHMETIC
+TEST(FlightGroup, CoprocessorPairsShowWhatSingleFlightsShow) {
+  const auto set = flights(0, 3000);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, Recorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, RowRecorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
+}
+
+TEST(FlightGroup, CoprocessorTriplesShowWhatSingleFlightsShow) {
+  const auto set = flights(5000, 1200);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 3>, ArithmeticKind::coprocessor, Recorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 3>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
+}
+#endif
+
+TEST(FlightGroup, SoftwarePairsShowWhatSingleFlightsShow) {
+  const auto set = flights(10000, 1500);
+  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, Recorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, RowRecorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, LenientRecorder>(set)), 0);
+}
+
+// The set holds what the comparisons are meant to reach.
+TEST(FlightGroup, RandomSetHasFaultsAndPartingLanes) {
+  int faults = 0, in_row = 0, set_up = 0, coasting_lengths = 0;
+  int previous_passes = -1;
+  for (const FlightParameters& p : flights(0, 3000)) {
+    RowRecorder none;
+    const FlightOutcome outcome = simulate_flight(p, ArithmeticKind::software, none);
+    faults += outcome.error_number != 0;
+    in_row += outcome.in_row;
+    set_up += outcome.error_number != 0 && outcome.pass == 0;
+    Recorder steps;
+    simulate_flight(p, ArithmeticKind::software, steps);
+    const int passes = static_cast<int>(steps.calls.size());
+    coasting_lengths += passes != previous_passes;
+    previous_passes = passes;
+  }
+  EXPECT_GT(faults, 300);
+  EXPECT_GT(in_row, 10);
+  EXPECT_GT(set_up, 10);
+  EXPECT_GT(coasting_lengths, 2000);
+}
+
+// The interface for callers: observers and outcomes by index, any number of
+// flights (an odd one is flown alone), on either arithmetic.
+TEST(FlightGroup, SimulateFlightsGivesEachFlightItsOwnOutcome) {
+  const auto set = flights(20000, 301);
+  for (ArithmeticKind kind : {ArithmeticKind::coprocessor, ArithmeticKind::software}) {
+    std::vector<Recorder> observers(set.size());
+    std::vector<FlightOutcome> outcomes(set.size());
+    simulate_flights(std::span<const FlightParameters>(set), kind, std::span(observers),
+                     std::span(outcomes));
+    int mismatches = 0;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      Recorder alone;
+      const FlightOutcome outcome = simulate_flight(set[i], kind, alone);
+      if ((!difference(observers[i].calls, alone.calls).empty() || !same_outcome(outcomes[i], outcome)) &&
+          ++mismatches <= 5) {
+        ADD_FAILURE() << "flight " << i << " (" << describe(set[i]) << ")";
+      }
+    }
+  }
+}
+
+// With the opt-in, the fast flight shows passes after a fault only up to
+// the next row, never a row after it, and ends with the same outcome.
+TEST(FlightGroup, LenientObserverSeesStrictCallsThenOnlySteps) {
+  int extra_steps = 0;
+  for (const FlightParameters& p : flights(30000, 2000)) {
+    for (ArithmeticKind kind : {ArithmeticKind::coprocessor, ArithmeticKind::software}) {
+      Recorder strict;
+      LenientRecorder lenient;
+      const FlightOutcome a = simulate_flight(p, kind, strict);
+      const FlightOutcome b = simulate_flight(p, kind, lenient);
+      ASSERT_TRUE(same_outcome(a, b)) << describe(p);
+      ASSERT_GE(lenient.calls.size(), strict.calls.size()) << describe(p);
+      ASSERT_TRUE(std::equal(strict.calls.begin(), strict.calls.end(), lenient.calls.begin()))
+          << describe(p);
+      for (std::size_t i = strict.calls.size(); i < lenient.calls.size(); ++i) {
+        ASSERT_EQ(lenient.calls[i].hook, 'p') << describe(p);
+        ASSERT_NE(a.error_number, 0) << describe(p);
+        ++extra_steps;
+      }
+      ASSERT_LE(lenient.calls.size() - strict.calls.size(), 100u) << describe(p);
+    }
+  }
+  EXPECT_GT(extra_steps, 0) << "some faulting flights showed steps after their fault";
+}
+
+}  // namespace
+}  // namespace volo::testing
