@@ -1,6 +1,7 @@
 // The progress line of a long job: done, total, rate and time left, on
 // standard error when it is a terminal, and only once the job has run for
-// about a second. Nothing at all otherwise.
+// about a second. Nothing at all otherwise, nor when the results themselves
+// go to the terminal (the line would be drawn among them).
 #pragma once
 
 #include <chrono>
