@@ -345,6 +345,8 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   JobRunOptions run;
   run.threads = common.threads();
   run.progress_label = "rows";
+  // Rows written to the terminal as they come show the progress themselves.
+  run.progress = !standard_output_is_terminal();
   std::error_code size_error;
   const std::uintmax_t size =
       from_standard_input ? 0 : std::filesystem::file_size(options.input, size_error);

@@ -21,6 +21,7 @@ struct JobRunOptions {
   std::optional<std::size_t> total;   // the number of jobs when known (for the progress line)
   std::function<double()> share_done; // else how much is done, 0 to 1, when known
   std::string progress_label = "flights";
+  bool progress = true;                // false: no progress line at all
 };
 
 // The number of threads when --jobs is not given: the machine's cores.

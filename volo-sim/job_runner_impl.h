@@ -28,7 +28,7 @@ void run_jobs(const std::function<std::optional<Job>()>& next,
   std::exception_ptr source_error;
   std::exception_ptr run_error;
   std::map<std::size_t, std::vector<Result>> finished;
-  Progress progress(options.total, options.progress_label, options.share_done);
+  Progress progress(options.total, options.progress_label, options.share_done, options.progress);
 
   auto worker = [&] {
     std::vector<Job> jobs;

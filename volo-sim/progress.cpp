@@ -24,8 +24,8 @@ std::string duration_text(double seconds) {
 }  // namespace
 
 Progress::Progress(std::optional<std::size_t> total, std::string label,
-                   std::function<double()> share_done)
-    : enabled_(standard_error_is_terminal() && !standard_output_is_terminal()),
+                   std::function<double()> share_done, bool show)
+    : enabled_(show && standard_error_is_terminal()),
       total_(total),
       label_(std::move(label)),
       share_done_(std::move(share_done)),

@@ -1,7 +1,7 @@
 // The progress line of a long job: done, total, rate and time left, on
 // standard error when it is a terminal, and only once the job has run for
-// about a second. Nothing at all otherwise, nor when the results themselves
-// go to the terminal (the line would be drawn among them).
+// about a second. Nothing at all otherwise, nor when `show` is false (for a
+// job whose results go to the terminal while it runs).
 #pragma once
 
 #include <chrono>
@@ -17,7 +17,7 @@ class Progress {
   // With no total, `share_done` (when given) tells how much of the job is
   // done, from 0 to 1 (for instance the bytes of a file read so far).
   Progress(std::optional<std::size_t> total, std::string label,
-           std::function<double()> share_done = {});
+           std::function<double()> share_done = {}, bool show = true);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
