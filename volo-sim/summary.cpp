@@ -47,6 +47,10 @@ Single below_next_whole(Single stored, Single floor, const ArithmeticOps& ops) {
 template <bool KeepsRows>
 class FlightWatcher {
  public:
+  // Without rows, every figure is dropped when the flight faults, so steps
+  // shown after a fault do no harm and the flight tests for faults per row.
+  static constexpr bool steps_after_fault_harmless = !KeepsRows;
+
   FlightWatcher(ArithmeticKind kind, int every, std::vector<FlightRow>* rows)
       : kind_(kind), every_(every), rows_(rows) {}
 
