@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "console/flight_arithmetic.h"
@@ -99,25 +100,48 @@ class Lanes : LaneOperators<B, K> {
     Operators::store(stored_, x);
     return *this;
   }
-  constexpr Lanes(const Lanes&) = default;
-  constexpr Lanes& operator=(const Lanes&) = default;
+  // Lane by lane, each word through a register of its own: a copy of both
+  // lanes at once would load words that were just stored one by one, and
+  // wait for the stores (velocity_previous = velocity is on the chain).
+  [[gnu::always_inline]] constexpr Lanes(const Lanes& other) { copy(other); }
+  [[gnu::always_inline]] constexpr Lanes& operator=(const Lanes& other) {
+    copy(other);
+    return *this;
+  }
 
   [[gnu::always_inline]] operator LaneIntermediate<B, K>() const { return Operators::widen(stored_); }
 
  private:
+  [[gnu::always_inline]] constexpr void copy(const Lanes& other) {
+    for (int i = 0; i < K; ++i) {
+      if consteval {
+        stored_[i] = other.stored_[i];
+      } else {
+        std::uint32_t word;
+        std::memcpy(&word, &other.stored_[i], 4);
+        __asm__("" : "+r"(word));
+        std::memcpy(&stored_[i], &word, 4);
+      }
+    }
+  }
+
   typename B::stored stored_[K]{};
 };
 
 // A record of binary32 fields (Single, Number<B>) and the record of the same
-// fields over K lanes: lane i of field f is word f*K+i of the group's.
+// fields over K lanes: lane i of field f is word f*K+i of the group's. Each
+// word is moved on its own: a wide copy of words just stored one by one
+// would wait for the stores.
 template <class Group, class Record>
-Record lane_record(const Group& group, int lane) {
+[[gnu::always_inline]] inline Record lane_record(const Group& group, int lane) {
   constexpr std::size_t fields = sizeof(Record) / 4;
   constexpr std::size_t k = sizeof(Group) / sizeof(Record);
   static_assert(sizeof(Group) == fields * k * 4);
-  const auto words = std::bit_cast<std::array<std::uint32_t, fields * k>>(group);
+  const auto* from = reinterpret_cast<const unsigned char*>(&group);
   std::array<std::uint32_t, fields> out;
-  for (std::size_t f = 0; f < fields; ++f) out[f] = words[f * k + static_cast<std::size_t>(lane)];
+  for (std::size_t f = 0; f < fields; ++f) {
+    std::memcpy(&out[f], from + 4 * (f * k + static_cast<std::size_t>(lane)), 4);
+  }
   return std::bit_cast<Record>(out);
 }
 
@@ -126,10 +150,11 @@ void set_lane_record(Group& group, int lane, const Record& record) {
   constexpr std::size_t fields = sizeof(Record) / 4;
   constexpr std::size_t k = sizeof(Group) / sizeof(Record);
   static_assert(sizeof(Group) == fields * k * 4);
-  auto words = std::bit_cast<std::array<std::uint32_t, fields * k>>(group);
+  auto* to = reinterpret_cast<unsigned char*>(&group);
   const auto in = std::bit_cast<std::array<std::uint32_t, fields>>(record);
-  for (std::size_t f = 0; f < fields; ++f) words[f * k + static_cast<std::size_t>(lane)] = in[f];
-  group = std::bit_cast<Group>(words);
+  for (std::size_t f = 0; f < fields; ++f) {
+    std::memcpy(to + 4 * (f * k + static_cast<std::size_t>(lane)), &in[f], 4);
+  }
 }
 
 }  // namespace volo

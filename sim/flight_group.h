@@ -8,15 +8,13 @@
 // them; in the coasting phase they part when one lane's velocity stops being
 // positive before another's, and any fault (the fault record is one for the
 // group) stops the group too. Each lane then finishes on its own on the
-// single flight's path, from a point where the group's records are known to
-// be right for it:
-//   - a fault: from the head of the first pass after the last row (or the
-//     set-up), with the passes since shown to a step observer counted, so
-//     the flight that runs the stretch again shows none of them twice;
-//   - lanes that part without a fault: from the head of the coasting pass in
-//     which they parted, of which nothing was shown.
-// An observer therefore sees, lane by lane, exactly the calls that a flight
-// of its own would give it.
+// single flight's path from the head of the first pass after the last row
+// (or the set-up), the point the group saved there, with the passes since
+// shown to a step observer counted, so that the flight that runs the stretch
+// again shows none of them twice (and finds its own fault, if any). An
+// observer therefore sees, lane by lane, exactly the calls that a flight of
+// its own would give it. (Keeping the head of every coasting pass instead,
+// to go on from where the lanes parted, costs as much as it saves.)
 #pragma once
 
 #include <array>
@@ -28,8 +26,28 @@
 
 namespace volo {
 
-// Why a group stopped before its final row.
-enum class GroupStop { none, set_up_fault, fault, parted };
+// Lane i of the group's records, field by field: where a hook reads only a
+// few fields, only those are loaded.
+template <class G>
+[[gnu::always_inline]] inline FlightParameters lane_parameters(const BasicFlightParameters<G>& p,
+                                                               int i) {
+  const auto at = [i](const G& x) { return Single::from_bits(x.lane_bits(i)); };
+  return {at(p.burn_time), at(p.mass_full), at(p.mass_empty),
+          at(p.thrust),    at(p.diameter),  at(p.drag_factor)};
+}
+
+template <class G>
+[[gnu::always_inline]] inline FlightState lane_state(const BasicFlightState<G>& s, int i) {
+  const auto at = [i](const G& x) { return Single::from_bits(x.lane_bits(i)); };
+  return {at(s.area_factor), at(s.time_step),         at(s.mass_step), at(s.mass_spent),
+          at(s.drag),        at(s.acceleration),      at(s.velocity),  at(s.velocity_previous),
+          at(s.height),      at(s.height_previous),   at(s.elapsed),   at(s.row_counter),
+          at(s.step_counter)};
+}
+
+// Why a group stopped before its final row: a fault in the set-up, or a
+// fault or parting lanes after it.
+enum class GroupStop { none, set_up_fault, stretch };
 
 template <class G, class Effects>
 struct GroupSink {
@@ -48,9 +66,6 @@ struct GroupSink {
   S saved_s;
   int steps_shown = 0;
   bool row_since_saved = false;
-  // The head of the current coasting pass (the parameters do not change in
-  // the coasting phase).
-  S pass_head;
 
   bool faulted(const P& p, const S& s) { return G::backend::faulted_after(p, s); }
 
@@ -74,52 +89,50 @@ struct GroupSink {
     }
     row_since_saved = true;
     return each_live([&](Effects& e, int i) {
-      return e.set_up(lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+      return e.set_up(lane_parameters(p, i), lane_state(s, i));
     });
   }
   void pass_start(FlightPhase phase, P& p, S& s) {
-    if (row_since_saved) {
-      saved_stage = phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting;
-      saved_p = p;
-      saved_s = s;
-      steps_shown = 0;
-      row_since_saved = false;
-    }
-    if (phase == FlightPhase::coasting) pass_head = s;
+    if (!row_since_saved) return;
+    saved_stage = phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting;
+    saved_p = p;
+    saved_s = s;
+    steps_shown = 0;
+    row_since_saved = false;
   }
   bool pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
       if constexpr (checks_each_step<Effects>()) {
         if (faulted(p, s)) {
-          stop = GroupStop::fault;
+          stop = GroupStop::stretch;
           return false;
         }
       }
       ++steps_shown;
       return each_live([&](Effects& e, int i) {
-        return e.step(phase, lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+        return e.step(phase, lane_parameters(p, i), lane_state(s, i));
       });
     }
     return true;
   }
   bool row(FlightPhase phase, P& p, S& s) {
     if (faulted(p, s)) {
-      stop = GroupStop::fault;
+      stop = GroupStop::stretch;
       return false;
     }
     row_since_saved = true;
     return each_live([&](Effects& e, int i) {
-      return e.row(phase, lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+      return e.row(phase, lane_parameters(p, i), lane_state(s, i));
     });
   }
   bool final_row(P& p, S& s) {
     // Lanes that parted left the loop on the test they disagreed on.
     if (faulted(p, s) || t_lanes_disagreed) {
-      stop = faulted(p, s) ? GroupStop::fault : GroupStop::parted;
+      stop = GroupStop::stretch;
       return false;
     }
     return each_live([&](Effects& e, int i) {
-      e.final_row(lane_record<P, FlightParameters>(p, i), lane_record<S, FlightState>(s, i));
+      e.final_row(lane_parameters(p, i), lane_state(s, i));
       return false;  // done
     });
   }
@@ -162,16 +175,10 @@ void fly_group(std::span<const FlightParameters, G::lanes> entered,
       case GroupStop::set_up_fault:
         finish_flight<Fast, Kind>({FlightStage::set_up, entered[i], FlightState{}, 0}, *effects[i]);
         break;
-      case GroupStop::fault:
+      case GroupStop::stretch:
         finish_flight<Fast, Kind>(
             {sink.saved_stage, lane_record<BasicFlightParameters<G>, FlightParameters>(sink.saved_p, i),
              lane_record<BasicFlightState<G>, FlightState>(sink.saved_s, i), sink.steps_shown},
-            *effects[i]);
-        break;
-      case GroupStop::parted:
-        finish_flight<Fast, Kind>(
-            {FlightStage::coasting, lane_record<BasicFlightParameters<G>, FlightParameters>(p, i),
-             lane_record<BasicFlightState<G>, FlightState>(sink.pass_head, i), 0},
             *effects[i]);
         break;
     }

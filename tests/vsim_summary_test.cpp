@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <vector>
 
 #include "sim/flight_observer.h"
+#include "tests/support/flights.h"
 #include "tests/support/values.h"
 #include "volo-sim/flight_record.h"
 
@@ -225,6 +227,45 @@ TEST(SummaryArithmetics, SameBits) {
     EXPECT_EQ(a.ejection_delay_s.bits(), b.ejection_delay_s.bits());
     EXPECT_EQ(a.max_velocity_m_s.bits(), b.max_velocity_m_s.bits());
   }
+}
+
+// Many flights summed up together give each flight's own summary, bit for
+// bit: random flights (faulting ones among them, coasting phases of every
+// length), a motor's delays, an odd number of flights.
+TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
+  std::vector<Quantities> many;
+  for (std::uint64_t i = 0; i < 1001; ++i) {
+    Quantities q;
+    q.entered = random_flight(40000 + i);
+    if (i % 7 == 0) q.delays_s = {single(3), single(5), single(7)};
+    q.plugged = i % 49 == 0;
+    many.push_back(q);
+  }
+  std::vector<FlightSummary> together(many.size());
+  vsim::summarize_flights(many, GetParam(), together);
+  int errors = 0;
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    const FlightSummary a = vsim::summarize_flight(many[i], GetParam());
+    const FlightSummary& b = together[i];
+    errors += a.status == FlightStatus::error;
+    const auto figures = [](const FlightSummary& s) {
+      return std::array<std::uint32_t, 9>{
+          s.apogee_m.bits(),         s.apogee_time_s.bits(),    s.burnout_time_s.bits(),
+          s.burnout_height_m.bits(), s.burnout_velocity_m_s.bits(), s.max_velocity_m_s.bits(),
+          s.max_acceleration_m_s2.bits(), s.liftoff_thrust_to_weight.bits(),
+          s.ejection_delay_s.bits()};
+    };
+    EXPECT_EQ(a.status, b.status) << describe(many[i].entered);
+    EXPECT_EQ(a.error_number, b.error_number) << describe(many[i].entered);
+    EXPECT_EQ(figures(a), figures(b)) << describe(many[i].entered);
+    EXPECT_EQ(a.recommended_delay_s.has_value(), b.recommended_delay_s.has_value());
+    if (a.recommended_delay_s && b.recommended_delay_s) {
+      EXPECT_EQ(a.recommended_delay_s->bits(), b.recommended_delay_s->bits());
+    }
+    EXPECT_EQ(a.warn_low_thrust_to_weight, b.warn_low_thrust_to_weight);
+    EXPECT_EQ(a.warn_empty_above_full, b.warn_empty_above_full);
+  }
+  EXPECT_GT(errors, 50) << "the set holds faulting flights";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arithmetics, SummaryOfFlight, ::testing::ValuesIn(kinds()),

@@ -152,11 +152,38 @@ class BatchWriter {
     return format_ == OutputFormat::json ? (any_row ? "\n]\n" : "]\n") : "";
   }
 
-  // The output row of one input row.
-  std::string row(BatchJob& job) const {
-    const std::vector<std::string>& fields = job.fields;
+  // The output rows of a block of input rows; the flights of the good rows
+  // are flown together.
+  void rows(std::span<BatchJob> jobs, std::vector<std::string>& out) const {
+    std::vector<RowInput> inputs;
+    inputs.reserve(jobs.size());
+    std::vector<Quantities> flown;
+    for (const BatchJob& job : jobs) {
+      inputs.push_back(read_row(job));
+      if (inputs.back().reason.empty()) flown.push_back(inputs.back().quantities);
+    }
+    std::vector<FlightSummary> summaries(flown.size());
+    summarize_flights(flown, kind_, summaries);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      std::optional<FlightSummary> summary;
+      if (inputs[i].reason.empty()) summary = summaries[next++];
+      out.push_back(row_text(jobs[i], inputs[i], summary));
+    }
+  }
+
+ private:
+  // What a row gives: its quantities, or why they cannot be flown.
+  struct RowInput {
     Quantities quantities;
     std::string reason;
+  };
+
+  RowInput read_row(const BatchJob& job) const {
+    const std::vector<std::string>& fields = job.fields;
+    RowInput input;
+    Quantities& quantities = input.quantities;
+    std::string& reason = input.reason;
     if (fields.size() > layout_.input_columns) {
       reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
                std::to_string(layout_.input_columns);
@@ -197,9 +224,15 @@ class BatchWriter {
                (from_motor(info.name) && layout_.motor_column ? " or a motor_file" : "");
     }
 
-    std::optional<FlightSummary> summary;
-    if (reason.empty()) summary = summarize_flight(quantities, kind_);
+    return input;
+  }
 
+  // The output row of an input row and its flight's summary.
+  std::string row_text(const BatchJob& job, const RowInput& input,
+                       const std::optional<FlightSummary>& summary) const {
+    const std::vector<std::string>& fields = job.fields;
+    const Quantities& quantities = input.quantities;
+    const std::string& reason = input.reason;
     std::string out;
     switch (format_) {
       case OutputFormat::csv: {
@@ -280,7 +313,6 @@ class BatchWriter {
     return out;
   }
 
- private:
   // The non-blank cell of a column, if the row has one there.
   static const std::string* cell(const std::vector<std::string>& fields,
                                  std::optional<std::size_t> column) {
@@ -355,13 +387,15 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
       return std::min(1.0, static_cast<double>(reader.bytes_read()) / static_cast<double>(size));
     };
   }
-  run_jobs<BatchJob, std::string>(
+  run_job_blocks<BatchJob, std::string>(
       [&reader]() -> std::optional<BatchJob> {
         BatchJob job;
         if (!reader.next(job.fields)) return std::nullopt;
         return job;
       },
-      [&writer](BatchJob& job) { return writer.row(job); },
+      [&writer](std::span<BatchJob> jobs, std::vector<std::string>& texts) {
+        writer.rows(jobs, texts);
+      },
       [&](std::string& text) {
         if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
         any_row = true;

@@ -7,20 +7,45 @@
 
 namespace volo::vsim {
 
+namespace {
+
+FlightSummary overflowing_draw() {
+  FlightSummary failed;
+  failed.status = FlightStatus::error;
+  failed.error_number = 6;
+  failed.error_text = flight_error_text(6);
+  return failed;
+}
+
+}  // namespace
+
 FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
                               ArithmeticKind kind) {
   const std::optional<FlightParameters> drawn =
       draw_sample(setup.nominal.entered, setup.spreads, setup.shape, setup.seed, sample);
-  if (!drawn) {
-    FlightSummary failed;
-    failed.status = FlightStatus::error;
-    failed.error_number = 6;
-    failed.error_text = flight_error_text(6);
-    return failed;
-  }
+  if (!drawn) return overflowing_draw();
   Quantities quantities = setup.nominal;
   quantities.entered = *drawn;
   return summarize_flight(quantities, kind);
+}
+
+void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> samples,
+                      ArithmeticKind kind, std::vector<FlightSummary>& summaries) {
+  std::vector<Quantities> flown;
+  std::vector<std::size_t> slot;  // where each flown sample's summary goes
+  for (std::uint64_t sample : samples) {
+    const std::optional<FlightParameters> drawn =
+        draw_sample(setup.nominal.entered, setup.spreads, setup.shape, setup.seed, sample);
+    if (drawn) {
+      flown.push_back(setup.nominal);
+      flown.back().entered = *drawn;
+      slot.push_back(summaries.size());
+    }
+    summaries.push_back(drawn ? FlightSummary{} : overflowing_draw());
+  }
+  std::vector<FlightSummary> results(flown.size());
+  summarize_flights(flown, kind, results);
+  for (std::size_t i = 0; i < flown.size(); ++i) summaries[slot[i]] = results[i];
 }
 
 DispersionCollector::DispersionCollector(std::uint64_t samples) {

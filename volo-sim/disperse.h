@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <span>
 #include <vector>
 
 #include "volo-sim/random.h"
@@ -30,6 +31,11 @@ struct DispersionSetup {
 // is the flight's error 6, as the entry of such a value would be.
 FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
                               ArithmeticKind kind);
+
+// The flights of a block of samples, flown together, appended to `summaries`
+// in the order of `samples`: each as disperse_sample gives it.
+void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> samples,
+                      ArithmeticKind kind, std::vector<FlightSummary>& summaries);
 
 struct DispersionResult {
   std::uint64_t samples = 0;

@@ -206,12 +206,14 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   JobRunOptions run;
   run.threads = common.threads();
   run.total = static_cast<std::size_t>(setup.samples);
-  run_jobs<std::uint64_t, FlightSummary>(
+  run_job_blocks<std::uint64_t, FlightSummary>(
       [&]() -> std::optional<std::uint64_t> {
         if (next == setup.samples) return std::nullopt;
         return next++;
       },
-      [&setup, kind](std::uint64_t& sample) { return disperse_sample(setup, sample, kind); },
+      [&setup, kind](std::span<std::uint64_t> samples, std::vector<FlightSummary>& summaries) {
+        disperse_samples(setup, samples, kind, summaries);
+      },
       [&collector](FlightSummary& summary) { collector.add(summary); }, run);
   const DispersionResult result = collector.finish();
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,14 @@ template <class Job, class Result>
 void run_jobs(const std::function<std::optional<Job>()>& next,
               const std::function<Result(Job&)>& work,
               const std::function<void(Result&)>& deliver, const JobRunOptions& options);
+
+// The same with the jobs worked a block at a time: `work_block` appends the
+// result of each job of the block to `results`, in order (so that it can fly
+// the block's flights side by side).
+template <class Job, class Result>
+void run_job_blocks(const std::function<std::optional<Job>()>& next,
+                    const std::function<void(std::span<Job>, std::vector<Result>&)>& work_block,
+                    const std::function<void(Result&)>& deliver, const JobRunOptions& options);
 
 }  // namespace volo::vsim
 

@@ -1,4 +1,4 @@
-// The template of run_jobs (job_runner.h).
+// The templates of run_jobs and run_job_blocks (job_runner.h).
 #pragma once
 
 #include <condition_variable>
@@ -13,6 +13,18 @@ template <class Job, class Result>
 void run_jobs(const std::function<std::optional<Job>()>& next,
               const std::function<Result(Job&)>& work,
               const std::function<void(Result&)>& deliver, const JobRunOptions& options) {
+  run_job_blocks<Job, Result>(
+      next,
+      [&work](std::span<Job> jobs, std::vector<Result>& results) {
+        for (Job& job : jobs) results.push_back(work(job));
+      },
+      deliver, options);
+}
+
+template <class Job, class Result>
+void run_job_blocks(const std::function<std::optional<Job>()>& next,
+                    const std::function<void(std::span<Job>, std::vector<Result>&)>& work_block,
+                    const std::function<void(Result&)>& deliver, const JobRunOptions& options) {
   const unsigned threads = options.threads == 0 ? 1 : options.threads;
   const std::size_t block_size = options.block_size == 0 ? 1 : options.block_size;
   // Blocks taken but not yet delivered, at most.
@@ -63,7 +75,7 @@ void run_jobs(const std::function<std::optional<Job>()>& next,
       std::vector<Result> results;
       results.reserve(jobs.size());
       try {
-        for (Job& job : jobs) results.push_back(work(job));
+        work_block(std::span<Job>(jobs), results);
       } catch (...) {
         std::lock_guard lock(mutex);
         if (!run_error) run_error = std::current_exception();

@@ -6,6 +6,7 @@
 #include <limits>
 #include <cstdlib>
 
+#include "sim/flight_group.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
 
@@ -239,6 +240,25 @@ FlightSummary summarize_flight(const Quantities& quantities, ArithmeticKind kind
   FlightSummary summary;
   watcher.sum_up(quantities, outcome, summary);
   return summary;
+}
+
+void summarize_flights(std::span<const Quantities> quantities, ArithmeticKind kind,
+                       std::span<FlightSummary> summaries) {
+  std::vector<FlightParameters> entered;
+  entered.reserve(quantities.size());
+  std::vector<FlightWatcher<false>> watchers;
+  watchers.reserve(quantities.size());
+  for (const Quantities& q : quantities) {
+    entered.push_back(q.entered);
+    watchers.emplace_back(kind, 0, nullptr);
+  }
+  std::vector<FlightOutcome> outcomes(quantities.size());
+  simulate_flights(std::span<const FlightParameters>(entered), kind, std::span(watchers),
+                   std::span(outcomes));
+  for (std::size_t i = 0; i < quantities.size(); ++i) {
+    summaries[i] = FlightSummary{};
+    watchers[i].sum_up(quantities[i], outcomes[i], summaries[i]);
+  }
 }
 
 }  // namespace volo::vsim

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,11 @@ struct FlightSummary {
 // Flies the quantities on the given arithmetic and sums the flight up.
 // Thread-safe; the same bits on every arithmetic.
 FlightSummary summarize_flight(const Quantities& quantities, ArithmeticKind kind);
+
+// The same for many flights, summaries[i] that of quantities[i]: the same
+// summaries, the flights flown side by side where the arithmetic gains by it.
+void summarize_flights(std::span<const Quantities> quantities, ArithmeticKind kind,
+                       std::span<FlightSummary> summaries);
 
 std::string_view status_name(FlightStatus status);  // "ok", "no_liftoff", ...
 

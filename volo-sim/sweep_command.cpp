@@ -110,9 +110,19 @@ class SweepWriter {
     return "";
   }
 
-  SweepResult flight(std::uint64_t index) const {
-    const Quantities q = sweep_point(setup_, index);
-    const FlightSummary s = summarize_flight(q, flight_arithmetic());
+  // The results of a block of flights, flown together.
+  void flights(std::span<const std::uint64_t> indices, std::vector<SweepResult>& results) const {
+    std::vector<Quantities> points;
+    points.reserve(indices.size());
+    for (std::uint64_t index : indices) points.push_back(sweep_point(setup_, index));
+    std::vector<FlightSummary> summaries(points.size());
+    summarize_flights(points, flight_arithmetic(), summaries);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      results.push_back(result(indices[i], points[i], summaries[i]));
+    }
+  }
+
+  SweepResult result(std::uint64_t index, const Quantities& q, const FlightSummary& s) const {
     SweepResult result;
     if (s.status != FlightStatus::error) result.apogee_m = to_float(s.apogee_m);
     result.coast_limit = s.status == FlightStatus::coast_limit;
@@ -214,12 +224,14 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
   JobRunOptions run;
   run.threads = common.threads();
   run.total = static_cast<std::size_t>(total);
-  run_jobs<std::uint64_t, SweepResult>(
+  run_job_blocks<std::uint64_t, SweepResult>(
       [&]() -> std::optional<std::uint64_t> {
         if (next == total) return std::nullopt;
         return next++;
       },
-      [&writer](std::uint64_t& index) { return writer.flight(index); },
+      [&writer](std::span<std::uint64_t> indices, std::vector<SweepResult>& results) {
+        writer.flights(indices, results);
+      },
       [&](SweepResult& result) {
         if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
         any_row = true;
