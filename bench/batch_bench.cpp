@@ -1,11 +1,15 @@
 // The batch's goal in the process: rows of realistic quantity texts read as
 // entries, flown, summed up and written as CSV text on 1 and on 15 threads
-// through the job runner, without the file reading and writing around them
-// (tools/measure-batch times the whole program).
+// through the job runner, one flight at a time (batch_rows) and a block at a
+// time as batch flies them (batch_blocks), without the file reading and
+// writing around them (tools/measure-batch times the whole program).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,38 +48,83 @@ const std::vector<Row>& rows() {
   return table;
 }
 
-std::string summary_row(const Row& row, volo::ArithmeticKind kind) {
+volo::vsim::Quantities read_row(const Row& row) {
   using namespace volo::vsim;
   Quantities quantities;
   for (const QuantityInfo& info : quantity_infos()) {
     quantities.entered.*info.field = *read_entry(row[static_cast<std::size_t>(info.name)]).value;
   }
+  return quantities;
+}
+
+std::string csv_text(const volo::vsim::Quantities& quantities,
+                     const volo::vsim::FlightSummary& summary) {
   std::string out;
-  append_quantities_csv(out, quantities, false);
-  append_summary_csv(out, summarize_flight(quantities, kind), true);
+  volo::vsim::append_quantities_csv(out, quantities, false);
+  volo::vsim::append_summary_csv(out, summary, true);
   out += '\n';
   return out;
 }
 
-void batch_rows(benchmark::State& state) {
-  const volo::ArithmeticKind kind = volo::vsim::flight_arithmetic();
+std::string summary_row(const Row& row, volo::ArithmeticKind kind) {
+  const volo::vsim::Quantities quantities = read_row(row);
+  return csv_text(quantities, volo::vsim::summarize_flight(quantities, kind));
+}
+
+using NextJob = std::function<std::optional<std::size_t>()>;
+using Deliver = std::function<void(std::string&)>;
+
+// Times `run`, which takes the jobs 0 to 99,999 from its `next`, hands each
+// row's text to its `deliver`, on state.range(0) threads.
+template <class Run>
+void time_rows(benchmark::State& state, Run run) {
   const std::size_t count = 100000;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    std::size_t next = 0;
+    std::size_t taken = 0;
     volo::vsim::JobRunOptions options;
     options.threads = static_cast<unsigned>(state.range(0));
-    volo::vsim::run_jobs<std::size_t, std::string>(
-        [&]() -> std::optional<std::size_t> {
-          if (next == count) return std::nullopt;
-          return next++;
-        },
-        [&](std::size_t& i) { return summary_row(rows()[i % rows().size()], kind); },
-        [&](std::string& text) { bytes += text.size(); }, options);
+    const NextJob next = [&]() -> std::optional<std::size_t> {
+      if (taken == count) return std::nullopt;
+      return taken++;
+    };
+    const Deliver deliver = [&](std::string& text) { bytes += text.size(); };
+    run(next, deliver, options);
   }
   benchmark::DoNotOptimize(bytes);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
 }
+
+void batch_rows(benchmark::State& state) {
+  const volo::ArithmeticKind kind = volo::vsim::flight_arithmetic();
+  time_rows(state, [&](const NextJob& next, const Deliver& deliver,
+                       const volo::vsim::JobRunOptions& options) {
+    volo::vsim::run_jobs<std::size_t, std::string>(
+        next, [&](std::size_t& i) { return summary_row(rows()[i % rows().size()], kind); },
+        deliver, options);
+  });
+}
 BENCHMARK(batch_rows)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The same rows as batch flies them: a block at a time, side by side.
+void batch_blocks(benchmark::State& state) {
+  const volo::ArithmeticKind kind = volo::vsim::flight_arithmetic();
+  time_rows(state, [&](const NextJob& next, const Deliver& deliver,
+                       const volo::vsim::JobRunOptions& options) {
+    volo::vsim::run_job_blocks<std::size_t, std::string>(
+        next,
+        [&](std::span<std::size_t> block, std::vector<std::string>& texts) {
+          std::vector<volo::vsim::Quantities> quantities;
+          for (std::size_t i : block) quantities.push_back(read_row(rows()[i % rows().size()]));
+          std::vector<volo::vsim::FlightSummary> summaries(quantities.size());
+          volo::vsim::summarize_flights(quantities, kind, summaries);
+          for (std::size_t k = 0; k < quantities.size(); ++k) {
+            texts.push_back(csv_text(quantities[k], summaries[k]));
+          }
+        },
+        deliver, options);
+  });
+}
+BENCHMARK(batch_blocks)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
