@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "console/flight_arithmetic.h"
@@ -114,7 +115,7 @@ class Lanes : LaneOperators<B, K> {
  private:
   [[gnu::always_inline]] constexpr void copy(const Lanes& other) {
     for (int i = 0; i < K; ++i) {
-      if consteval {
+      if (std::is_constant_evaluated()) {
         stored_[i] = other.stored_[i];
       } else {
         std::uint32_t word;
