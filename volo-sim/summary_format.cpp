@@ -50,6 +50,16 @@ std::string status_sentence(const FlightSummary& s) {
   return {};
 }
 
+// A figure as its shortest text, then its unit after a blank (none without one).
+std::string value(Single v, std::string_view unit) {
+  std::string text = number_string(v);
+  if (!unit.empty()) {
+    text += ' ';
+    text += unit;
+  }
+  return text;
+}
+
 }  // namespace
 
 const std::array<SummaryFigure, 9>& summary_figures() { return figures; }
@@ -197,14 +207,6 @@ void append_summary_json(std::string& out, const FlightSummary& summary, bool le
 
 std::string quantities_text(const Quantities& quantities) {
   const FlightParameters& q = quantities.entered;
-  auto value = [](Single v, std::string_view unit) {
-    std::string text = number_string(v);
-    if (!unit.empty()) {
-      text += ' ';
-      text += unit;
-    }
-    return text;
-  };
   return "burn time " + value(q.burn_time, "s") + ", full mass " + value(q.mass_full, "g") +
          ", empty mass " + value(q.mass_empty, "g") + ", thrust " + value(q.thrust, "N") +
          ", diameter " + value(q.diameter, "mm") + ", drag factor " + value(q.drag_factor, "");
@@ -212,14 +214,6 @@ std::string quantities_text(const Quantities& quantities) {
 
 void append_summary_text(std::string& out, const Quantities& quantities,
                          const FlightSummary& s) {
-  auto value = [](Single v, std::string_view unit) {
-    std::string text = number_string(v);
-    if (!unit.empty()) {
-      text += ' ';
-      text += unit;
-    }
-    return text;
-  };
   out += "Flown: " + quantities_text(quantities) + "\n";
   if (!quantities.motor_name.empty()) out += "Motor: " + quantities.motor_name + "\n";
   out += "Status: " + status_sentence(s) + "\n";
