@@ -9,7 +9,6 @@
 #include <limits>
 #include <utility>
 
-#include "console/flight_arithmetic.h"
 #include "console/run.h"
 
 namespace volo {
@@ -523,58 +522,6 @@ Extended extended_from_double(double value) {
   // Subnormal: fraction * 2^-1074.
   const int shift = std::countl_zero(fraction);
   return pack(negative, kExtendedBias + 63 - 1074 - shift, fraction << shift);
-}
-
-// ---------------------------------------------------------------------------
-// The recording arithmetic: the same operations, a fault noted instead of
-// raised. Once a fault is noted the values no longer matter.
-// ---------------------------------------------------------------------------
-
-namespace {
-
-const ArithmeticOps& ops_of(ArithmeticKind kind) {
-  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
-  return kind == ArithmeticKind::coprocessor && coprocessor != nullptr ? *coprocessor
-                                                                       : kSoftwareOps;
-}
-
-Extended noted(Extended result) {
-  if (is_infinite(result)) note_flight_fault(errors::overflow);
-  return result;
-}
-
-}  // namespace
-
-Extended recording_widen(ArithmeticKind kind, std::uint32_t bits) { return ops_of(kind).widen(bits); }
-
-std::uint32_t recording_store(ArithmeticKind kind, Extended x) {
-  const StoreResult stored = ops_of(kind).store(x);
-  if (stored.overflow) note_flight_fault(errors::overflow);
-  return stored.bits;
-}
-
-Extended recording_add(ArithmeticKind kind, Extended a, Extended b) {
-  return noted(ops_of(kind).add(a, b));
-}
-
-Extended recording_subtract(ArithmeticKind kind, Extended a, Extended b) {
-  return noted(ops_of(kind).subtract(a, b));
-}
-
-Extended recording_multiply(ArithmeticKind kind, Extended a, Extended b) {
-  return noted(ops_of(kind).multiply(a, b));
-}
-
-Extended recording_divide(ArithmeticKind kind, Extended a, Extended b) {
-  if (is_zero(b)) {
-    note_flight_fault(is_zero(a) ? errors::overflow : errors::division_by_zero);
-    return signed_infinity(((a.sign_exponent ^ b.sign_exponent) & 0x8000) != 0);
-  }
-  return noted(ops_of(kind).divide(a, b));
-}
-
-Comparison recording_compare(ArithmeticKind kind, Extended a, Extended b) {
-  return ops_of(kind).compare(a, b);
 }
 
 }  // namespace volo

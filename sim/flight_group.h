@@ -3,7 +3,7 @@
 // idle; the passes of two flights computed in the same loop overlap.
 //
 // The statements are the flight's own (flight_statements.h), run on a lane
-// type (console/flight_lanes.h). Every flight has the same 1000 powered
+// type (sim/flight_lanes.h). Every flight has the same 1000 powered
 // passes with rows at the same passes, so the lanes keep together through
 // them; in the coasting phase they part when one lane's velocity stops being
 // positive before another's, and any fault (the fault record is one for the
@@ -21,7 +21,7 @@
 #include <span>
 #include <utility>
 
-#include "console/flight_lanes.h"
+#include "sim/flight_lanes.h"
 #include "sim/flight_observer.h"
 
 namespace volo {

@@ -6,7 +6,7 @@
 #include <bit>
 #include <optional>
 
-#include "console/flight_arithmetic.h"
+#include "sim/flight_arithmetic.h"
 #include "sim/flight_model.h"
 
 namespace volo {

@@ -105,8 +105,9 @@ inline void note_flight_fault(int error_number) {
   if (t_flight_fault == 0) t_flight_fault = error_number;
 }
 
-// The implementations of arithmetic.cpp through their operation tables (the
-// coprocessor's where there is none: the software one), noting each fault.
+// The checked arithmetic's implementations through their operation tables
+// (the software one where there is no coprocessor), noting each fault
+// (flight_arithmetic.cpp).
 Extended recording_widen(ArithmeticKind kind, std::uint32_t bits);
 std::uint32_t recording_store(ArithmeticKind kind, Extended x);
 Extended recording_add(ArithmeticKind kind, Extended a, Extended b);

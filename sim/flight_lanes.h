@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "console/flight_arithmetic.h"
+#include "sim/flight_arithmetic.h"
 
 namespace volo {
 
