@@ -49,7 +49,7 @@ template <class G>
 // fault or parting lanes after it.
 enum class GroupStop { none, set_up_fault, stretch };
 
-template <class G, class Effects>
+template <class G, FlightEffects Effects>
 struct GroupSink {
   static constexpr int K = G::lanes;
   using P = BasicFlightParameters<G>;
@@ -60,12 +60,7 @@ struct GroupSink {
   int lives = K;
   GroupStop stop = GroupStop::none;
 
-  // The point after the last header or row.
-  FlightStage saved_stage = FlightStage::powered;
-  P saved_p;
-  S saved_s;
-  int steps_shown = 0;
-  bool row_since_saved = false;
+  SavedPoint<P, S> saved;
 
   bool faulted(const P& p, const S& s) { return G::backend::faulted_after(p, s); }
 
@@ -82,25 +77,20 @@ struct GroupSink {
     return lives > 0;
   }
 
-  bool set_up_done(P& p, S& s) {
+  bool on_set_up(P& p, S& s) {
     if (faulted(p, s)) {
       stop = GroupStop::set_up_fault;
       return false;
     }
-    row_since_saved = true;
+    saved.header_or_row_shown();
     return each_live([&](Effects& e, int i) {
-      return e.set_up(lane_parameters(p, i), lane_state(s, i));
+      return e.show_set_up(lane_parameters(p, i), lane_state(s, i));
     });
   }
-  void pass_start(FlightPhase phase, P& p, S& s) {
-    if (!row_since_saved) return;
-    saved_stage = phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting;
-    saved_p = p;
-    saved_s = s;
-    steps_shown = 0;
-    row_since_saved = false;
+  void on_pass_start(FlightPhase phase, P& p, S& s) {
+    if (saved.due()) saved.save(phase, p, s);
   }
-  bool pass_done(FlightPhase phase, P& p, S& s) {
+  bool on_pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
       if constexpr (checks_each_step<Effects>()) {
         if (faulted(p, s)) {
@@ -108,31 +98,31 @@ struct GroupSink {
           return false;
         }
       }
-      ++steps_shown;
+      saved.step_shown();
       return each_live([&](Effects& e, int i) {
-        return e.step(phase, lane_parameters(p, i), lane_state(s, i));
+        return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
       });
     }
     return true;
   }
-  bool row(FlightPhase phase, P& p, S& s) {
+  bool on_row(FlightPhase phase, P& p, S& s) {
     if (faulted(p, s)) {
       stop = GroupStop::stretch;
       return false;
     }
-    row_since_saved = true;
+    saved.header_or_row_shown();
     return each_live([&](Effects& e, int i) {
-      return e.row(phase, lane_parameters(p, i), lane_state(s, i));
+      return e.show_row(phase, lane_parameters(p, i), lane_state(s, i));
     });
   }
-  bool final_row(P& p, S& s) {
+  bool on_final_row(P& p, S& s) {
     // Lanes that parted left the loop on the test they disagreed on.
     if (faulted(p, s) || t_lanes_disagreed) {
       stop = GroupStop::stretch;
       return false;
     }
     return each_live([&](Effects& e, int i) {
-      e.final_row(lane_parameters(p, i), lane_state(s, i));
+      e.show_final_row(lane_parameters(p, i), lane_state(s, i));
       return false;  // done
     });
   }
@@ -140,7 +130,7 @@ struct GroupSink {
 
 // One flight's rest on the single path: fast, and run again on the recording
 // arithmetic of Kind where it faults.
-template <class Fast, ArithmeticKind Kind, class Effects>
+template <class Fast, ArithmeticKind Kind, FlightEffects Effects>
 void finish_flight(const Checkpoint& point, Effects& effects) {
   if (std::optional<Checkpoint> from = fly_fast_from<Fast>(point, effects)) {
     locate_fault<Kind>(*from, effects);
@@ -150,7 +140,7 @@ void finish_flight(const Checkpoint& point, Effects& effects) {
 // The K flights of `entered` on the backend of the lane type G, each shown to
 // its effects. The caller has set the arithmetic up for the flight (the x87
 // unit's settings).
-template <class G, ArithmeticKind Kind, class Effects>
+template <class G, ArithmeticKind Kind, FlightEffects Effects>
 void fly_group(std::span<const FlightParameters, G::lanes> entered,
                std::span<Effects*, G::lanes> effects) {
   using Fast = Number<typename G::backend>;
@@ -177,8 +167,10 @@ void fly_group(std::span<const FlightParameters, G::lanes> entered,
         break;
       case GroupStop::stretch:
         finish_flight<Fast, Kind>(
-            {sink.saved_stage, lane_record<BasicFlightParameters<G>, FlightParameters>(sink.saved_p, i),
-             lane_record<BasicFlightState<G>, FlightState>(sink.saved_s, i), sink.steps_shown},
+            {sink.saved.point.stage,
+             lane_record<BasicFlightParameters<G>, FlightParameters>(sink.saved.point.parameters, i),
+             lane_record<BasicFlightState<G>, FlightState>(sink.saved.point.state, i),
+             sink.saved.point.steps_shown},
             *effects[i]);
         break;
     }

@@ -47,11 +47,11 @@ struct TableEffects {
   bool printer_wanted = false;
   static constexpr bool sees_steps = false;
 
-  bool set_up(const FlightParameters&, const FlightState&) {
+  bool show_set_up(const FlightParameters&, const FlightState&) {
     print_table_header(printer_wanted);
     return true;
   }
-  bool row(FlightPhase, const FlightParameters& p, const FlightState& s) {
+  bool show_row(FlightPhase, const FlightParameters& p, const FlightState& s) {
     if (std::is_same_v<Num, Single> || row_may_overflow(p, s)) {
       print_flight_row(p, s, printer_wanted);
     } else {
@@ -60,7 +60,7 @@ struct TableEffects {
     }
     return true;
   }
-  bool final_row(const FlightParameters& p, const FlightState& s) { return row({}, p, s); }
+  bool show_final_row(const FlightParameters& p, const FlightState& s) { return show_row({}, p, s); }
 };
 
 using CheckedTable = TableEffects<Single>;

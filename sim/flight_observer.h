@@ -73,6 +73,25 @@ struct FlightOutcome {
 // a row or the final row; the outcome is the same).
 struct NoObserver {};
 
+// Each hook that an observer may have.
+template <class O>
+concept WatchesSetUp = requires(O& o, const FlightParameters& p, const FlightState& s) {
+  o.setup(p, s);
+};
+template <class O>
+concept WatchesSteps = requires(O& o, const FlightParameters& p, const FlightState& s) {
+  o.step(FlightPhase::powered, 1, p, s);
+};
+template <class O>
+concept WatchesRows =
+    requires(O& o, const FlightParameters& p, const FlightState& s, const TableRowValues& v) {
+      o.table_row(p, s, v);
+    };
+template <class O>
+concept WatchesFinalRow = requires(O& o, const FlightParameters& p, const FlightState& s) {
+  o.final_row(p, s);
+};
+
 // What a flight shows an observer, and how it ended.
 template <class Observer>
 struct ObserverEffects {
@@ -80,49 +99,44 @@ struct ObserverEffects {
   ArithmeticKind kind;
   FlightOutcome outcome;
 
-  static constexpr bool sees_steps =
-      requires(Observer& o, const FlightParameters& p, const FlightState& s) {
-        o.step(FlightPhase::powered, 1, p, s);
-      };
+  static constexpr bool sees_steps = WatchesSteps<Observer>;
   static constexpr bool steps_after_fault_harmless = [] {
-    if constexpr (requires { Observer::steps_after_fault_harmless; }) {
+    if constexpr (DeclaresHarmlessSteps<Observer>) {
       return Observer::steps_after_fault_harmless;
     } else {
       return false;
     }
   }();
 
-  bool set_up(const FlightParameters& p, const FlightState& s) {
-    if constexpr (requires { observer.setup(p, s); }) observer.setup(p, s);
+  bool show_set_up(const FlightParameters& p, const FlightState& s) {
+    if constexpr (WatchesSetUp<Observer>) observer.setup(p, s);
     return true;
   }
-  bool step(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+  bool show_step(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
     if constexpr (sees_steps) observer.step(phase, counter_value(s.step_counter.bits()), p, s);
     return true;
   }
-  bool row(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
-    return table_row(phase, counter_value(s.step_counter.bits()), false, p, s);
+  bool show_row(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+    return show_table_row(phase, counter_value(s.step_counter.bits()), false, p, s);
   }
-  bool final_row(const FlightParameters& p, const FlightState& s) {
+  bool show_final_row(const FlightParameters& p, const FlightState& s) {
     const int pass = counter_value(s.step_counter.bits());
-    if (!table_row(FlightPhase::coasting, pass < 1000 ? pass : 1000, true, p, s)) return false;
-    if constexpr (requires { observer.final_row(p, s); }) observer.final_row(p, s);
+    if (!show_table_row(FlightPhase::coasting, pass < 1000 ? pass : 1000, true, p, s)) return false;
+    if constexpr (WatchesFinalRow<Observer>) observer.final_row(p, s);
     return true;
   }
 
   // A row whose value overflows ends the flight with error 6, as the
   // program's table would.
-  bool table_row(FlightPhase phase, int pass, bool final, const FlightParameters& p,
-                 const FlightState& s) {
-    constexpr bool wants_rows =
-        requires(const TableRowValues& v) { observer.table_row(p, s, v); };
-    if (!wants_rows && !row_may_overflow(p, s)) return true;
+  bool show_table_row(FlightPhase phase, int pass, bool final, const FlightParameters& p,
+                      const FlightState& s) {
+    if (!WatchesRows<Observer> && !row_may_overflow(p, s)) return true;
     const TableRowValues values = table_row_values(p, s, kind);
     if (values.overflow_column != 0) {
       outcome = {errors::overflow, phase, pass, true, final};
       return false;
     }
-    if constexpr (wants_rows) observer.table_row(p, s, values);
+    if constexpr (WatchesRows<Observer>) observer.table_row(p, s, values);
     return true;
   }
 };
@@ -130,7 +144,7 @@ struct ObserverEffects {
 // A faulted stretch run again on the recording arithmetic of Kind, which
 // notes the first fault; the flight stops at the end of the pass in which it
 // arose.
-template <ArithmeticKind Kind, class Effects>
+template <ArithmeticKind Kind, FlightEffects Effects>
 void locate_fault(const Checkpoint& from, Effects& effects) {
   using Recorded = Number<RecordingBackend<Kind>>;
   RecordingBackend<Kind>::clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bit>
+#include <concepts>
 #include <optional>
 
 #include "sim/flight_arithmetic.h"
@@ -15,15 +16,27 @@ namespace volo {
 // phase with the state that the loop left.
 enum class FlightStage { set_up, powered, coasting };
 
-// The statements of the flight on the binary32 type Num. The sink sees the
-// flight at each point where something could become visible:
-//   bool set_up_done(p, s)           after the set-up (it prints the header)
-//   void pass_start(phase, p, s)     at the head of each pass
-//   bool pass_done(phase, p, s)      after each complete pass, at the row test
-//   bool row(phase, p, s)            a row after every 100th pass
-//   bool final_row(p, s)             the final row
-// A hook that gives false stops the flight: fly then gives false.
-template <class Num, class Sink>
+// What runs the statements on the binary32 type Num sees the flight at each
+// point where something could become visible:
+//   on_set_up(p, s)             after the set-up (it prints the header)
+//   on_pass_start(phase, p, s)  at the head of each pass
+//   on_pass_done(phase, p, s)   after each complete pass, at the row test
+//   on_row(phase, p, s)         a row after every 100th pass
+//   on_final_row(p, s)          the final row
+// A hook that gives false stops the flight.
+template <class Sink, class Num>
+concept FlightSink = requires(Sink& sink, FlightPhase phase, BasicFlightParameters<Num>& p,
+                              BasicFlightState<Num>& s) {
+  { sink.on_set_up(p, s) } -> std::same_as<bool>;
+  { sink.on_pass_start(phase, p, s) } -> std::same_as<void>;
+  { sink.on_pass_done(phase, p, s) } -> std::same_as<bool>;
+  { sink.on_row(phase, p, s) } -> std::same_as<bool>;
+  { sink.on_final_row(p, s) } -> std::same_as<bool>;
+};
+
+// The statements of the flight on Num; false when a hook of the sink stopped
+// the flight.
+template <class Num, FlightSink<Num> Sink>
 bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>& s, Sink& sink) {
   static constexpr Num k6_908 = Num::from_bits(0x40DD0E57);  // one unit above the nearest to 6.908
   static constexpr Num k1000000 = Num::from_bits(0x49742400);
@@ -50,7 +63,7 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
     s.row_counter = k0;
     s.time_step = p.burn_time / k1000;
     s.mass_step = (p.mass_full - p.mass_empty) / k1000;
-    if (!sink.set_up_done(p, s)) return false;
+    if (!sink.on_set_up(p, s)) return false;
     s.step_counter = k1;
     from = FlightStage::powered;
   }
@@ -58,7 +71,7 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
   if (from == FlightStage::powered) {
     // Exactly 1000 steps, the mass falling linearly.
     while (!(s.step_counter > k1000)) {
-      sink.pass_start(FlightPhase::powered, p, s);
+      sink.on_pass_start(FlightPhase::powered, p, s);
       s.row_counter = s.row_counter + k1;
       s.acceleration = ((p.thrust - s.drag) / (p.mass_full - s.mass_spent)) + kMinus9_8;
       s.mass_spent = s.mass_spent + s.mass_step;
@@ -68,9 +81,9 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
       s.height_previous = s.height;
       s.drag = ((((k0_645 * s.velocity) * s.velocity) * p.drag_factor) * s.area_factor) / k9_8;
       s.elapsed = s.elapsed + s.time_step;
-      if (!sink.pass_done(FlightPhase::powered, p, s)) return false;
+      if (!sink.on_pass_done(FlightPhase::powered, p, s)) return false;
       if (numbers_equal(s.row_counter, k100)) {
-        if (!sink.row(FlightPhase::powered, p, s)) return false;
+        if (!sink.on_row(FlightPhase::powered, p, s)) return false;
         s.row_counter = k0;
       }
       s.step_counter = s.step_counter + k1;
@@ -85,7 +98,7 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
   // Until the velocity is no longer positive, at most 1000 steps of 20 ms at
   // the empty mass.
   while (!(s.step_counter > k1000)) {
-    sink.pass_start(FlightPhase::coasting, p, s);
+    sink.on_pass_start(FlightPhase::coasting, p, s);
     s.row_counter = s.row_counter + k1;
     s.acceleration = ((k0 - s.drag) / p.mass_empty) + kMinus9_8;
     s.velocity = (s.acceleration * s.time_step) + s.velocity_previous;
@@ -95,16 +108,16 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
     if (!(s.velocity > k0)) break;
     s.drag = ((((k0_645 * s.velocity) * s.velocity) * p.drag_factor) * s.area_factor) / k9_8;
     s.elapsed = s.elapsed + s.time_step;
-    if (!sink.pass_done(FlightPhase::coasting, p, s)) return false;
+    if (!sink.on_pass_done(FlightPhase::coasting, p, s)) return false;
     if (numbers_equal(s.row_counter, k100)) {
-      if (!sink.row(FlightPhase::coasting, p, s)) return false;
+      if (!sink.on_row(FlightPhase::coasting, p, s)) return false;
       s.row_counter = k0;
     }
     s.step_counter = s.step_counter + k1;
   }
 
   // Final row, in every case.
-  return sink.final_row(p, s);
+  return sink.on_final_row(p, s);
 }
 
 // False when no column of the row can overflow, which is what nearly every
@@ -121,32 +134,60 @@ To same_records(const From& from) {
 // The whole number that a counter holds (step_counter, row_counter).
 inline int counter_value(std::uint32_t bits) { return static_cast<int>(std::bit_cast<float>(bits)); }
 
+// A number type whose arithmetic notes faults rather than raising them.
+template <class Num>
+concept NotesFaults = requires {
+  { Num::backend::faulted() } -> std::same_as<bool>;
+};
+
 // Whether Num's arithmetic notes faults rather than raising them, and if so
 // whether one was noted.
 template <class Num>
 bool noted_fault() {
-  if constexpr (requires { Num::backend::faulted(); }) {
+  if constexpr (NotesFaults<Num>) {
     return Num::backend::faulted();
   } else {
     return false;
   }
 }
 
-// What the flight makes visible, on the program's records:
-//   bool set_up(p, s); bool step(phase, p, s) (only with sees_steps);
-//   bool row(phase, p, s); bool final_row(p, s).
-// A false stops the flight. Effects are the program's table or an observer.
+// What the flight makes visible, on the program's records: the program's
+// table, or what an observer is shown.
+//   show_set_up(p, s)         the header
+//   show_step(phase, p, s)    a complete pass; only where sees_steps says so
+//   show_row(phase, p, s)     a row after every 100th pass
+//   show_final_row(p, s)      the final row
+// A false stops the flight.
+template <class E>
+concept FlightEffects =
+    requires(E& e, FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+      { E::sees_steps } -> std::convertible_to<bool>;
+      { e.show_set_up(p, s) } -> std::same_as<bool>;
+      { e.show_row(phase, p, s) } -> std::same_as<bool>;
+      { e.show_final_row(p, s) } -> std::same_as<bool>;
+    } &&
+    (!E::sees_steps ||
+     requires(E& e, FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+       { e.show_step(phase, p, s) } -> std::same_as<bool>;
+     });
+
+// Effects (or an observer) that declare whether the steps they are shown
+// after a fault do no harm.
+template <class E>
+concept DeclaresHarmlessSteps = requires {
+  { E::steps_after_fault_harmless } -> std::convertible_to<bool>;
+};
 
 // Whether the fast flight asks for a fault after every pass shown to a step
 // observer. It does, so that no pass after a fault is shown, unless the
 // effects declare `steps_after_fault_harmless`: what they make of steps is
 // thrown away when the flight faults, so a fault is asked for only where
 // something else becomes visible (a row, the final row).
-template <class Effects>
+template <FlightEffects Effects>
 constexpr bool checks_each_step() {
   if constexpr (!Effects::sees_steps) {
     return false;
-  } else if constexpr (requires { Effects::steps_after_fault_harmless; }) {
+  } else if constexpr (DeclaresHarmlessSteps<Effects>) {
     return !Effects::steps_after_fault_harmless;
   } else {
     return true;
@@ -163,7 +204,7 @@ struct FaultPoint {
 // Runs the statements on Num, each hook going straight to the effects; a
 // fault that Num's arithmetic notes stops the flight at the first hook after
 // it (every pass ends at one).
-template <class Num, class Effects>
+template <class Num, FlightEffects Effects>
 struct DirectSink {
   Effects& effects;
   FaultPoint fault;
@@ -177,54 +218,76 @@ struct DirectSink {
     fault = {true, phase, pass};
     return true;
   }
-  bool set_up_done(P& p, S& s) {
+  bool on_set_up(P& p, S& s) {
     if (stop_if_faulted(FlightPhase::powered, 0)) return false;
-    return effects.set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
+    return effects.show_set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
-  void pass_start(FlightPhase, P&, S&) {}
-  bool pass_done(FlightPhase phase, P& p, S& s) {
+  void on_pass_start(FlightPhase, P&, S&) {}
+  bool on_pass_done(FlightPhase phase, P& p, S& s) {
     if (stop_if_faulted(phase, counter_value(s.step_counter.bits()))) return false;
     if constexpr (Effects::sees_steps) {
       if (steps_to_skip > 0) {
         --steps_to_skip;
         return true;
       }
-      return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+      return effects.show_step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
     }
     return true;
   }
-  bool row(FlightPhase phase, P& p, S& s) {
+  bool on_row(FlightPhase phase, P& p, S& s) {
     if (stop_if_faulted(phase, counter_value(s.step_counter.bits()))) return false;
-    return effects.row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+    return effects.show_row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
-  bool final_row(P& p, S& s) {
+  bool on_final_row(P& p, S& s) {
     const int pass = counter_value(s.step_counter.bits());
     if (stop_if_faulted(FlightPhase::coasting, pass < 1000 ? pass : 1000)) return false;
-    return effects.final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
+    return effects.show_final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
 };
 
-// The point to run again from: the stage and the records at its start.
-struct Checkpoint {
+// The point to run again from: the stage and the records at its start, and
+// the passes after it already shown to a step observer.
+template <class P, class S>
+struct BasicCheckpoint {
   FlightStage stage = FlightStage::set_up;
-  FlightParameters parameters;
-  FlightState state;
-  int steps_shown = 0;  // passes after it already shown to a step observer
+  P parameters;
+  S state;
+  int steps_shown = 0;
+};
+
+using Checkpoint = BasicCheckpoint<FlightParameters, FlightState>;
+
+// The point after the last header or row, on records P and S: saved at the
+// head of the first pass after one, with the passes shown to a step observer
+// since then counted, so that a run again from it shows none of them twice.
+template <class P, class S>
+struct SavedPoint {
+  BasicCheckpoint<P, S> point;
+  bool row_since_saved = false;
+
+  void header_or_row_shown() { row_since_saved = true; }
+  // Whether the head of this pass is the point to save.
+  bool due() const { return row_since_saved; }
+  void save(FlightPhase phase, const P& p, const S& s) {
+    point.stage = phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting;
+    point.parameters = p;
+    point.state = s;
+    point.steps_shown = 0;
+    row_since_saved = false;
+  }
+  void step_shown() { ++point.steps_shown; }
 };
 
 // Runs the statements on the fast Num without a test per operation. Before
 // anything becomes visible it asks the arithmetic whether a fault was noted;
-// if so it stops, and `from` is the point after the last header or row,
-// from which the stretch can be run again. The point is saved at the head of
-// the first pass after one; passes shown to a step observer since then are
-// counted, so that the run again does not show them twice.
-template <class Num, class Effects>
+// if so it stops, and the saved point is the one from which the stretch can
+// be run again.
+template <class Num, FlightEffects Effects>
 struct StretchSink {
   Effects& effects;
-  Checkpoint from;
+  SavedPoint<FlightParameters, FlightState> saved;
   bool faulted = false;
-  bool row_since_saved = false;
-  int steps_to_skip = 0;  // passes after `from` already shown by a run before this one
+  int steps_to_skip = 0;  // passes after the saved point already shown by a run before this one
 
   using P = BasicFlightParameters<Num>;
   using S = BasicFlightState<Num>;
@@ -233,18 +296,15 @@ struct StretchSink {
     faulted = Num::backend::faulted_after(p, s);
     return faulted;
   }
-  bool set_up_done(P& p, S& s) {
+  bool on_set_up(P& p, S& s) {
     if (stop_if_faulted(p, s)) return false;
-    row_since_saved = true;
-    return effects.set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
+    saved.header_or_row_shown();
+    return effects.show_set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
-  void pass_start(FlightPhase phase, P& p, S& s) {
-    if (!row_since_saved) return;
-    from = {phase == FlightPhase::powered ? FlightStage::powered : FlightStage::coasting,
-            same_records<FlightParameters>(p), same_records<FlightState>(s), 0};
-    row_since_saved = false;
+  void on_pass_start(FlightPhase phase, P& p, S& s) {
+    if (saved.due()) saved.save(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
-  bool pass_done(FlightPhase phase, P& p, S& s) {
+  bool on_pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
       if constexpr (checks_each_step<Effects>()) {
         if (stop_if_faulted(p, s)) return false;
@@ -253,19 +313,19 @@ struct StretchSink {
         --steps_to_skip;
         return true;
       }
-      ++from.steps_shown;
-      return effects.step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+      saved.step_shown();
+      return effects.show_step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
     }
     return true;
   }
-  bool row(FlightPhase phase, P& p, S& s) {
+  bool on_row(FlightPhase phase, P& p, S& s) {
     if (stop_if_faulted(p, s)) return false;
-    row_since_saved = true;
-    return effects.row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+    saved.header_or_row_shown();
+    return effects.show_row(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
-  bool final_row(P& p, S& s) {
+  bool on_final_row(P& p, S& s) {
     if (stop_if_faulted(p, s)) return false;
-    return effects.final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
+    return effects.show_final_row(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
 };
 
@@ -273,14 +333,14 @@ struct StretchSink {
 // come back as the flight left them and the result is empty; after one, the
 // result is the point from which to run the faulted stretch again on an
 // arithmetic that tells where the fault arose.
-template <class Fast, class Effects>
+template <class Fast, FlightEffects Effects>
 std::optional<Checkpoint> fly_fast(FlightParameters& p, FlightState& s, Effects& effects) {
-  StretchSink<Fast, Effects> stretches{effects, {FlightStage::set_up, p, s}};
+  StretchSink<Fast, Effects> stretches{effects, {{FlightStage::set_up, p, s}}};
   auto fast_p = same_records<BasicFlightParameters<Fast>>(p);
   auto fast_s = same_records<BasicFlightState<Fast>>(s);
   Fast::backend::clear();
   fly(FlightStage::set_up, fast_p, fast_s, stretches);
-  if (stretches.faulted) return stretches.from;
+  if (stretches.faulted) return stretches.saved.point;
   p = same_records<FlightParameters>(fast_p);
   s = same_records<FlightState>(fast_s);
   return std::nullopt;
@@ -289,15 +349,15 @@ std::optional<Checkpoint> fly_fast(FlightParameters& p, FlightState& s, Effects&
 // The same from a point of the flight (its stage, its records, the passes
 // after it already shown to a step observer), for a flight begun elsewhere.
 // The result is as for fly_fast.
-template <class Fast, class Effects>
+template <class Fast, FlightEffects Effects>
 std::optional<Checkpoint> fly_fast_from(const Checkpoint& point, Effects& effects) {
-  StretchSink<Fast, Effects> stretches{effects, point};
+  StretchSink<Fast, Effects> stretches{effects, {point}};
   stretches.steps_to_skip = point.steps_shown;
   auto fast_p = same_records<BasicFlightParameters<Fast>>(point.parameters);
   auto fast_s = same_records<BasicFlightState<Fast>>(point.state);
   Fast::backend::clear();
   fly(point.stage, fast_p, fast_s, stretches);
-  if (stretches.faulted) return stretches.from;
+  if (stretches.faulted) return stretches.saved.point;
   return std::nullopt;
 }
 
