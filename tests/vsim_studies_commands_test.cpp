@@ -19,13 +19,15 @@ const std::vector<std::string> worked_example = {"--burn", "1",        "--full",
                                                  "--empty", "50",      "--thrust", "5",
                                                  "--diameter", "25"};
 
-ProcessResult volo_sim(std::vector<std::string> arguments, bool software = false) {
+ProcessResult volo_sim(std::vector<std::string> arguments, bool software = false,
+                       std::optional<std::string> columns = std::nullopt) {
   ProcessOptions options;
   options.arguments = std::move(arguments);
   options.environment = {{"NO87", software ? std::optional<std::string>("") : std::nullopt},
                          {"LANG", "C.UTF-8"},
                          {"LC_ALL", std::nullopt},
-                         {"LC_CTYPE", std::nullopt}};
+                         {"LC_CTYPE", std::nullopt},
+                         {"COLUMNS", std::move(columns)}};
   return run_process(VOLO_SIM_BINARY, options);
 }
 
@@ -363,6 +365,27 @@ TEST(PictureOptions, CommandsWriteTheirPlotsAndCharts) {
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_TRUE(unwritable.output.empty()) << "nothing flown before the file is known to be writable";
   EXPECT_NE(unwritable.errors.find("cannot write the plot file"), std::string::npos);
+}
+
+TEST(PictureOptions, ChartWidthFromColumnsIsBounded) {
+  struct Case {
+    const char* columns;
+    std::size_t width;
+  };
+  const Case cases[] = {{"2147483647", 1000}, {"99999999999999999999", 1000}, {"1001", 1000},
+                        {"60", 60},           {"3", 24},                      {"-5", 80},
+                        {"wide", 80}};
+  for (const Case& c : cases) {
+    const ProcessResult r =
+        volo_sim(with({"fly", "--drag", ".75", "--chart"}, worked_example), false, c.columns);
+    ASSERT_EQ(r.status, 0) << c.columns << ": " << r.errors;
+    // The time axes, which fill the chart's width.
+    std::vector<std::size_t> axes;
+    for (const std::string& line : lines(r.output)) {
+      if (line.find("└") != std::string::npos) axes.push_back(columns(line));
+    }
+    EXPECT_EQ(axes, std::vector<std::size_t>(3, c.width)) << "COLUMNS=" << c.columns;
+  }
 }
 
 }  // namespace

@@ -64,22 +64,38 @@ TEST(Chart, WorkedExampleFlight) {
       "      └─────────────────────────────────",
       "       0                          5.84 s",
       "acceleration (m/s²)",
-      "76.1 ┤⠊⠉⠉⠑⠒⠤⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     │⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     │⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     │⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     │⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "   0 ┤⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     │⠀⠀⠀⠀⠀⠀⡇⠀⠀⠀⠀⣀⣀⣀⠤⠤⠤⠤⠔⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠉⠉⠉⠉⠉",
-      " -33 ┤⠀⠀⠀⠀⠀⠀⡧⠔⠒⠉⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "     └──────────────────────────────────",
-      "      0                           5.84 s",
+      " 76.1 ┤⠊⠉⠉⠑⠒⢄⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "    0 ┤⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⣀⣀⡠⠤⠤⠤⠔⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠉⠉⠉⠉⠉",
+      "  -33 ┤⠀⠀⠀⠀⠀⠈⡦⠔⠒⠉⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      └─────────────────────────────────",
+      "       0                          5.84 s",
   };
   expect_lines(flight_chart(trace, 40), expected);
   // The coprocessor's flight is the same flight.
   if (coprocessor_available()) {
     expect_lines(flight_chart(trace_flight(worked_example(), ArithmeticKind::coprocessor), 40),
                  expected);
+  }
+}
+
+// A time falls in the same column in the three charts of a flight, whatever
+// the widths of their value labels, at any width.
+TEST(Chart, FlightChartsShareTheirTimeColumns) {
+  const FlightTrace trace = trace_flight(worked_example(), ArithmeticKind::software);
+  for (int width : {24, 40, 80, 137}) {
+    std::vector<std::size_t> corners;
+    for (const std::string& line : flight_chart(trace, width)) {
+      const std::size_t corner = line.find("└");
+      if (corner != std::string::npos) corners.push_back(columns(line.substr(0, corner)));
+    }
+    ASSERT_EQ(corners.size(), 3u) << width;
+    EXPECT_EQ(corners[0], corners[1]) << width;
+    EXPECT_EQ(corners[0], corners[2]) << width;
   }
 }
 

@@ -64,7 +64,9 @@ struct Frame {
   int plot_width;
 };
 
-Frame make_frame(double low, double high, int width, int rows) {
+// `label_width`: the least width of the value labels, so that charts drawn
+// one under another can share their columns.
+Frame make_frame(double low, double high, int width, int rows, std::size_t label_width = 0) {
   if (!(high > low)) {
     low -= 1;
     high += 1;
@@ -76,6 +78,7 @@ Frame make_frame(double low, double high, int width, int rows) {
     std::string& zero = f.labels[static_cast<std::size_t>(grid_row(0, low, high, rows))];
     if (zero.empty()) zero.assign(1, '0');
   }
+  f.label_width = label_width;
   for (const std::string& label : f.labels) f.label_width = std::max(f.label_width, label.size());
   f.plot_width = std::max(width, chart_minimum_width) - static_cast<int>(f.label_width) - 2;
   return f;
@@ -159,14 +162,22 @@ std::string chart_number(double value, double range) {
   return out;
 }
 
-std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
-                                    std::span<const double> y, std::string_view x_unit,
-                                    int width, int rows, ChartGlyphs glyphs) {
+namespace {
+
+// The frame of a line chart of `y`.
+Frame line_frame(std::span<const double> y, int width, int rows, std::size_t label_width = 0) {
+  const auto [low_it, high_it] = std::minmax_element(y.begin(), y.end());
+  return make_frame(*low_it, *high_it, width, rows, label_width);
+}
+
+std::vector<std::string> framed_line_chart(std::string_view title, std::span<const double> x,
+                                           std::span<const double> y, std::string_view x_unit,
+                                           int width, int rows, ChartGlyphs glyphs,
+                                           std::size_t label_width) {
   const GlyphSet& g = glyph_set(glyphs);
   std::vector<std::string> lines{std::string(title)};
   if (x.empty()) return lines;
-  const auto [low_it, high_it] = std::minmax_element(y.begin(), y.end());
-  const Frame f = make_frame(*low_it, *high_it, width, rows);
+  const Frame f = line_frame(y, width, rows, label_width);
   const int dot_columns = 2 * f.plot_width;
   const int dot_rows = 4 * rows;
   std::vector<std::vector<unsigned>> cells(static_cast<std::size_t>(rows),
@@ -207,6 +218,14 @@ std::vector<std::string> line_chart(std::string_view title, std::span<const doub
   }
   add_x_axis(lines, f, x.front(), x.back(), x_unit, g);
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
+                                    std::span<const double> y, std::string_view x_unit,
+                                    int width, int rows, ChartGlyphs glyphs) {
+  return framed_line_chart(title, x, y, x_unit, width, rows, glyphs, 0);
 }
 
 std::vector<std::string> histogram_chart(std::string_view title, std::span<const double> values,
@@ -251,10 +270,19 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
 
 std::vector<std::string> flight_chart(const FlightTrace& trace, int width, ChartGlyphs glyphs) {
   constexpr int rows = 8;
+  // The widest value labels of the three set the left margin of all, so
+  // that a time falls in the same column in every chart.
+  std::size_t label_width = 0;
+  if (!trace.time_s.empty()) {
+    for (const std::vector<double>* y :
+         {&trace.height_m, &trace.velocity_m_s, &trace.acceleration_m_s2}) {
+      label_width = std::max(label_width, line_frame(*y, width, rows).label_width);
+    }
+  }
   std::vector<std::string> lines;
   const auto add = [&](std::string_view title, const std::vector<double>& y) {
     const std::vector<std::string> chart =
-        line_chart(title, trace.time_s, y, "s", width, rows, glyphs);
+        framed_line_chart(title, trace.time_s, y, "s", width, rows, glyphs, label_width);
     lines.insert(lines.end(), chart.begin(), chart.end());
   };
   add("height (m)", trace.height_m);

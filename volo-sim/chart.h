@@ -35,6 +35,8 @@ enum class ChartGlyphs { unicode, ascii };
 
 // Narrowest picture drawn; a smaller width is taken as this.
 inline constexpr int chart_minimum_width = 24;
+// Widest picture drawn (--width's bound, and the terminal's).
+inline constexpr int chart_maximum_width = 1000;
 
 // `title` on the first line, then `rows` rows of the plot with the highest and
 // lowest value (and 0, when it lies between) on the left, the time axis and

@@ -1,6 +1,7 @@
 #include "volo-sim/picture_options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -53,7 +54,7 @@ void add_picture_options(CLI::App& command, PictureOptions& options, bool chart)
       .add_option_function<int>(
           "--width", [&options](int width) { options.width = width; },
           "the chart's width in columns (default: the terminal's)")
-      ->check(CLI::Range(chart_minimum_width, 1000))
+      ->check(CLI::Range(chart_minimum_width, chart_maximum_width))
       ->option_text("N");
 }
 
@@ -79,13 +80,18 @@ void check_picture_options(const PictureOptions& options, bool table_format) {
 
 int chart_width(const PictureOptions& options) {
   if (options.width) return *options.width;
-  if (const int columns = standard_output_columns(); columns > 0) return columns;
-  if (const int columns = standard_error_columns(); columns > 0) return columns;
+  // The terminal's width or COLUMNS within the bounds of --width: a chart
+  // is built in memory, line by line, at the width it is given.
+  const auto bounded = [](int columns) { return std::clamp(columns, chart_minimum_width, chart_maximum_width); };
+  if (const int columns = standard_output_columns(); columns > 0) return bounded(columns);
+  if (const int columns = standard_error_columns(); columns > 0) return bounded(columns);
   if (const char* columns = std::getenv("COLUMNS")) {
     int width = 0;
     const std::string_view text(columns);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
-    if (error == std::errc() && end == text.data() + text.size() && width > 0) return width;
+    if (error == std::errc() && end == text.data() + text.size() && width > 0) return bounded(width);
+    // More digits than an int holds: wider than any chart.
+    if (error == std::errc::result_out_of_range && text.front() != '-') return chart_maximum_width;
   }
   return 80;
 }
