@@ -9,16 +9,16 @@ namespace volo {
 namespace {
 
 // The row's statements, on the checked arithmetic or, for a row that cannot
-// overflow, on the fast one.
+// overflow, on the fast one. Each column is a print of its own, so that an
+// overflowing store is reported at its column's place.
 template <class Num>
 void print_row_on_channel(const BasicFlightParameters<Num>& p, const BasicFlightState<Num>& s) {
-  static constexpr Num k1000 = Num::from_bits(0x447A0000);
-  static constexpr Num k3_6 = Num::from_bits(0x40666666);
-  print_number(floor_value(s.elapsed * k1000), PrintSeparator::next_zone);
-  print_number(floor_value((p.mass_full - s.mass_spent) * k1000), PrintSeparator::next_zone);
-  print_number(floor_value(s.acceleration), PrintSeparator::next_zone);
-  print_number(floor_value(s.velocity * k3_6), PrintSeparator::next_zone);
-  print_number(floor_value(s.height), PrintSeparator::end_of_line);
+  const auto columns = table_columns(p, s);
+  print_number(floor_value(columns[0]), PrintSeparator::next_zone);
+  print_number(floor_value(columns[1]), PrintSeparator::next_zone);
+  print_number(floor_value(columns[2]), PrintSeparator::next_zone);
+  print_number(floor_value(columns[3]), PrintSeparator::next_zone);
+  print_number(floor_value(columns[4]), PrintSeparator::end_of_line);
 }
 
 template <class Num>
@@ -65,6 +65,16 @@ struct TableEffects {
 
 using CheckedTable = TableEffects<Single>;
 
+// Binary32 values operated on in double: enough for the test whether a row
+// can overflow (no store, comparison or floor).
+struct DoubleBackend {
+  using value = double;
+  using stored = float;
+  static value widen_from(const stored& x) { return x; }
+  static value subtract(value a, value b) { return a - b; }
+  static value multiply(value a, value b) { return a * b; }
+};
+
 // The statements on the checked arithmetic, where a fault raises its error at
 // the operation's own place. One function, so that the place of an operation
 // is the same whether the whole flight or only a faulted stretch runs here.
@@ -102,15 +112,13 @@ void print_flight_row(const FlightParameters& p, const FlightState& s, bool prin
 bool row_may_overflow(const FlightParameters& p, const FlightState& s) {
   // In double, each column's value is exact or nearly so; a margin of far
   // more than its error keeps every value that could reach the binary32
-  // limit for the exact test. The other two columns are binary32 values
-  // already, whose floors always fit.
+  // limit for the exact test.
   constexpr double kSafe = 3.0e38;
-  const auto value = [](Single x) { return static_cast<double>(std::bit_cast<float>(x.bits())); };
-  const double columns[] = {value(s.elapsed) * 1000.0,
-                            (value(p.mass_full) - value(s.mass_spent)) * 1000.0,
-                            value(s.velocity) * 3.6};
-  for (double c : columns) {
-    if (!(std::fabs(c) < kSafe)) return true;
+  using Approximate = Number<DoubleBackend>;
+  const auto columns = table_columns(same_records<BasicFlightParameters<Approximate>>(p),
+                                     same_records<BasicFlightState<Approximate>>(s));
+  for (const auto& c : columns) {
+    if (!(std::fabs(c.value) < kSafe)) return true;
   }
   return false;
 }

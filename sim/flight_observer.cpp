@@ -1,22 +1,30 @@
 #include "sim/flight_observer.h"
 
 namespace volo {
+namespace {
+
+// The row's columns on the checked arithmetic of Kind, through the recording
+// arithmetic's operations (which note nothing here: the columns cannot fault).
+template <ArithmeticKind Kind>
+std::array<Extended, 5> columns_on(const FlightParameters& p, const FlightState& s) {
+  using Num = Number<RecordingBackend<Kind>>;
+  const auto wide = table_columns(same_records<BasicFlightParameters<Num>>(p),
+                                  same_records<BasicFlightState<Num>>(s));
+  std::array<Extended, 5> columns;
+  for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = wide[i].value;
+  return columns;
+}
+
+}  // namespace
 
 TableRowValues table_row_values(const FlightParameters& p, const FlightState& s,
                                 ArithmeticKind kind) {
   const ArithmeticOps& ops = kind == ArithmeticKind::coprocessor && coprocessor_available()
                                  ? *coprocessor_arithmetic()
                                  : software_arithmetic();
-  const Extended k1000 = ops.widen(0x447A0000);
-  const Extended k3_6 = ops.widen(0x40666666);
-  const std::array<Extended, 5> columns = {
-      ops.multiply(ops.widen(s.elapsed.bits()), k1000),
-      ops.multiply(ops.subtract(ops.widen(p.mass_full.bits()), ops.widen(s.mass_spent.bits())),
-                   k1000),
-      ops.widen(s.acceleration.bits()),
-      ops.multiply(ops.widen(s.velocity.bits()), k3_6),
-      ops.widen(s.height.bits()),
-  };
+  const std::array<Extended, 5> columns = kind == ArithmeticKind::coprocessor
+                                              ? columns_on<ArithmeticKind::coprocessor>(p, s)
+                                              : columns_on<ArithmeticKind::software>(p, s);
   TableRowValues values;
   for (std::size_t i = 0; i < columns.size(); ++i) {
     values.stored[i] = Single::from_bits(ops.store(columns[i]).bits);

@@ -3,6 +3,7 @@
 // tells where a fault arose when a stretch faulted.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <optional>
@@ -118,6 +119,21 @@ bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>&
 
   // Final row, in every case.
   return sink.on_final_row(p, s);
+}
+
+// The five values of a table row before their floor, in the order of the
+// table's columns: elapsed x 1000, (mass_full - mass_spent) x 1000,
+// acceleration, velocity x 3.6, height; on Num's intermediate format, as the
+// row's statements compute them. None of them can fault: products and
+// differences of binary32 values lie far inside the double-extended range.
+template <class Num>
+[[gnu::always_inline]] inline auto table_columns(const BasicFlightParameters<Num>& p,
+                                                 const BasicFlightState<Num>& s) {
+  using Wide = decltype(p.burn_time * p.burn_time);
+  static constexpr Num k1000 = Num::from_bits(0x447A0000);
+  static constexpr Num k3_6 = Num::from_bits(0x40666666);
+  return std::array<Wide, 5>{s.elapsed * k1000, (p.mass_full - s.mass_spent) * k1000,
+                             Wide(s.acceleration), s.velocity * k3_6, Wide(s.height)};
 }
 
 // False when no column of the row can overflow, which is what nearly every
