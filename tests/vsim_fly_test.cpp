@@ -143,6 +143,42 @@ TEST_P(FlyAgainstVolo, CsvFloorsAreVolosNumbers) {
   }
 }
 
+// A CSV value is the nearest binary32 to its column's value, or the binary32
+// just below that only where the nearest reaches the next whole number above
+// the number the table prints; from 2^64 up, where every value is whole, it
+// is the nearest.
+TEST(FlyCsvValues, JustBelowTheNextWholeNumberOnlyWhereTheNearestReachesIt) {
+  struct Case {
+    const char* what;
+    Flight flight;
+    std::size_t column;
+    std::string expected;  // in the first row
+  };
+  const Case cases[] = {
+      {"the nearest, 59, reaches the next whole number above 58",
+       {"worked example", {"1", "60", "50", "5", "25", ".75"}}, 1, "58.999996"},
+      {"an acceleration of 1e38 is the nearest binary32",
+       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}}, 2, "1e+38"},
+      {"so is the velocity, 3.6 times a value of 1e37",
+       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}}, 3, "3.5999971e+37"},
+  };
+  for (bool software : {false, true}) {
+    for (const Case& c : cases) {
+      const ProcessResult r = volo_sim(fly_arguments(c.flight, {"--format", "csv"}), software);
+      ASSERT_EQ(r.status, 0) << c.what << ": " << r.errors;
+      std::istringstream csv(r.output);
+      std::string line;
+      std::getline(csv, line);  // the header
+      std::getline(csv, line);
+      std::vector<std::string> fields;
+      std::istringstream row(line);
+      for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+      ASSERT_EQ(fields.size(), 5u) << line;
+      EXPECT_EQ(fields[c.column], c.expected) << c.what << (software ? " (software)" : "");
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Flights, FlyAgainstVolo,
     ::testing::Combine(::testing::ValuesIn(flights()), ::testing::Bool()),

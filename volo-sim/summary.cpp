@@ -35,13 +35,15 @@ const ArithmeticOps& operations(ArithmeticKind kind) {
                                                                         : software_arithmetic();
 }
 
-// `stored` is the nearest binary32 to a value whose floor is `floor`: it is
-// kept unless it reached floor + 1 or more, where the value itself lies
-// below it, so the binary32 below it is the value rounded down.
-Single below_next_whole(Single stored, Single floor, const ArithmeticOps& ops) {
-  const Extended next_whole = ops.add(ops.widen(floor.bits()), ops.widen(0x3F800000u));
-  return ops.compare(ops.widen(stored.bits()), next_whole) == Comparison::less ? stored
-                                                                                : next_below(stored);
+// `stored` is the nearest binary32 to a value that the table prints as
+// `printed`: it is kept unless it reaches the next whole number above that,
+// where the value itself lies below it, so the binary32 below it is the
+// value rounded down. Both are compared by their floors, exactly: printed + 1
+// in the intermediate format loses the 1 from 2^64 up.
+Single below_next_whole(Single stored, Single printed, const ArithmeticOps& ops) {
+  const Extended whole = ops.floor(ops.widen(stored.bits()));
+  return ops.compare(whole, ops.widen(printed.bits())) == Comparison::greater ? next_below(stored)
+                                                                              : stored;
 }
 
 // What the flight showed, step by step; with KeepsRows also its rows.
