@@ -34,34 +34,21 @@ constexpr ChannelOps kPrinterOps{printer_column, printer_width, printer_end_line
 
 const ChannelOps* g_channel = &kScreenOps;
 
-// The fit test: an item of `length` bytes fits in the rest of the line, or
-// the line is ended first unless it is at its start. Gives whether it fitted.
-bool channel_fits(int length) {
-  const int c = g_channel->channel_column();
-  const int w = g_channel->channel_width();
-  if (length < 256 && c <= w && w - c >= length) return true;
-  if (c != 0) g_channel->channel_end_line();
-  return false;
-}
-
 void end_statement() { g_channel = &kScreenOps; }
 
+// The current channel as a line to lay items out on.
+struct CurrentChannel {
+  int column() { return g_channel->channel_column(); }
+  int width() { return g_channel->channel_width(); }
+  void end_line() { g_channel->channel_end_line(); }
+  void put_text(std::string_view text) { g_channel->channel_put_text(text); }
+  void put_blanks(int count) { g_channel->channel_put_blanks(count); }
+};
+
 void print_item(std::string_view bytes, PrintSeparator separator) {
-  channel_fits(static_cast<int>(bytes.size()));
-  g_channel->channel_put_text(bytes);
-  switch (separator) {
-    case PrintSeparator::adjacent:
-      return;
-    case PrintSeparator::end_of_line:
-      g_channel->channel_end_line();
-      end_statement();
-      return;
-    case PrintSeparator::next_zone: {
-      const int blanks = ZONE_COLUMNS - g_channel->channel_column() % ZONE_COLUMNS;
-      if (channel_fits(blanks + ZONE_COLUMNS)) g_channel->channel_put_blanks(blanks);
-      return;
-    }
-  }
+  CurrentChannel channel;
+  lay_out_item(channel, bytes, separator);
+  if (separator == PrintSeparator::end_of_line) end_statement();
 }
 
 }  // namespace

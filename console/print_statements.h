@@ -4,13 +4,11 @@
 #include <string_view>
 
 #include "console/arithmetic.h"
+#include "console/print_layout.h"
 
 namespace volo {
 
 enum class PrintChannel { screen, printer };
-enum class PrintSeparator { next_zone, adjacent, end_of_line };
-
-inline constexpr int ZONE_COLUMNS = 14;
 
 // Console operations.
 void select_printer();

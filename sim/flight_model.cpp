@@ -31,12 +31,13 @@ void print_row_on_both(const BasicFlightParameters<Num>& p, const BasicFlightSta
   }
 }
 
+// A print of its own for each column, as for a row.
 void print_header_on_channel() {
-  print_text("tempo {msec}", PrintSeparator::next_zone);
-  print_text("peso {gr} ", PrintSeparator::next_zone);
-  print_text("acc. {m/s2}", PrintSeparator::next_zone);
-  print_text("vel. {K/h}", PrintSeparator::next_zone);
-  print_text("dis. {m}", PrintSeparator::end_of_line);
+  print_text(kTableHeader[0], PrintSeparator::next_zone);
+  print_text(kTableHeader[1], PrintSeparator::next_zone);
+  print_text(kTableHeader[2], PrintSeparator::next_zone);
+  print_text(kTableHeader[3], PrintSeparator::next_zone);
+  print_text(kTableHeader[4], PrintSeparator::end_of_line);
 }
 
 // What the program's flight shows: the table, through the console

@@ -2,6 +2,9 @@
 // phase of at most 1000 steps of 20 ms, with the table of its rows.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "console/statement_set.h"
 
 namespace volo {
@@ -47,6 +50,10 @@ enum class FlightPhase { powered, coasting };
 // report a fault; `checked` runs every operation on the checked arithmetic.
 // Both print the same bytes and report a fault at the same place.
 enum class FlightPath { fast, checked };
+
+// The table's header, one text to a column.
+inline constexpr std::array<std::string_view, 5> kTableHeader = {
+    "tempo {msec}", "peso {gr} ", "acc. {m/s2}", "vel. {K/h}", "dis. {m}"};
 
 // Integrates the flight and prints its table; the state is returned for
 // whoever wants to look at it afterwards.
