@@ -63,16 +63,23 @@ void append_number(std::string& out, int value) { out += std::to_string(value); 
 }  // namespace
 
 bool locale_is_utf8() {
+  // The locale's name as the environment gives it. A statically linked
+  // program loads no character set: it reports C.UTF-8's as ASCII, so a
+  // name that says UTF-8 is believed as well as the codeset.
+  bool name_utf8 = false;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      name_utf8 = name_says_utf8(value);
+      break;
+    }
+  }
   if (locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0))) {
     const bool utf8 = name_says_utf8(::nl_langinfo_l(CODESET, locale));
     ::freelocale(locale);
-    return utf8;
+    return utf8 || name_utf8;
   }
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return name_says_utf8(value);
-  }
-  return false;
+  return name_utf8;
 }
 
 std::string glyph_text(std::uint8_t byte, bool utf8) {

@@ -1,8 +1,11 @@
 // Pictures: a chart of a fixed flight compared line by line, the layout at
 // any width, and the plot files of each kind as SVG, PNG and PDF.
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -261,6 +264,9 @@ class PlotFiles : public ::testing::Test {
   void SetUp() override {
     // ./check requires PLplot; a build without it has no plots to test.
     if (!plotting_available()) GTEST_SKIP() << "volo-sim was built without PLplot";
+    // The drawing program is beside volo-sim, not beside the tests.
+    const std::string program = VOLO_SIM_BINARY;
+    set_plot_program(program.substr(0, program.find_last_of('/')) + "/volo-sim-plot");
   }
   std::string path(const std::string& name) const { return directory_.file(name); }
 
@@ -345,6 +351,237 @@ TEST_F(PlotFiles, RefusesFilesItCannotMake) {
       ADD_FAILURE() << c.file << " was written";
     } catch (const PlotError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST_F(PlotFiles, LongTitleWrapsToTheWidth) {
+  const std::string words =
+      "burn time 1 s, full mass 60 g, empty mass 50 g, thrust 5 N, diameter 25 mm, drag factor "
+      "0.75 (motor Long-Named-Motor-With-A-Name-Of-Some-Length)";
+  const std::string file = path("narrow.svg");
+  plot_flight(file, trace_flight(worked_example(), ArithmeticKind::software), "Flight\n" + words,
+              {300, 400});
+  // The title's lines, top to bottom, before the axes' labels.
+  std::istringstream text(svg_text(read_file(file)));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const auto first = std::find(lines.begin(), lines.end(), "Flight");
+  ASSERT_NE(first, lines.end());
+  std::string joined;
+  std::size_t count = 0;
+  for (auto line = first + 1; line != lines.end() && joined.size() < words.size(); ++line) {
+    joined += (joined.empty() ? "" : " ") + *line;
+    ++count;
+  }
+  EXPECT_EQ(joined, words);
+  EXPECT_GE(count, 2u) << "the subtitle is on one line";
+}
+
+TEST_F(PlotFiles, SweepMarksFlightsWithoutAnApogee) {
+  const std::vector<double> thrust = {0.3, 20, 50, 100, 200};
+  const std::vector<double> height = {0, 150, 480, 2500, 7700};
+  using S = PointStatus;
+  struct Case {
+    std::vector<PointStatus> status;
+    std::vector<std::string> legend;  // the legend's entries, none without one
+  };
+  const Case cases[] = {
+      {{}, {}},
+      {{S::apogee, S::apogee, S::apogee, S::apogee, S::apogee}, {}},
+      {{S::no_liftoff, S::apogee, S::apogee, S::coast_limit, S::coast_limit},
+       {"apogee", "still climbing at the coasting limit (end height)", "no liftoff"}},
+      {{S::apogee, S::apogee, S::failed, S::coast_limit, S::coast_limit},
+       {"apogee", "still climbing at the coasting limit (end height)"}},
+  };
+  const std::vector<std::string> entries = {"still climbing", "no liftoff"};
+  for (const Case& c : cases) {
+    const std::string file = path("sweep.svg");
+    plot_sweep(file, "thrust (N)", thrust, height, "sweep", {800, 600}, c.status);
+    const std::string text = svg_text(read_file(file));
+    for (const std::string& entry : c.legend) {
+      EXPECT_NE(text.find(entry + "\n"), std::string::npos) << entry << " not in:\n" << text;
+    }
+    if (c.legend.empty()) {
+      for (const std::string& entry : entries) EXPECT_EQ(text.find(entry), std::string::npos);
+    }
+  }
+  // A map marks its cells the same way.
+  const std::vector<double> drag = {0.3, 0.6};
+  const std::vector<double> cells = {0, 150, 480, 2500, 7700, 9000, 100, 100, 100, 100};
+  std::vector<S> status(cells.size(), S::apogee);
+  status[0] = S::no_liftoff;
+  status[9] = S::coast_limit;
+  const std::string file = path("map.svg");
+  plot_sweep_map(file, "thrust (N)", "drag factor", thrust, drag, cells, "map", {800, 600},
+                 status);
+  const std::string text = svg_text(read_file(file));
+  EXPECT_NE(text.find("still climbing at the coasting limit"), std::string::npos) << text;
+  EXPECT_NE(text.find("no liftoff"), std::string::npos) << text;
+}
+
+// --- the plot files of the program ------------------------------------------
+
+testing::ProcessResult volo_sim(std::vector<std::string> arguments,
+                                testing::ProcessOptions options = {}) {
+  options.arguments = std::move(arguments);
+  options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}};
+  return testing::run_process(VOLO_SIM_BINARY, options);
+}
+
+std::vector<std::string> fly_plot(const std::string& file) {
+  return {"fly", "1", "60", "50", "5", "25", ".75", "--plot", file};
+}
+
+bool one_line(const std::string& errors) {
+  return errors.rfind("volo-sim: ", 0) == 0 && errors.find('\n') == errors.size() - 1;
+}
+
+// The names in the folder, to see that nothing was left behind.
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(PlotFiles, FlightPlotNamesItsEvents) {
+  const std::string motor = path("c6.eng");
+  testing::write_file(motor, "C6 18 70 3-5-7 0.0108 0.0231 Maker\n0.1 10\n0.5 5\n1.0 4\n1.8 0\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {{"fly", "1", "60", "50", "5", "25", ".75"}, {"burnout", "apogee"}},
+      {{"fly", "--motor", motor, "--rocket", "35", "--diameter", "25", "--drag", ".75"},
+       {"burnout", "apogee", "ejection"}},
+      // A flight that does not lift off has none.
+      {{"fly", "1", "60", "50", ".3", "25", ".75"}, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = path("events.svg");
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--plot", file});
+    const testing::ProcessResult r = volo_sim(arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string text = svg_text(read_file(file));
+    for (const char* event : {"burnout", "apogee", "ejection"}) {
+      const bool wanted = std::find(c.events.begin(), c.events.end(), event) != c.events.end();
+      EXPECT_EQ(text.find(std::string(event) + "\n") != std::string::npos, wanted)
+          << event << " in " << arguments[1] << ":\n" << text;
+    }
+  }
+}
+
+TEST_F(PlotFiles, FilesThatCannotBeWrittenAreOneLineAndLeaveNothing) {
+  testing::make_fifo(path("pipe.svg"));
+  std::filesystem::create_directory(path("folder.svg"));
+  std::filesystem::create_symlink("/dev/full", path("full.svg"));
+  struct Case {
+    std::string file;
+    std::optional<long> file_size_limit;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {path("full.svg"), std::nullopt, "is not a regular file"},
+      {path("pipe.svg"), std::nullopt, "is not a regular file"},
+      {path("folder.svg"), std::nullopt, "is not a regular file"},
+      {path("big.svg"), 4000, "File too large"},
+      {path("big.png"), 4000, "File too large"},
+  };
+  const std::vector<std::string> before = names_in(directory_.path());
+  for (const Case& c : cases) {
+    testing::ProcessOptions options;
+    options.file_size_limit = c.file_size_limit;
+    const auto start = std::chrono::steady_clock::now();
+    const testing::ProcessResult r = volo_sim(fly_plot(c.file), options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << c.file;
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_TRUE(one_line(r.errors)) << r.errors;
+    EXPECT_NE(r.errors.find(c.message_part), std::string::npos) << r.errors;
+    EXPECT_EQ(names_in(directory_.path()), before) << c.file;
+  }
+}
+
+TEST_F(PlotFiles, APlotIsWrittenWholeOrNotAtAll) {
+  const std::string file = path("flight.svg");
+  // Runs that end before drawing make no file.
+  std::vector<std::string> bad = fly_plot(file);
+  bad[1] = "x";
+  EXPECT_EQ(volo_sim(bad).status, 2);
+  const testing::ProcessResult no_motor = volo_sim(
+      {"fly", "--motor", path("none.eng"), "--rocket", "35", "--diameter", "25", "--drag", ".75",
+       "--plot", file});
+  EXPECT_EQ(no_motor.status, 1) << no_motor.errors;
+  EXPECT_FALSE(testing::file_exists(file));
+
+  // A file too large to write leaves the one before as it was.
+  testing::write_file(file, "the picture before");
+  testing::ProcessOptions limited;
+  limited.file_size_limit = 4000;
+  EXPECT_EQ(volo_sim(fly_plot(file), limited).status, 1);
+  EXPECT_EQ(read_file(file), "the picture before");
+  EXPECT_EQ(names_in(directory_.path()), std::vector<std::string>{"flight.svg"});
+  const testing::ProcessResult drawn = volo_sim(fly_plot(file));
+  ASSERT_EQ(drawn.status, 0) << drawn.errors;
+  std::string why;
+  EXPECT_TRUE(well_formed_xml(read_file(file), why)) << why;
+}
+
+// The names of the shared libraries an ELF program needs.
+std::vector<std::string> needed_libraries(const std::string& program) {
+  const std::string bytes = read_file(program);
+  std::vector<std::string> names;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+  Elf64_Ehdr header;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    std::memcpy(&segments[i], bytes.data() + header.e_phoff + i * header.e_phentsize,
+                sizeof(Elf64_Phdr));
+  }
+  // A virtual address's place in the file, through the segment loaded there.
+  const auto offset = [&](Elf64_Addr address) -> std::size_t {
+    for (const Elf64_Phdr& s : segments) {
+      if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz) {
+        return s.p_offset + (address - s.p_vaddr);
+      }
+    }
+    return bytes.size();
+  };
+  for (const Elf64_Phdr& s : segments) {
+    if (s.p_type != PT_DYNAMIC) continue;
+    std::vector<Elf64_Dyn> entries(s.p_filesz / sizeof(Elf64_Dyn));
+    std::memcpy(entries.data(), bytes.data() + s.p_offset, entries.size() * sizeof(Elf64_Dyn));
+    std::size_t strings = bytes.size();
+    for (const Elf64_Dyn& d : entries) {
+      if (d.d_tag == DT_STRTAB) strings = offset(d.d_un.d_ptr);
+    }
+    for (const Elf64_Dyn& d : entries) {
+      if (d.d_tag == DT_NEEDED && strings + d.d_un.d_val < bytes.size()) {
+        names.emplace_back(bytes.c_str() + strings + d.d_un.d_val);
+      }
+    }
+  }
+  return names;
+}
+
+TEST(PlotProgram, VoloSimLoadsNoDrawingLibrary) {
+  const std::string program = VOLO_SIM_BINARY;
+  const std::string drawing = program.substr(0, program.find_last_of('/')) + "/volo-sim-plot";
+  if (plotting_available()) {
+    // The reader sees the libraries where they are.
+    const std::vector<std::string> drawing_needs = needed_libraries(drawing);
+    EXPECT_TRUE(std::any_of(drawing_needs.begin(), drawing_needs.end(), [](const std::string& n) {
+      return n.find("plplot") != std::string::npos;
+    }));
+  }
+  for (const std::string& name : needed_libraries(program)) {
+    for (const char* library : {"plplot", "cairo", "pango", "freetype", "png"}) {
+      EXPECT_EQ(name.find(library), std::string::npos) << name;
     }
   }
 }

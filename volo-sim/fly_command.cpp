@@ -140,7 +140,8 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
     }
     standard_output().write(out);
     write_plot(pictures, [&](const std::string& file, PlotSize size) {
-      plot_flight(file, trace, "Flight\n" + picture_subtitle(quantities), size);
+      plot_flight(file, trace, "Flight\n" + picture_subtitle(quantities), size,
+                  flight_events(quantities, record.summary));
     });
   });
 }

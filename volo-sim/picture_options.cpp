@@ -3,13 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/posix_display.h"
 #include "platform/standard_streams.h"
+#include "volo-sim/number_format.h"
 #include "volo-sim/summary_format.h"
 
 namespace volo::vsim {
@@ -65,17 +63,41 @@ void check_picture_options(const PictureOptions& options, bool table_format) {
     } catch (const PlotError& error) {
       fail_usage(error.what());
     }
-    // A file that cannot be written is found before the flights, not after.
-    if (std::FILE* probe = std::fopen(options.plot->c_str(), "ab")) {
-      std::fclose(probe);
-    } else {
-      fail_input_output("cannot write the plot file '" + *options.plot + "': " +
-                        std::strerror(errno));
+    // A file that cannot be written is found before the flights, not after;
+    // nothing is created until the picture is drawn.
+    try {
+      check_plot_file(*options.plot);
+    } catch (const PlotError& error) {
+      fail_input_output(error.what());
     }
   }
   if (options.chart && !table_format) {
     fail_usage("--chart draws under the table format's summary; use it with --format table");
   }
+}
+
+std::vector<FlightEvent> flight_events(const Quantities& quantities,
+                                       const FlightSummary& summary) {
+  std::vector<FlightEvent> events;
+  const auto seconds = [](Single s) { return static_cast<double>(to_float(s)); };
+  if (summary.status != FlightStatus::ok && summary.status != FlightStatus::coast_limit) {
+    return events;
+  }
+  events.push_back({"burnout", seconds(summary.burnout_time_s)});
+  if (summary.status != FlightStatus::ok) return events;
+  events.push_back({"apogee", seconds(summary.apogee_time_s)});
+  if (!quantities.motor_name.empty() && summary.recommended_delay_s) {
+    events.push_back(
+        {"ejection", seconds(summary.burnout_time_s) + seconds(*summary.recommended_delay_s)});
+  }
+  return events;
+}
+
+PointStatus point_status(FlightStatus status) {
+  if (status == FlightStatus::coast_limit) return PointStatus::coast_limit;
+  if (status == FlightStatus::no_liftoff) return PointStatus::no_liftoff;
+  if (status == FlightStatus::error) return PointStatus::failed;
+  return PointStatus::apogee;
 }
 
 int chart_width(const PictureOptions& options) {

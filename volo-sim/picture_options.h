@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "volo-sim/plot.h"
 #include "volo-sim/quantities.h"
+#include "volo-sim/summary.h"
 
 namespace CLI {
 class App;
@@ -28,6 +30,14 @@ void add_picture_options(CLI::App& command, PictureOptions& options, bool chart)
 // Before any flight: a --plot file that cannot be made, or --chart with an
 // output format other than table, is a usage error.
 void check_picture_options(const PictureOptions& options, bool table_format);
+
+// The moments marked on a flight's picture: burnout, apogee (a flight that
+// reached it) and, with a motor, the ejection of its recommended delay.
+std::vector<FlightEvent> flight_events(const Quantities& quantities,
+                                       const FlightSummary& summary);
+
+// How a sweep's point is marked.
+PointStatus point_status(FlightStatus status);
 
 // Draws with `draw` into the --plot file; a file that cannot be written is an
 // output error.

@@ -1,16 +1,27 @@
-// The pictures through PLplot: one stream at a time, the device chosen by the
-// file's extension (svg, pngcairo, pdfcairo), a white page with dark axes and
-// grid lines, the labels in PLplot's text escapes (#u..#d for a superscript).
+// The pictures' files: the request handed to the drawing program through a
+// pipe, its answer read back, and the file written under a temporary name in
+// its own folder and renamed over the old one only once every byte is
+// written and the file closed.
 #include "volo-sim/plot.h"
 
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <mutex>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#ifdef VOLO_HAVE_PLPLOT
-#include <plplot.h>
-#endif
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <optional>
+
+extern char** environ;
 
 namespace volo::vsim {
 namespace {
@@ -24,140 +35,240 @@ std::string lower_extension(const std::string& path) {
   return extension;
 }
 
-#ifdef VOLO_HAVE_PLPLOT
-
-// PLplot keeps its state per process.
-std::mutex plplot_lock;
-
-// Most cells a side of a map, and most points of a line, in SVG or PDF, where
-// each is written out as text.
-constexpr std::size_t vector_cells = 128;
-constexpr std::size_t vector_points = 4000;
-
-enum Colour : PLINT { background = 0, ink = 1, grid = 2, blue = 3, orange = 4, green = 5 };
-
-bool device_available(const std::string& device) {
-  static const std::vector<std::string> devices = [] {
-    int count = 128;  // in: room in the lists; out: the drivers listed
-    std::vector<const char*> menus(static_cast<std::size_t>(count));
-    std::vector<const char*> names(static_cast<std::size_t>(count));
-    const char** menu_list = menus.data();
-    const char** name_list = names.data();
-    plgDevs(&menu_list, &name_list, &count);
-    return std::vector<std::string>(name_list, name_list + count);
-  }();
-  return std::find(devices.begin(), devices.end(), device) != devices.end();
+std::string cannot_write(const std::string& path, int error) {
+  return "cannot write the plot file '" + path + "': " + std::strerror(error);
 }
 
-class Page {
- public:
-  Page(const std::string& path, PlotSize size, int panels) {
-    check_plot_path(path);
-    {
-      // PLplot ends the process when it cannot open its file: try it first.
-      std::ofstream probe(path, std::ios::binary | std::ios::trunc);
-      if (!probe) throw PlotError("cannot write the plot file '" + path + "'");
-    }
-    const std::string extension = lower_extension(path);
-    const char* device = extension == "svg" ? "svg" : extension == "png" ? "pngcairo" : "pdfcairo";
-    // PLplot asks on the terminal for a device it does not have: check first.
-    if (!device_available(device)) {
-      throw PlotError(std::string("PLplot has no ") + device + " driver here, needed for ." +
-                      extension + " files (install plplot-driver-cairo)");
-    }
-    plsstrm(0);
-    plsdev(device);
-    plsfnam(path.c_str());
-    plspage(0, 0, size.width, size.height, 0, 0);
-    plscol0(background, 255, 255, 255);
-    plscol0(ink, 20, 20, 20);
-    plscol0(grid, 200, 200, 200);
-    plscol0(blue, 31, 119, 180);
-    plscol0(orange, 214, 96, 12);
-    plscol0(green, 44, 140, 44);
-    plssub(1, panels);
-    plinit();
-    plschr(0, 1.15);
+std::mutex program_lock;
+std::optional<std::string> chosen_program;
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The drawing program: beside this program (a build folder, or bin/ with
+// both installed there), else in ../libexec/volo-sim.
+std::string plot_program() {
+  {
+    const std::lock_guard<std::mutex> hold(program_lock);
+    if (chosen_program) return *chosen_program;
   }
-  ~Page() { plend(); }
-  Page(const Page&) = delete;
-  Page& operator=(const Page&) = delete;
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) throw PlotError("cannot find the drawing program volo-sim-plot: /proc/self/exe unreadable");
+  const std::string folder = folder_of(std::string(self, static_cast<std::size_t>(n)));
+  const std::string beside = folder + "/volo-sim-plot";
+  const std::string installed = folder + "/../libexec/volo-sim/volo-sim-plot";
+  for (const std::string& candidate : {beside, installed}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw PlotError("the drawing program volo-sim-plot is not in " + folder + " nor in " + folder +
+                  "/../libexec/volo-sim (install volo-sim again)");
+}
+
+// Where the picture goes: `path`, or the file a symbolic link names.
+// Throws unless it is a regular file that can be written, or a new file in
+// a folder that can be written. Opens nothing, so a FIFO never blocks.
+struct Target {
+  std::string path;
+  std::optional<mode_t> mode;  // an existing file's permissions, kept
 };
 
-// An axis range with a little room around the data.
-void padded_range(double low, double high, double& from, double& to) {
-  if (!(high > low)) {
-    from = low - 0.5;
-    to = high + 0.5;
-    return;
-  }
-  const double room = (high - low) * 0.04;
-  from = low - room;
-  to = high + room;
-}
-
-// The title above the plot: its first line, and under it in smaller type
-// the rest (what was flown).
-void draw_title(const std::string& title) {
-  if (title.empty()) return;
-  const std::size_t newline = title.find('\n');
-  const std::string main = title.substr(0, newline);
-  const std::string sub = newline == std::string::npos ? "" : title.substr(newline + 1);
-  plmtex("t", sub.empty() ? 1.5 : 2.6, 0.5, 0.5, main.c_str());
-  if (!sub.empty()) {
-    plschr(0, 0.8);
-    plmtex("t", 1.0, 0.5, 0.5, sub.c_str());
-    plschr(0, 1.15);
-  }
-}
-
-void axes(double x0, double x1, double y0, double y1, const std::string& x_label,
-          const std::string& y_label, const std::string& title) {
-  pladv(0);
-  plvsta();
-  plwind(x0, x1, y0, y1);
-  plcol0(grid);
-  plwidth(0.5);
-  plbox("g", 0, 0, "g", 0, 0);
-  plcol0(ink);
-  plwidth(1);
-  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(x_label.c_str(), y_label.c_str(), "");
-  draw_title(title);
-}
-
-void curve(std::span<const double> x, std::span<const double> y, PLINT colour) {
-  plcol0(colour);
-  plwidth(2);
-  // Gaps where a value is missing.
-  std::size_t start = 0;
-  while (start < x.size()) {
-    while (start < x.size() && std::isnan(y[start])) ++start;
-    std::size_t end = start;
-    while (end < x.size() && !std::isnan(y[end])) ++end;
-    if (end - start == 1) {
-      plpoin(1, &x[start], &y[start], 17);
-    } else if (end > start) {
-      plline(static_cast<PLINT>(end - start), &x[start], &y[start]);
+Target plot_target(const std::string& path) {
+  Target target{path, std::nullopt};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      throw PlotError("plot file '" + path +
+                      "' is not a regular file (a pipe, device or folder); give a file to write");
     }
-    start = end;
+    if (::access(path.c_str(), W_OK) != 0) throw PlotError(cannot_write(path, errno));
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+      target.path = resolved;
+      std::free(resolved);
+    }
+    target.mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    throw PlotError(cannot_write(path, errno));
   }
-  plwidth(1);
-  plcol0(ink);
+  const std::string folder = folder_of(target.path);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) throw PlotError(cannot_write(path, errno));
+  return target;
 }
 
-void min_max(std::span<const double> v, double& low, double& high) {
-  low = INFINITY;
-  high = -INFINITY;
-  for (double d : v) {
-    if (std::isnan(d)) continue;
-    low = std::min(low, d);
-    high = std::max(high, d);
+// Reads the drawing program's answer while it reads the request. SIGPIPE
+// (the program gone before reading all) is held back in this thread.
+struct ProgramResult {
+  int status = 0;  // as waitpid gives it
+  std::string output;
+  std::string errors;
+};
+
+ProgramResult run_plot_program(const std::string& program, const std::string& request) {
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) != 0) throw PlotError("cannot start the drawing program: " + std::string(std::strerror(errno)));
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+    throw PlotError("cannot start the drawing program: " + std::string(std::strerror(errno)));
   }
-  if (low > high) low = high = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (spawned != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    throw PlotError("cannot start the drawing program " + program + ": " + std::strerror(spawned));
+  }
+  sigset_t pipe_signal, old_mask;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, &old_mask);
+  ::fcntl(in[1], F_SETFL, O_NONBLOCK);
+
+  ProgramResult result;
+  std::size_t written = 0;
+  int writing = in[1];
+  if (request.empty()) {
+    ::close(writing);
+    writing = -1;
+  }
+  int reading[2] = {out[0], err[0]};
+  std::string* into[2] = {&result.output, &result.errors};
+  char buffer[1 << 16];
+  while (writing >= 0 || reading[0] >= 0 || reading[1] >= 0) {
+    pollfd fds[3] = {{writing, POLLOUT, 0}, {reading[0], POLLIN, 0}, {reading[1], POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (writing >= 0 && fds[0].revents != 0) {
+      const ssize_t n = ::write(writing, request.data() + written, request.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == request.size()) {
+        ::close(writing);
+        writing = -1;
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (reading[k] < 0 || fds[k + 1].revents == 0) continue;
+      const ssize_t n = ::read(reading[k], buffer, sizeof buffer);
+      if (n > 0) {
+        into[k]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        ::close(reading[k]);
+        reading[k] = -1;
+      }
+    }
+  }
+  for (int fd : {writing, reading[0], reading[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
+  while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
+  }
+  // A SIGPIPE raised while the signal was held is dropped, not delivered.
+  const timespec now{0, 0};
+  while (sigtimedwait(&pipe_signal, nullptr, &now) > 0) {
+  }
+  pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  return result;
 }
 
-#endif
+// The drawing program's one-line reason, without its name.
+std::string reason(const ProgramResult& result) {
+  if (WIFSIGNALED(result.status)) {
+    return "the drawing program ended by signal " + std::to_string(WTERMSIG(result.status));
+  }
+  std::string text = result.errors;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  text = text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+  constexpr std::string_view prefix = "volo-sim-plot: ";
+  if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
+  return text.empty() ? "the drawing program failed" : text;
+}
+
+void write_whole(const std::string& path, const std::string& bytes) {
+  const Target target = plot_target(path);
+  // Past a file-size limit a write fails with EFBIG instead of ending the
+  // process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::string folder = folder_of(target.path);
+  const std::string name = target.path.substr(target.path.find_last_of('/') + 1);
+  std::string temporary = folder + "/." + name + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) throw PlotError(cannot_write(path, errno));
+  const auto fail = [&](int error) {
+    ::unlink(temporary.c_str());
+    throw PlotError(cannot_write(path, error));
+  };
+  mode_t mode;
+  if (target.mode) {
+    mode = *target.mode;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd, mode);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      fail(error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) fail(errno);
+  if (::rename(temporary.c_str(), target.path.c_str()) != 0) fail(errno);
+}
+
+void draw(const std::string& path, PictureRequest request) {
+  check_plot_path(path);
+  request.format = lower_extension(path);
+  const std::string program = plot_program();
+  const ProgramResult result = run_plot_program(program, encode_picture_request(request));
+  if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
+    throw PlotError("cannot draw the plot file '" + path + "': " + reason(result));
+  }
+  write_whole(path, result.output);
+}
+
+std::vector<double> copy(std::span<const double> values) {
+  return std::vector<double>(values.begin(), values.end());
+}
+
+PictureRequest picture(PictureKind kind, const std::string& title, PlotSize size) {
+  PictureRequest request;
+  request.kind = kind;
+  request.title = title;
+  request.size = size;
+  return request;
+}
+
+// The apogee, or its marker, against the first quantity.
+PictureRequest sweep_picture(PictureKind kind, const std::string& x_label,
+                             std::span<const double> x, std::span<const double> apogee_m,
+                             const std::string& title, PlotSize size,
+                             std::span<const PointStatus> status) {
+  PictureRequest request = picture(kind, title, size);
+  request.x_label = x_label;
+  request.x = copy(x);
+  request.series = {copy(apogee_m)};
+  request.status.assign(status.begin(), status.end());
+  return request;
+}
 
 }  // namespace
 
@@ -180,193 +291,49 @@ void check_plot_path(const std::string& path) {
   }
 }
 
-#ifdef VOLO_HAVE_PLPLOT
+void check_plot_file(const std::string& path) {
+  check_plot_path(path);
+  plot_target(path);
+  plot_program();
+}
+
+void set_plot_program(std::string path) {
+  const std::lock_guard<std::mutex> hold(program_lock);
+  chosen_program = std::move(path);
+}
 
 void plot_flight(const std::string& path, const FlightTrace& trace, const std::string& title,
-                 PlotSize size) {
-  const std::lock_guard<std::mutex> hold(plplot_lock);
-  Page page(path, size, 3);
-  double t0, t1;
-  double low, high;
-  min_max(trace.time_s, low, high);
-  t0 = std::min(low, 0.0);
-  t1 = high > t0 ? high : t0 + 1;
-  struct Panel {
-    const std::vector<double>& y;
-    const char* label;
-    const char* title;
-    PLINT colour;
-  };
-  const Panel panels[] = {
-      {trace.height_m, "height (m)", title.c_str(), blue},
-      {trace.velocity_m_s, "velocity (m/s)", "", orange},
-      {trace.acceleration_m_s2, "acceleration (m/s#u2#d)", "", green},
-  };
-  for (const Panel& p : panels) {
-    min_max(p.y, low, high);
-    double y0, y1;
-    padded_range(std::min(low, 0.0), std::max(high, 0.0), y0, y1);
-    axes(t0, t1, y0, y1, "time (s)", p.label, p.title);
-    curve(trace.time_s, p.y, p.colour);
-  }
+                 PlotSize size, std::span<const FlightEvent> events) {
+  PictureRequest request = picture(PictureKind::flight, title, size);
+  request.x = trace.time_s;
+  request.series = {trace.height_m, trace.velocity_m_s, trace.acceleration_m_s2};
+  request.events.assign(events.begin(), events.end());
+  draw(path, std::move(request));
 }
 
 void plot_sweep(const std::string& path, const std::string& x_label, std::span<const double> x,
-                std::span<const double> apogee_m, const std::string& title, PlotSize size) {
-  const std::lock_guard<std::mutex> hold(plplot_lock);
-  Page page(path, size, 1);
-  double x_low, x_high, y_low, y_high, x0, x1, y0, y1;
-  min_max(x, x_low, x_high);
-  min_max(apogee_m, y_low, y_high);
-  padded_range(x_low, x_high, x0, x1);
-  padded_range(y_low, y_high, y0, y1);
-  axes(x0, x1, y0, y1, x_label, "apogee (m)", title);
-  if (lower_extension(path) != "png" && x.size() > vector_points) {
-    // Evenly spaced values of a long sweep, the first and the last among them.
-    std::vector<double> some_x, some_y;
-    for (std::size_t k = 0; k < vector_points; ++k) {
-      const std::size_t i = k * (x.size() - 1) / (vector_points - 1);
-      some_x.push_back(x[i]);
-      some_y.push_back(apogee_m[i]);
-    }
-    curve(some_x, some_y, blue);
-  } else {
-    curve(x, apogee_m, blue);
-  }
-  plcol0(blue);
-  for (std::size_t i = 0; i < x.size() && x.size() <= 60; ++i) {
-    if (!std::isnan(apogee_m[i])) plpoin(1, &x[i], &apogee_m[i], 17);
-  }
+                std::span<const double> apogee_m, const std::string& title, PlotSize size,
+                std::span<const PointStatus> status) {
+  draw(path, sweep_picture(PictureKind::sweep, x_label, x, apogee_m, title, size, status));
 }
 
 void plot_sweep_map(const std::string& path, const std::string& x_label,
                     const std::string& y_label, std::span<const double> x,
                     std::span<const double> y, std::span<const double> apogee_m,
-                    const std::string& title, PlotSize size) {
-  const std::lock_guard<std::mutex> hold(plplot_lock);
-  Page page(path, size, 1);
-  double x_low, x_high, y_low, y_high, z_low, z_high;
-  min_max(x, x_low, x_high);
-  min_max(y, y_low, y_high);
-  min_max(apogee_m, z_low, z_high);
-  if (!(z_high > z_low)) z_high = z_low + 1;
-  // Cells are centred on the values: half a step beyond the first and last.
-  const double dx = x.size() > 1 ? (x_high - x_low) / double(x.size() - 1) : 1;
-  const double dy = y.size() > 1 ? (y_high - y_low) / double(y.size() - 1) : 1;
-  const double x0 = x_low - dx / 2, x1 = x_high + dx / 2;
-  const double y0 = y_low - dy / 2, y1 = y_high + dy / 2;
-
-  // Colour map 1: dark blue through teal and green to yellow.
-  PLFLT positions[] = {0.0, 0.35, 0.7, 1.0};
-  PLFLT red[] = {0.19, 0.13, 0.37, 0.99};
-  PLFLT green_[] = {0.07, 0.56, 0.79, 0.91};
-  PLFLT blue_[] = {0.47, 0.55, 0.38, 0.14};
-  plscmap1l(1, 4, positions, red, green_, blue_, nullptr);
-
-  pladv(0);
-  plvpor(0.13, 0.80, 0.12, 0.86);
-  plwind(x0, x1, y0, y1);
-  const double missing = z_low - (z_high - z_low) - 1;
-  // SVG and PDF draw every cell as a shape of its own: a larger grid is drawn
-  // as the means of blocks of cells, at most vector_cells a side.
-  const bool vector_format = lower_extension(path) != "png";
-  const auto cells = [&](std::size_t n) {
-    return vector_format ? std::min(n, vector_cells) : n;
-  };
-  const std::size_t nx = cells(x.size());
-  const std::size_t ny = cells(y.size());
-  std::vector<std::vector<PLFLT>> columns(nx, std::vector<PLFLT>(ny));
-  std::vector<PLFLT*> rows(nx);
-  for (std::size_t a = 0; a < nx; ++a) {
-    for (std::size_t b = 0; b < ny; ++b) {
-      double sum = 0;
-      std::size_t count = 0;
-      for (std::size_t i = a * x.size() / nx; i < (a + 1) * x.size() / nx; ++i) {
-        for (std::size_t j = b * y.size() / ny; j < (b + 1) * y.size() / ny; ++j) {
-          const double z = apogee_m[i * y.size() + j];
-          if (std::isnan(z)) continue;
-          sum += z;
-          ++count;
-        }
-      }
-      columns[a][b] = count == 0 ? missing : sum / double(count);
-    }
-    rows[a] = columns[a].data();
-  }
-  plimagefr(rows.data(), static_cast<PLINT>(nx), static_cast<PLINT>(ny), x0, x1, y0, y1, z_low,
-            z_high, z_low, z_high, nullptr, nullptr);
-  plcol0(ink);
-  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(x_label.c_str(), y_label.c_str(), "");
-  draw_title(title);
-
-  PLFLT bar_width, bar_height;
-  PLINT label_options[] = {PL_COLORBAR_LABEL_RIGHT};
-  const char* labels[] = {"apogee (m)"};
-  const char* axis_options[] = {"bcvtm"};
-  PLFLT ticks[] = {0};
-  PLINT sub_ticks[] = {0};
-  PLINT value_counts[] = {2};
-  PLFLT range[] = {z_low, z_high};
-  const PLFLT* values[] = {range};
-  plcolorbar(&bar_width, &bar_height, PL_COLORBAR_IMAGE, PL_POSITION_RIGHT, 0.03, 0, 0.04, 0.78,
-             background, ink, 0, 0, 0, 0, 0, 1, label_options, labels, 1, axis_options, ticks,
-             sub_ticks, value_counts, values);
+                    const std::string& title, PlotSize size,
+                    std::span<const PointStatus> status) {
+  PictureRequest request =
+      sweep_picture(PictureKind::sweep_map, x_label, x, apogee_m, title, size, status);
+  request.y_label = y_label;
+  request.y = copy(y);
+  draw(path, std::move(request));
 }
 
 void plot_histogram(const std::string& path, std::span<const double> apogee_m,
                     const std::string& title, PlotSize size) {
-  const std::lock_guard<std::mutex> hold(plplot_lock);
-  Page page(path, size, 1);
-  double low, high;
-  min_max(apogee_m, low, high);
-  if (!(high > low)) {
-    low -= 0.5;
-    high += 0.5;
-  }
-  const std::size_t bins = std::clamp<std::size_t>(
-      static_cast<std::size_t>(std::sqrt(static_cast<double>(apogee_m.size()))), 10, 80);
-  std::vector<double> counts(bins, 0);
-  for (double v : apogee_m) {
-    if (std::isnan(v)) continue;
-    const auto bin = static_cast<std::size_t>((v - low) / (high - low) * double(bins));
-    ++counts[std::min(bin, bins - 1)];
-  }
-  const double most = *std::max_element(counts.begin(), counts.end());
-  double x0, x1;
-  padded_range(low, high, x0, x1);
-  axes(x0, x1, 0, std::max(most, 1.0) * 1.06, "apogee (m)", "flights", title);
-  const double width = (high - low) / double(bins);
-  for (std::size_t b = 0; b < bins; ++b) {
-    if (counts[b] == 0) continue;
-    PLFLT bx[] = {low + b * width, low + b * width, low + (b + 1) * width, low + (b + 1) * width};
-    PLFLT by[] = {0, counts[b], counts[b], 0};
-    plcol0(blue);
-    plfill(4, bx, by);
-    plcol0(ink);
-    plline(4, bx, by);
-  }
+  PictureRequest request = picture(PictureKind::histogram, title, size);
+  request.x = copy(apogee_m);
+  draw(path, std::move(request));
 }
-
-#else
-
-void plot_flight(const std::string& path, const FlightTrace&, const std::string&, PlotSize) {
-  check_plot_path(path);
-}
-void plot_sweep(const std::string& path, const std::string&, std::span<const double>,
-                std::span<const double>, const std::string&, PlotSize) {
-  check_plot_path(path);
-}
-void plot_sweep_map(const std::string& path, const std::string&, const std::string&,
-                    std::span<const double>, std::span<const double>, std::span<const double>,
-                    const std::string&, PlotSize) {
-  check_plot_path(path);
-}
-void plot_histogram(const std::string& path, std::span<const double>, const std::string&,
-                    PlotSize) {
-  check_plot_path(path);
-}
-
-#endif
 
 }  // namespace volo::vsim

@@ -28,6 +28,7 @@ struct SweepResult {
   std::string text;
   double apogee_m = NAN;  // NaN: the flight ended with an error
   bool coast_limit = false;
+  PointStatus status = PointStatus::apogee;  // its marker on a plot
 };
 
 // The columns of the table of a sweep of one quantity.
@@ -126,6 +127,7 @@ class SweepWriter {
     SweepResult result;
     if (s.status != FlightStatus::error) result.apogee_m = to_float(s.apogee_m);
     result.coast_limit = s.status == FlightStatus::coast_limit;
+    result.status = point_status(s.status);
     std::string& out = result.text;
     switch (format_) {
       case OutputFormat::csv:
@@ -218,7 +220,11 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
   StandardOutput& output = standard_output();
   output.write(writer.header());
   std::vector<double> apogees;
-  if (options.pictures.plot) apogees.reserve(static_cast<std::size_t>(total));
+  std::vector<PointStatus> statuses;
+  if (options.pictures.plot) {
+    apogees.reserve(static_cast<std::size_t>(total));
+    statuses.reserve(static_cast<std::size_t>(total));
+  }
   bool any_row = false;
   std::uint64_t next = 0;
   JobRunOptions run;
@@ -237,7 +243,10 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
         any_row = true;
         writer.note(result);
         output.write(result.text);
-        if (options.pictures.plot) apogees.push_back(result.apogee_m);
+        if (options.pictures.plot) {
+          apogees.push_back(result.apogee_m);
+          statuses.push_back(result.status);
+        }
       },
       run);
   output.write(writer.footer(any_row));
@@ -255,11 +264,12 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
                                    : "") +
                               "\n" + fixed_quantities_text(setup);
     if (setup.varied.size() == 1) {
-      plot_sweep(file, quantity_label(first), values(setup.varied.front()), apogees, title, size);
+      plot_sweep(file, quantity_label(first), values(setup.varied.front()), apogees, title, size,
+                 statuses);
     } else {
       plot_sweep_map(file, quantity_label(first), quantity_label(*setup.varied.back().quantity),
                      values(setup.varied.front()), values(setup.varied.back()), apogees, title,
-                     size);
+                     size, statuses);
     }
   });
 }

@@ -1,0 +1,58 @@
+// What a picture shows, as volo-sim hands it to its drawing program,
+// volo-sim-plot, through a pipe. volo-sim itself links no drawing library (it
+// starts in the time of a small static program); the drawing program links
+// PLplot and is started only when a picture is drawn. The bytes are this
+// build's own: the two programs are built and installed together.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace volo::vsim {
+
+struct PlotSize {
+  int width = 1000;  // pixels for PNG; the same proportions for SVG and PDF
+  int height = 750;
+};
+
+enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram };
+
+// How a point of a sweep ended, for its marker: the value drawn is the
+// apogee, or for a flight still climbing at the coasting limit the height
+// where it ended; a flight that did not lift off is drawn at 0; a flight that
+// ended with a run-time error is a gap.
+enum class PointStatus : std::uint8_t { apogee, coast_limit, no_liftoff, failed };
+
+// A moment of a flight marked on its picture: "burnout", "apogee", ...
+struct FlightEvent {
+  std::string label;
+  double time_s = 0;
+};
+
+struct PictureRequest {
+  PictureKind kind = PictureKind::flight;
+  std::string format;  // the file's extension in lower case: svg, png or pdf
+  PlotSize size;
+  // What was drawn; after a line feed, in smaller type, what was flown.
+  std::string title;
+  std::string x_label;
+  std::string y_label;  // a map's second quantity
+  // flight: the time; sweep and map: the first quantity's values;
+  // histogram: the apogees.
+  std::vector<double> x;
+  std::vector<double> y;  // map: the second quantity's values
+  // flight: height, velocity and acceleration against x; sweep: one value a
+  // point; map: one a cell, cell i * y.size() + j for x[i], y[j].
+  std::vector<std::vector<double>> series;
+  std::vector<PointStatus> status;  // sweep and map: one a point or cell
+  std::vector<FlightEvent> events;  // flight
+};
+
+std::string encode_picture_request(const PictureRequest& request);
+
+// False when `bytes` are not a whole request of this build.
+bool decode_picture_request(std::string_view bytes, PictureRequest& request);
+
+}  // namespace volo::vsim
