@@ -1,0 +1,25 @@
+// exp, log, pow, sin and cos written with fixed polynomials and binary64
+// operations only, so that every compiler, optimisation level and processor
+// gives the same bits (the C library's versions differ from one library to
+// the next). sqrt, which IEEE 754 rounds exactly, is taken from the library.
+#pragma once
+
+namespace volo::physical {
+
+// e^x. Below -708.39 (where the result leaves the normal range) the result is
+// 0; above 709.78 it is +infinity. Within 1 ulp of the exact value.
+double exp_fixed(double x);
+
+// The natural logarithm: -infinity at 0, NaN below 0. Within 2 ulp.
+double log_fixed(double x);
+
+// x^y for x >= 0 as e^(y log x): 0^y is 0 for y > 0 and 1 for y = 0. The error
+// grows with |y log x|: within 2 + 4 |y log x| ulp.
+double pow_fixed(double x, double y);
+
+// The sine and cosine of an angle in degrees between -90 and 90 (a rail's
+// lean), within 2 ulp.
+double sin_degrees(double degrees);
+double cos_degrees(double degrees);
+
+}  // namespace volo::physical

@@ -1,0 +1,85 @@
+// The flight's own exp, log, pow, sin and cos against the C library's long
+// double versions (64-bit significands, far below a double's ulp), over the
+// ranges the flight uses and beyond.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "physical/elementary.h"
+
+namespace volo::physical {
+namespace {
+
+// The error of `got` in units of the last place of the double nearest `want`.
+double ulps(double got, long double want) {
+  const double nearest = static_cast<double>(want);
+  const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
+  return static_cast<double>(std::fabs(static_cast<long double>(got) - want) / ulp);
+}
+
+constexpr long double pi_l = 3.141592653589793238462643383279502884L;
+
+TEST(PhysicalElementary, WithinTheirUlpBoundsOnRandomArguments) {
+  std::mt19937_64 random(20261225);
+  std::uniform_real_distribution<double> exp_range(-708, 709.7), decades(-300, 300),
+      near_one(-1e-3, 1e-3), base(0.05, 20), exponent(-7, 7), angle(-90, 90);
+  double exp_error = 0, log_error = 0, pow_error = 0, sin_error = 0, cos_error = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const double x = exp_range(random);
+    exp_error = std::max(exp_error, ulps(exp_fixed(x), expl(x)));
+    for (double l : {std::pow(10.0, decades(random)), 1 + near_one(random)}) {
+      log_error = std::max(log_error, ulps(log_fixed(l), logl(l)));
+    }
+    const double a = base(random), b = exponent(random);
+    pow_error = std::max(pow_error, ulps(pow_fixed(a, b), powl(a, b)) /
+                                        (2 + 4 * std::fabs(b * std::log(a))));
+    // Beyond 45 degrees the reference is taken from the complement too, the
+    // long double product d * pi / 180 being too coarse where cos is near 0.
+    const double d = angle(random);
+    const long double complement = (90 - std::fabs(d)) * pi_l / 180;
+    const long double radians = d * pi_l / 180;
+    const bool steep = std::fabs(d) > 45;
+    sin_error = std::max(sin_error, ulps(sin_degrees(d), steep ? std::copysign(cosl(complement), d)
+                                                               : sinl(radians)));
+    cos_error = std::max(cos_error, ulps(cos_degrees(d), steep ? sinl(complement) : cosl(radians)));
+  }
+  EXPECT_LE(exp_error, 1.0);
+  EXPECT_LE(log_error, 2.0);
+  EXPECT_LE(pow_error, 1.0) << "pow within 2 + 4 |y ln x| ulp";
+  EXPECT_LE(sin_error, 2.0);
+  EXPECT_LE(cos_error, 2.0);
+}
+
+TEST(PhysicalElementary, ExactValuesAndEdges) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double got;
+    double want;
+  };
+  const Case cases[] = {
+      {exp_fixed(0), 1},
+      {exp_fixed(-800), 0},
+      {exp_fixed(710), inf},
+      {log_fixed(1), 0},
+      {log_fixed(0), -inf},
+      {log_fixed(inf), inf},
+      {pow_fixed(0, 2), 0},
+      {pow_fixed(0, 0), 1},
+      {pow_fixed(2, 0), 1},
+      {sin_degrees(0), 0},
+      {cos_degrees(0), 1},
+      {sin_degrees(90), 1},
+      {cos_degrees(90), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+  EXPECT_TRUE(std::isnan(log_fixed(-1)));
+  EXPECT_TRUE(std::isnan(exp_fixed(std::numeric_limits<double>::quiet_NaN())));
+  // Subnormal arguments and the largest results.
+  EXPECT_LE(ulps(log_fixed(0x1p-1070), logl(0x1p-1070L)), 2.0);
+  for (double x : {709.78, -708.39}) EXPECT_LE(ulps(exp_fixed(x), expl(x)), 1.0) << x;
+}
+
+}  // namespace
+}  // namespace volo::physical
