@@ -1,0 +1,70 @@
+// The air the rocket flies through: the 1976 standard atmosphere's layers
+// (linear temperature in geopotential height, hydrostatic pressure, ideal
+// gas), with its lowest layer begun at the launch site's height, temperature
+// and pressure instead of the standard ones.
+#pragma once
+
+#include <array>
+#include <optional>
+
+namespace volo::physical {
+
+struct Air {
+  double temperature_k;
+  double pressure_pa;
+  double density_kg_m3;
+  double speed_of_sound_m_s;
+};
+
+struct LaunchSite {
+  double altitude_m = 0;                     // above sea level
+  std::optional<double> temperature_c;       // at the ground; standard when absent
+  std::optional<double> pressure_hpa;        // at the ground; standard when absent
+};
+
+// The highest site the atmosphere is given for (the top of the lower
+// stratosphere); flights may climb above it, to 84.852 km of geopotential
+// height in the standard's layers and isothermal above.
+inline constexpr double highest_site_m = 20000;
+
+class Atmosphere {
+ public:
+  explicit Atmosphere(const LaunchSite& site = {});
+
+  // The air at `height_m` above the site.
+  Air at(double height_m) const;
+  // Its density alone, and the speed of sound too where asked for (what the
+  // flight needs, the same values as at() gives).
+  double density(double height_m, double* speed_of_sound_m_s = nullptr) const;
+
+
+  // The standard atmosphere at a geometric altitude above sea level.
+  static Air standard(double altitude_m);
+
+ private:
+  // Within a layer T = Tb (1 + (L / Tb) dh) and the density is
+  // rho_b (T / Tb)^(-1 - g0 M / (R L)), or rho_b e^(-g0 M dh / (R Tb)) where
+  // the temperature is level; the pressure follows from the ideal gas law.
+  struct Layer {
+    double base_height_m;  // geopotential
+    double base_temperature_k;
+    double base_density_kg_m3;
+    double base_sound_m_s;
+    double lapse_k_m;
+    double relative_lapse_1_m;  // L / Tb
+    double exponent;            // of T / Tb, or of e per metre where level
+  };
+  static constexpr int layer_count = 8;
+  static Layer layer(double base_height_m, double lapse_k_m, double base_temperature_k,
+                     double base_density_kg_m3);
+  Air air(double geopotential_m) const;
+  const Layer& layer_at(double geopotential_m) const;
+  static double density_ratio(const Layer& layer, double dh, double& temperature_ratio);
+  void build_from(int first);
+
+  std::array<Layer, layer_count> layers_{};
+  int first_layer_ = 0;
+  double site_altitude_m_ = 0;
+};
+
+}  // namespace volo::physical
