@@ -1,0 +1,143 @@
+// The physical flight: a point mass in the vertical plane of the wind, pushed
+// by the motor's thrust curve, slowed by drag in the site's atmosphere, held
+// on the pad until the thrust exceeds its weight, guided by the rail, then
+// brought down under its parachutes. Integrated by the Dormand-Prince 5(4)
+// pair with steps that end on every point of the thrust curve, at burnout and
+// at ejection; the other events are located on each step's continuous
+// solution. Everything is binary64 in a fixed order of operations, so every
+// build gives the same bits.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "physical/atmosphere.h"
+#include "physical/drag_curve.h"
+#include "physical/integrator.h"
+#include "physical/motor_curve.h"
+
+namespace volo::physical {
+
+struct Parachute {
+  double diameter_m = 0;
+  double cd = 0.8;
+};
+
+// The step's error tolerance; the flight's figures are converged to well
+// below 0.01% of the apogee with it.
+inline constexpr Tolerance default_tolerance{1e-7, 1e-6};
+
+struct FlightSetup {
+  ThrustCurve thrust;
+  double full_mass_kg = 0;   // at ignition
+  double empty_mass_kg = 0;  // at burnout
+  double diameter_m = 0;
+  DragCoefficient drag;
+  double rail_m = 1;
+  double angle_deg = 0;      // the rail's lean from the vertical, downrange
+  LaunchSite site;
+  double wind_m_s = 0;       // at 10 m; positive blows downrange
+  double wind_exponent = 1.0 / 7;  // of the height, up to 1 km; 0: the same at every height
+  std::optional<double> delay_s;          // after burnout; absent: at the apogee
+  std::vector<double> listed_delays_s;    // the motor's; the best is recommended
+  std::optional<Parachute> chute;         // opens at ejection
+  std::optional<Parachute> main;          // opens at main_altitude_m on the way down
+  double main_altitude_m = 0;
+  double interval_s = 0.1;                // rows' cadence; 0: rows at events only
+  Tolerance tolerance = default_tolerance;
+  double time_limit_s = 3600;
+};
+
+// Events, as bits: a row may mark several at once.
+enum Event : unsigned {
+  event_liftoff = 1u << 0,
+  event_rail_exit = 1u << 1,
+  event_burnout = 1u << 2,
+  event_max_velocity = 1u << 3,
+  event_apogee = 1u << 4,
+  event_ejection = 1u << 5,
+  event_main_opening = 1u << 6,
+  event_landing = 1u << 7,
+};
+// "liftoff", "rail_exit", ... joined by ';' in the order above; "" for none.
+std::string event_names(unsigned events);
+
+enum Warning : unsigned {
+  warning_slow_off_rail = 1u << 0,         // below 15 m/s off the rail
+  warning_transonic = 1u << 1,             // Mach above 0.8 with a constant Cd
+  warning_fast_ejection = 1u << 2,         // above 20 m/s at ejection
+  warning_hard_landing = 1u << 3,          // descending faster than 7 m/s
+  warning_low_thrust_to_weight = 1u << 4,  // below 5
+};
+std::string warning_names(unsigned warnings);
+
+// One row of the flight. Heights are above the launch site; velocities are
+// over the ground; the acceleration is the rate of change of the speed.
+struct Row {
+  double time_s;
+  double altitude_m;
+  double downrange_m;
+  double vertical_velocity_m_s;
+  double horizontal_velocity_m_s;
+  double acceleration_m_s2;
+  double mass_g;
+  double thrust_n;
+  double drag_n;
+  double mach;
+  double air_density_kg_m3;
+  unsigned events;
+};
+
+class FlightObserver {
+ public:
+  virtual ~FlightObserver() = default;
+  virtual void row(const Row& row) = 0;
+};
+
+enum class FlightStatus { ok, no_liftoff, time_limit };
+const char* status_name(FlightStatus status);
+
+struct FlightSummary {
+  FlightStatus status = FlightStatus::ok;
+  std::optional<double> liftoff_time_s;
+  std::optional<double> apogee_m;
+  std::optional<double> apogee_time_s;
+  double burnout_time_s = 0;
+  std::optional<double> burnout_height_m;
+  std::optional<double> burnout_velocity_m_s;
+  double max_velocity_m_s = 0;
+  double max_acceleration_m_s2 = 0;
+  double liftoff_thrust_to_weight = 0;  // average thrust over the full weight
+  std::optional<double> rail_exit_velocity_m_s;
+  double max_mach = 0;
+  std::optional<double> optimum_delay_s;  // apogee time minus burnout time
+  std::optional<double> ejection_time_s;
+  std::optional<double> ejection_altitude_m;
+  std::optional<double> ejection_velocity_m_s;
+  std::optional<double> main_opening_time_s;
+  std::optional<double> descent_rate_m_s;  // vertical speed at landing
+  std::optional<double> landing_time_s;
+  std::optional<double> landing_distance_m;  // downrange; negative upwind
+  std::optional<double> recommended_delay_s;
+  std::optional<double> recommended_ejection_velocity_m_s;
+  double end_time_s = 0;
+  double end_height_m = 0;
+  unsigned warnings = 0;
+};
+
+// Flies the setup; rows go to the observer when there is one. With listed
+// delays the best of them is recommended, and flown when no delay is given.
+FlightSummary fly(const FlightSetup& setup, FlightObserver* observer = nullptr);
+
+struct DelayChoice {
+  double delay_s;
+  double ejection_velocity_m_s;
+};
+// Of the listed delays, the one whose ejection is slowest (of two as slow,
+// the shorter); none when the rocket lands before every ejection. The flight
+// up to the ejections does not depend on the delay, so one flight on past the
+// apogee gives the speed at each.
+std::optional<DelayChoice> recommend_delay(const FlightSetup& setup);
+
+}  // namespace volo::physical

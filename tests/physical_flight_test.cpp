@@ -1,0 +1,329 @@
+// The physical flight against closed forms, and its rows, events, delays,
+// warnings and statuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "physical/constants.h"
+#include "physical/flight.h"
+#include "tests/support/physical_rockets.h"
+
+namespace volo::physical {
+namespace {
+
+using testing::c6_rocket;
+using testing::k1000t_rocket;
+
+struct Recorder : FlightObserver {
+  std::vector<Row> rows;
+  void row(const Row& r) override { rows.push_back(r); }
+  const Row* event(unsigned e) const {
+    for (const Row& r : rows) {
+      if (r.events & e) return &r;
+    }
+    return nullptr;
+  }
+};
+
+// A vertical rocket in vacuum with a constant thrust and mass: 2 kg, 100 N
+// for 2 s, a 1.5 m rail; a parachute of no size ejected at the apogee makes
+// it fall freely to the ground.
+FlightSetup vacuum_rocket() {
+  FlightSetup s;
+  s.thrust = ThrustCurve::constant(100, 2);
+  s.full_mass_kg = s.empty_mass_kg = 2;
+  s.diameter_m = 0.05;
+  s.drag = DragCoefficient(0);
+  s.rail_m = 1.5;
+  s.chute = Parachute{0, 0.8};
+  return s;
+}
+
+TEST(PhysicalFlight, VacuumWithConstantThrustAndMassFollowsTheFormulas) {
+  const double g = standard_gravity_m_s2;
+  const double a = 100.0 / 2 - g;
+  const double burnout_v = a * 2, burnout_h = a * 2 * 2 / 2;
+  const double apogee = burnout_h + burnout_v * burnout_v / (2 * g);
+  const double apogee_t = 2 + burnout_v / g;
+  Recorder rec;
+  const FlightSummary s = fly(vacuum_rocket(), &rec);
+  EXPECT_EQ(s.status, FlightStatus::ok);
+  EXPECT_EQ(*s.liftoff_time_s, 0);
+  EXPECT_NEAR(*s.burnout_velocity_m_s, burnout_v, 1e-9 * burnout_v);
+  EXPECT_NEAR(*s.burnout_height_m, burnout_h, 1e-9 * burnout_h);
+  EXPECT_NEAR(*s.apogee_m, apogee, 1e-9 * apogee);
+  EXPECT_NEAR(*s.rail_exit_velocity_m_s, std::sqrt(2 * a * 1.5), 1e-6);
+  EXPECT_NEAR(s.max_velocity_m_s, burnout_v, 1e-9 * burnout_v);
+  EXPECT_NEAR(s.max_acceleration_m_s2, a, 1e-9);
+  EXPECT_NEAR(s.liftoff_thrust_to_weight, 100 / (2 * g), 1e-12);
+  // Each event where the formulas put it, to well within a millisecond.
+  struct Expected {
+    unsigned event;
+    double time_s;
+  };
+  const Expected times[] = {
+      {event_rail_exit, std::sqrt(2 * 1.5 / a)},
+      {event_burnout, 2},
+      {event_max_velocity, 2},
+      {event_apogee, apogee_t},
+      {event_ejection, apogee_t},
+      {event_landing, apogee_t + std::sqrt(2 * apogee / g)},
+  };
+  for (const Expected& e : times) {
+    const Row* row = rec.event(e.event);
+    ASSERT_NE(row, nullptr) << event_names(e.event);
+    EXPECT_NEAR(row->time_s, e.time_s, 1e-6) << event_names(e.event);
+  }
+  EXPECT_NEAR(*s.landing_time_s, apogee_t + std::sqrt(2 * apogee / g), 1e-6);
+  EXPECT_NEAR(*s.descent_rate_m_s, std::sqrt(2 * g * apogee), 1e-6 * apogee);
+  EXPECT_NEAR(*s.optimum_delay_s, apogee_t - 2, 1e-6);
+  EXPECT_EQ(*s.landing_distance_m, 0);
+}
+
+TEST(PhysicalFlight, ImpulseFlownInVacuumGivesTheRocketEquation) {
+  // The mass falls with the impulse delivered, so the speed gained after
+  // liftoff is v_e ln(m_liftoff / m_empty), v_e = impulse / propellant,
+  // less what gravity takes until burnout.
+  for (const FlightSetup& rocket : {c6_rocket(), k1000t_rocket()}) {
+    FlightSetup s = rocket;
+    s.drag = DragCoefficient(0);
+    s.chute.reset();
+    const FlightSummary out = fly(s);
+    const ThrustCurve& c = s.thrust;
+    const double t0 = *out.liftoff_time_s;
+    const double propellant = s.full_mass_kg - s.empty_mass_kg;
+    const double m0 =
+        s.full_mass_kg - propellant * c.impulse_ns(c.segment_at(t0), t0) / c.total_impulse_ns();
+    const double v_e = c.total_impulse_ns() / propellant;
+    const double expected =
+        v_e * std::log(m0 / s.empty_mass_kg) - standard_gravity_m_s2 * (c.burn_time_s() - t0);
+    EXPECT_NEAR(*out.burnout_velocity_m_s, expected, 1e-7 * expected);
+  }
+}
+
+TEST(PhysicalFlight, UnderParachutesTheDescentEndsAtTerminalVelocity) {
+  // sqrt(2 m g / (rho Cd A)) at the ground, with the drag areas of the
+  // parachutes open.
+  const double rho = 1.225;
+  struct Case {
+    FlightSetup setup;
+    double drag_area_m2;
+  };
+  FlightSetup c6 = c6_rocket();
+  FlightSetup k = k1000t_rocket();
+  const auto area = [](const Parachute& p) { return p.cd * pi * p.diameter_m * p.diameter_m / 4; };
+  const Case cases[] = {
+      {c6, area(*c6.chute)},
+      {k, area(*k.chute) + area(*k.main)},
+  };
+  for (const Case& c : cases) {
+    const FlightSummary s = fly(c.setup);
+    const double expected =
+        std::sqrt(2 * c.setup.empty_mass_kg * standard_gravity_m_s2 / (rho * c.drag_area_m2));
+    EXPECT_NEAR(*s.descent_rate_m_s, expected, 1e-3 * expected);
+  }
+}
+
+TEST(PhysicalFlight, DriftUnderAParachuteIsTheWindTimesTheDescent) {
+  FlightSetup s = c6_rocket();
+  s.wind_m_s = 4;
+  s.wind_exponent = 0;  // the same wind at every height
+  s.delay_s.reset();    // ejected at the apogee
+  const FlightSummary out = fly(s);
+  Recorder rec;
+  fly(s, &rec);
+  const Row* apogee = rec.event(event_apogee);
+  ASSERT_NE(apogee, nullptr);
+  const double descent_s = *out.landing_time_s - *out.apogee_time_s;
+  const double drift = *out.landing_distance_m - apogee->downrange_m;
+  // Less a lag while the rocket takes up the wind from its speed at the
+  // apogee, at most (wind - speed) v_t / g: v_t / g is the time constant of a
+  // drag that balances the weight at the descent rate v_t, and the drag is
+  // greater while the rocket still moves across the wind.
+  const double lag_bound =
+      (4 - apogee->horizontal_velocity_m_s) * *out.descent_rate_m_s / standard_gravity_m_s2;
+  EXPECT_LT(drift, 4 * descent_s);
+  EXPECT_GT(drift, 4 * descent_s - lag_bound);
+  EXPECT_LT(lag_bound, 0.02 * 4 * descent_s);
+  // The rocket turned into the wind on the way up.
+  EXPECT_LT(apogee->downrange_m, 0);
+}
+
+TEST(PhysicalFlight, ApogeeConvergedWithAHundredTimesFinerTolerance) {
+  FlightSetup windy = c6_rocket();
+  windy.wind_m_s = 5;
+  windy.angle_deg = 5;
+  for (const FlightSetup& rocket : {c6_rocket(), windy, k1000t_rocket()}) {
+    FlightSetup fine = rocket;
+    fine.tolerance = {default_tolerance.relative / 100, default_tolerance.absolute / 100};
+    FlightSetup half = rocket;
+    half.tolerance = {default_tolerance.relative / 2, default_tolerance.absolute / 2};
+    const FlightSummary a = fly(rocket), b = fly(fine), c = fly(half);
+    EXPECT_NEAR(*a.apogee_m, *b.apogee_m, 1e-4 * *b.apogee_m);
+    EXPECT_NEAR(*a.apogee_m, *c.apogee_m, 1e-4 * *b.apogee_m);
+    EXPECT_NEAR(*a.landing_distance_m, *b.landing_distance_m, 1e-3 * (1 + std::fabs(*b.landing_distance_m)));
+    EXPECT_NEAR(*a.landing_time_s, *b.landing_time_s, 1e-4 * *b.landing_time_s);
+  }
+}
+
+TEST(PhysicalFlight, RowsAtTheCadenceAndAtEveryEventInOrder) {
+  FlightSetup s = c6_rocket();
+  s.wind_m_s = 3;
+  s.angle_deg = 5;
+  Recorder rec;
+  const FlightSummary out = fly(s, &rec);
+  ASSERT_FALSE(rec.rows.empty());
+  std::vector<std::string> events;
+  long cadence = 0;
+  double previous = -1;
+  for (const Row& r : rec.rows) {
+    EXPECT_GT(r.time_s, previous);
+    previous = r.time_s;
+    if (r.events) events.push_back(event_names(r.events));
+    if (r.time_s == cadence * 0.1) {
+      ++cadence;
+    } else {
+      EXPECT_NE(r.events, 0u) << "a row off the cadence marks an event, at " << r.time_s;
+    }
+  }
+  EXPECT_EQ(cadence, static_cast<long>(*out.landing_time_s / 0.1) + 1) << "no cadence row missing";
+  const std::vector<std::string> expected = {"liftoff",  "rail_exit", "max_velocity", "burnout",
+                                             "ejection", "apogee",    "landing"};
+  EXPECT_EQ(events, expected);
+  const Row& first = rec.rows.front();
+  EXPECT_EQ(first.time_s, 0);
+  EXPECT_EQ(first.thrust_n, 0);
+  EXPECT_DOUBLE_EQ(first.mass_g, 69);
+  const Row& last = rec.rows.back();
+  EXPECT_EQ(last.altitude_m, 0);
+  EXPECT_EQ(last.downrange_m, *out.landing_distance_m);
+  // Where the rail ends the rocket is on the rail's line, a rail's length out.
+  const Row& exit = *rec.event(event_rail_exit);
+  EXPECT_NEAR(std::hypot(exit.downrange_m, exit.altitude_m), 1.0, 1e-3 * 20 * 1e-3);
+  EXPECT_NEAR(exit.downrange_m / exit.altitude_m, std::tan(5 * pi / 180), 1e-9);
+  // The apogee row is where the climb ends; the burnout row has no thrust.
+  EXPECT_NEAR(rec.event(event_apogee)->vertical_velocity_m_s, 0, 1e-6);
+  EXPECT_EQ(rec.event(event_burnout)->time_s, s.thrust.burn_time_s());
+  EXPECT_EQ(rec.event(event_burnout)->thrust_n, 0);
+  EXPECT_EQ(rec.event(event_ejection)->time_s, s.thrust.burn_time_s() + 5);
+  // Rows at a coarser cadence are the same flight: the summary does not
+  // depend on them.
+  s.interval_s = 0.5;
+  Recorder coarse;
+  const FlightSummary other = fly(s, &coarse);
+  EXPECT_EQ(*other.apogee_m, *out.apogee_m);
+  EXPECT_EQ(other.max_acceleration_m_s2, out.max_acceleration_m_s2);
+  EXPECT_LT(coarse.rows.size(), rec.rows.size());
+}
+
+TEST(PhysicalFlight, DualDeploymentOpensTheMainAtItsHeight) {
+  Recorder rec;
+  const FlightSetup s = k1000t_rocket();
+  const FlightSummary out = fly(s, &rec);
+  const Row* main = rec.event(event_main_opening);
+  ASSERT_NE(main, nullptr);
+  EXPECT_NEAR(main->altitude_m, 150, std::fabs(main->vertical_velocity_m_s) * 1e-3);
+  EXPECT_EQ(main->time_s, *out.main_opening_time_s);
+  EXPECT_EQ(*out.ejection_time_s, *out.apogee_time_s);
+  EXPECT_FALSE(out.warnings & warning_transonic) << "a drag curve was given";
+  EXPECT_GT(out.max_mach, 1);
+}
+
+TEST(PhysicalFlight, RecommendedDelayIsTheListedOneSlowestAtEjection) {
+  FlightSetup s = c6_rocket();
+  s.listed_delays_s = {3, 5, 7};
+  s.delay_s.reset();
+  const FlightSummary out = fly(s);
+  ASSERT_TRUE(out.recommended_delay_s);
+  double slowest = 1e9;
+  for (double d : s.listed_delays_s) {
+    FlightSetup fixed = c6_rocket();
+    fixed.delay_s = d;
+    const FlightSummary f = fly(fixed);
+    slowest = std::min(slowest, *f.ejection_velocity_m_s);
+    if (d == *out.recommended_delay_s) {
+      EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, *f.ejection_velocity_m_s, 1e-6);
+    }
+  }
+  EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, slowest, 1e-6);
+  // Without a delay given, the recommended one is flown.
+  EXPECT_EQ(*out.ejection_time_s, s.thrust.burn_time_s() + *out.recommended_delay_s);
+  EXPECT_EQ(*out.recommended_delay_s, 5);
+  // A given delay is flown as given, the recommendation still reported.
+  s.delay_s = 3;
+  const FlightSummary given = fly(s);
+  EXPECT_EQ(*given.ejection_time_s, s.thrust.burn_time_s() + 3);
+  EXPECT_EQ(*given.recommended_delay_s, 5);
+  EXPECT_TRUE(given.warnings & warning_fast_ejection);
+}
+
+TEST(PhysicalFlight, WarningsAndStatuses) {
+  struct Case {
+    const char* what;
+    FlightSetup setup;
+    unsigned warnings;
+    FlightStatus status;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"the C6 rocket", c6_rocket(), 0, FlightStatus::ok});
+  FlightSetup heavy = c6_rocket();
+  heavy.full_mass_kg += 0.1;
+  heavy.empty_mass_kg += 0.1;
+  cases.push_back({"heavy", heavy, warning_slow_off_rail | warning_low_thrust_to_weight,
+                   FlightStatus::ok});
+  FlightSetup early = c6_rocket();
+  early.delay_s = 0;
+  cases.push_back({"ejected at burnout", early, warning_fast_ejection, FlightStatus::ok});
+  FlightSetup small_chute = c6_rocket();
+  small_chute.chute->diameter_m = 0.15;
+  cases.push_back({"small parachute", small_chute, warning_hard_landing, FlightStatus::ok});
+  FlightSetup constant_cd = k1000t_rocket();
+  constant_cd.drag = DragCoefficient(0.5);
+  cases.push_back({"supersonic with a constant Cd", constant_cd, warning_transonic, FlightStatus::ok});
+  FlightSetup grounded = c6_rocket();
+  grounded.full_mass_kg = grounded.empty_mass_kg = 2;
+  cases.push_back({"heavier than the thrust", grounded, warning_low_thrust_to_weight,
+                   FlightStatus::no_liftoff});
+  FlightSetup slow = c6_rocket();
+  slow.chute->diameter_m = 10;
+  slow.time_limit_s = 30;
+  cases.push_back({"still descending", slow, 0, FlightStatus::time_limit});
+  for (const Case& c : cases) {
+    const FlightSummary s = fly(c.setup);
+    EXPECT_EQ(warning_names(s.warnings), warning_names(c.warnings)) << c.what;
+    EXPECT_EQ(s.status, c.status) << c.what;
+  }
+  const FlightSummary grounded_out = fly(grounded);
+  EXPECT_FALSE(grounded_out.apogee_m);
+  EXPECT_FALSE(grounded_out.landing_time_s);
+  const FlightSummary slow_out = fly(slow);
+  EXPECT_EQ(slow_out.end_time_s, 30);
+  EXPECT_GT(slow_out.end_height_m, 0);
+  EXPECT_FALSE(slow_out.landing_time_s);
+  // Without a recovery device the flight ends at its apogee.
+  FlightSetup bare = c6_rocket();
+  bare.chute.reset();
+  Recorder rec;
+  const FlightSummary bare_out = fly(bare, &rec);
+  EXPECT_EQ(rec.rows.back().events & event_apogee, event_apogee);
+  EXPECT_EQ(bare_out.end_time_s, *bare_out.apogee_time_s);
+  EXPECT_FALSE(bare_out.landing_time_s);
+}
+
+TEST(PhysicalFlight, TheSiteAndTheLaunchAngle) {
+  // Thinner air at a high, hot site: higher; a leaning rail: downrange.
+  FlightSetup high = c6_rocket();
+  high.site = LaunchSite{1500, 30.0, {}};
+  FlightSetup leaning = c6_rocket();
+  leaning.angle_deg = 10;
+  const FlightSummary base = fly(c6_rocket()), h = fly(high), l = fly(leaning);
+  EXPECT_GT(*h.apogee_m, *base.apogee_m * 1.02);
+  EXPECT_LT(*l.apogee_m, *base.apogee_m);
+  EXPECT_GT(*l.landing_distance_m, 10);
+  EXPECT_EQ(*base.landing_distance_m, 0);
+}
+
+}  // namespace
+}  // namespace volo::physical
