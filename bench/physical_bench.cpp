@@ -1,0 +1,53 @@
+// The physical flight: one flight from ignition to landing or to the apogee,
+// summary only, and the same with its rows at 0.1 s.
+#include <benchmark/benchmark.h>
+
+#include "physical/flight.h"
+#include "tests/support/physical_rockets.h"
+
+namespace volo {
+namespace {
+
+struct RowCounter : physical::FlightObserver {
+  long rows = 0;
+  void row(const physical::Row&) override { ++rows; }
+};
+
+void fly_physical(benchmark::State& state, const physical::FlightSetup& setup, bool rows) {
+  RowCounter counter;
+  for (auto _ : state) {
+    physical::FlightSummary s = physical::fly(setup, rows ? &counter : nullptr);
+    benchmark::DoNotOptimize(s);
+  }
+  if (rows) state.counters["rows"] = static_cast<double>(counter.rows) / state.iterations();
+}
+
+// A 45 g, 25 mm rocket on the C6-like motor, down under a 300 mm parachute.
+const physical::FlightSetup c6 = testing::c6_rocket();
+// The same to the apogee only (no recovery device).
+const physical::FlightSetup c6_to_apogee = [] {
+  physical::FlightSetup s = testing::c6_rocket();
+  s.chute.reset();
+  return s;
+}();
+// The same with the motor's delays listed and none given: the delay study
+// flight first, then the flight on the recommended delay.
+const physical::FlightSetup c6_recommended = [] {
+  physical::FlightSetup s = testing::c6_rocket();
+  s.listed_delays_s = {3, 5, 7};
+  s.delay_s.reset();
+  return s;
+}();
+// A 1.5 kg, 54 mm rocket on the K1000T-like motor with dual deployment.
+const physical::FlightSetup k1000t = testing::k1000t_rocket();
+
+BENCHMARK_CAPTURE(fly_physical, c6_to_landing, c6, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_to_apogee, c6_to_apogee, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, k1000t_dual_deployment, k1000t, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_rows, c6, true)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace volo
