@@ -42,13 +42,16 @@ TEST(FitDrag, FindsBackTheDragOfAnApogee) {
     EXPECT_EQ(fit.best.apogee_m->bits(), measured.bits()) << drag;
     EXPECT_LE(fit.run_first.bits(), single(drag).bits());
     EXPECT_GE(fit.run_last.bits(), single(drag).bits());
-    // Neighbours one binary32 step away, no nearer to the measurement.
+    // Neighbours one binary32 step outside the run, no nearer to the measurement.
     if (fit.lower) {
-      EXPECT_EQ(fit.lower->drag_factor.bits() + 1, fit.best.drag_factor.bits());
-      EXPECT_GE(distance(*fit.lower, as_float(measured)), distance(fit.best, as_float(measured)));
+      EXPECT_EQ(fit.lower->drag_factor.bits() + 1, fit.run_first.bits());
+      EXPECT_GT(distance(*fit.lower, as_float(measured)), distance(fit.best, as_float(measured)));
     }
     ASSERT_TRUE(fit.upper);
-    EXPECT_EQ(fit.upper->drag_factor.bits(), fit.best.drag_factor.bits() + 1);
+    EXPECT_EQ(fit.upper->drag_factor.bits(), fit.run_last.bits() + 1);
+    EXPECT_GT(distance(*fit.upper, as_float(measured)), distance(fit.best, as_float(measured)));
+    // The apogee without drag is answered with no drag.
+    if (drag == 0.0f) EXPECT_EQ(fit.best.drag_factor.bits(), 0u);
     EXPECT_LE(fit.flights, 80);
   }
 }
@@ -93,8 +96,9 @@ TEST(FitDrag, AnswersTheMiddleOfARunOfEqualApogees) {
     EXPECT_EQ(as_float(*fit.best.apogee_m), c.apogee) << c.measured;
     EXPECT_EQ(as_float(fit.run_first), c.run_first) << c.measured;
     EXPECT_EQ(as_float(fit.run_last), c.run_last) << c.measured;
+    // The middle of the run, or 0 for the run of the flight without drag.
     const std::uint32_t middle = (fit.run_first.bits() + fit.run_last.bits()) / 2;
-    EXPECT_EQ(fit.best.drag_factor.bits(), middle) << c.measured;
+    EXPECT_EQ(fit.best.drag_factor.bits(), c.run_first == 0 ? 0 : middle) << c.measured;
     EXPECT_LE(fit.flights, 80);
   }
 }
@@ -127,8 +131,12 @@ TEST(FitDrag, FindsBackTheDragOfFlights) {
       EXPECT_GE(fit.run_last.bits(), single(c.drag).bits()) << c.drag;
       EXPECT_NEAR(as_float(fit.best.drag_factor), c.drag, c.drag * 1e-3f) << c.drag;
       ASSERT_TRUE(fit.lower && fit.upper);
-      EXPECT_EQ(fit.lower->drag_factor.bits() + 1, fit.best.drag_factor.bits());
-      EXPECT_EQ(fit.upper->drag_factor.bits(), fit.best.drag_factor.bits() + 1);
+      EXPECT_EQ(fit.lower->drag_factor.bits() + 1, fit.run_first.bits());
+      EXPECT_EQ(fit.upper->drag_factor.bits(), fit.run_last.bits() + 1);
+      // Side by side, the same answer.
+      const DragFit threaded = fit_drag(flown.apogee_m, apogee_of_drag(q, kind), 4);
+      EXPECT_EQ(threaded.best.drag_factor.bits(), fit.best.drag_factor.bits());
+      EXPECT_EQ(threaded.upper->drag_factor.bits(), fit.upper->drag_factor.bits());
     }
   }
 }
@@ -153,6 +161,28 @@ TEST(FitDrag, RefusesApogeesNoDragReaches) {
   }
   const ApogeeOfDrag failing = [](Single) { return std::optional<Single>(); };
   EXPECT_THROW(fit_drag(single(10), failing), FitDragError);
+}
+
+// Flights that fail beyond a drag factor of 10: an apogee below the lowest
+// they reach before is refused, the lowest itself is answered with the
+// failing flight as its upper neighbour.
+TEST(FitDrag, RefusesApogeesBelowTheLowestBeforeTheFlightsFail) {
+  const ApogeeOfDrag failing_beyond_10 = [](Single drag) -> std::optional<Single> {
+    const float d = as_float(drag);
+    if (d > 10.0f) return std::nullopt;
+    return single(200.0f / (1.0f + d * d));
+  };
+  const Single lowest = *failing_beyond_10(single(10.0f));
+  try {
+    fit_drag(single(1.0f), failing_beyond_10);
+    ADD_FAILURE() << "an apogee below the lowest was accepted";
+  } catch (const FitDragError& e) {
+    EXPECT_NE(std::string(e.what()).find("below 1.980198 m"), std::string::npos) << e.what();
+  }
+  const DragFit fit = fit_drag(lowest, failing_beyond_10);
+  EXPECT_EQ(fit.best.apogee_m->bits(), lowest.bits());
+  ASSERT_TRUE(fit.upper);
+  EXPECT_FALSE(fit.upper->apogee_m);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "volo-sim/fit_drag.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "volo-sim/number_format.h"
 
@@ -35,7 +37,7 @@ ApogeeOfDrag apogee_of_drag(const Quantities& quantities, ArithmeticKind kind) {
   };
 }
 
-DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of) {
+DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of, unsigned threads) {
   DragFit fit;
   const auto fly = [&](std::uint32_t bits) {
     ++fit.flights;
@@ -74,6 +76,15 @@ DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of) {
       high_point = p;
     }
   }
+  // Below every apogee the flights reach before the larger drag factors end
+  // them with a run-time error, the nearest apogee would be one whose
+  // neighbour fails.
+  if (high_point && !high_point->apogee_m &&
+      compare(measured, *low_point.apogee_m) == Comparison::less) {
+    throw FitDragError("the measured apogee is below " + number_string(*low_point.apogee_m) +
+                       " m, the lowest apogee flown before larger drag factors end the flight "
+                       "with a run-time error");
+  }
   // The nearer of the two; an equal distance keeps the smaller drag factor.
   const bool take_high = high_point && high_point->apogee_m &&
                          compare_distance(*high_point->apogee_m, *low_point.apogee_m, measured) ==
@@ -108,15 +119,34 @@ DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of) {
   }
   fit.run_first = Single::from_bits(first);
   fit.run_last = Single::from_bits(last);
-  fit.best = nearest;
-  if (last != first) {
-    const DragPoint middle = fly(first + (last - first) / 2);
+  // The answer: the middle of the run, or 0 when the run holds the flight
+  // without drag; the neighbours: the drag factors just outside the run.
+  // These flights are independent of each other: side by side on threads.
+  fit.best = first == 0 ? no_drag : nearest;
+  std::vector<std::uint32_t> wanted;
+  const bool middle_wanted = first != 0 && last != first;
+  if (middle_wanted) wanted.push_back(first + (last - first) / 2);
+  if (first > 0) wanted.push_back(first - 1);
+  if (last < largest_finite) wanted.push_back(last + 1);
+  std::vector<DragPoint> flown(wanted.size());
+  const auto fly_one = [&](std::size_t i) {
+    flown[i] = DragPoint{Single::from_bits(wanted[i]), apogee_of(Single::from_bits(wanted[i]))};
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < wanted.size() && threads > 1; ++i) helpers.emplace_back(fly_one, i);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (i == 0 || helpers.empty()) fly_one(i);
+  }
+  for (std::thread& helper : helpers) helper.join();
+  fit.flights += static_cast<int>(wanted.size());
+  std::size_t next = 0;
+  if (middle_wanted) {
+    const DragPoint& middle = flown[next++];
     // A flight whose apogee is not monotonic in the drag keeps the bound found.
     if (middle.apogee_m && middle.apogee_m->bits() == apogee.bits()) fit.best = middle;
   }
-  const std::uint32_t best = fit.best.drag_factor.bits();
-  if (best > 0) fit.lower = fly(best - 1);
-  if (best < largest_finite) fit.upper = fly(best + 1);
+  if (first > 0) fit.lower = flown[next++];
+  if (last < largest_finite) fit.upper = flown[next++];
   return fit;
 }
 

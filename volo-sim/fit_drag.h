@@ -6,9 +6,11 @@
 // values do) until it holds the last drag factor whose apogee is at least the
 // measured one and the first whose apogee is below it (or whose flight fails,
 // as one with an enormous drag does); the nearer of the two gives the nearest
-// apogee. Neighbouring drag factors often share an apogee: the answer is the
-// middle of the run of drag factors that give the nearest apogee, so the drag
-// factor of a flight is found back to within half that run.
+// apogee (of two as near, the smaller drag factor's). Neighbouring drag
+// factors often share an apogee: the answer is the middle of the run of drag
+// factors that give the nearest apogee (the lower middle), so the drag factor
+// of a flight is found back to within half that run, or 0 when the run holds
+// 0: the flight without drag.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +36,8 @@ struct DragFit {
   DragPoint best;
   Single run_first;                // the run of drag factors with best's apogee
   Single run_last;
-  std::optional<DragPoint> lower;  // the binary32 just below (none below 0)
-  std::optional<DragPoint> upper;  // the binary32 just above (none above the largest)
+  std::optional<DragPoint> lower;  // the binary32 just below the run (none below 0)
+  std::optional<DragPoint> upper;  // the binary32 just above it (none above the largest)
   int flights = 0;                 // how many flights the search flew
 };
 
@@ -50,8 +52,11 @@ class FitDragError : public std::runtime_error {
 // error has none.
 ApogeeOfDrag apogee_of_drag(const Quantities& quantities, ArithmeticKind kind);
 
-// Throws FitDragError when the measured apogee is not above 0, or above the
-// apogee without drag (or the flight without drag fails).
-DragFit fit_drag(Single measured_apogee_m, const ApogeeOfDrag& apogee_of);
+// Throws FitDragError when the measured apogee is not above 0, above the
+// apogee without drag (or the flight without drag fails), or below the
+// lowest apogee flown before larger drag factors make the flight fail. The
+// last flights (the middle of the run, the neighbours) are flown side by side
+// on up to `threads` threads; `apogee_of` must then be safe on any thread.
+DragFit fit_drag(Single measured_apogee_m, const ApogeeOfDrag& apogee_of, unsigned threads = 1);
 
 }  // namespace volo::vsim
