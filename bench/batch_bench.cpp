@@ -13,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "volo-sim/command_line.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/job_runner.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
 
 namespace {
+
+// The flights' arithmetic as volo-sim chooses it, selected for the process.
+volo::ArithmeticKind flights_arithmetic() {
+  const volo::ArithmeticKind kind = volo::vsim::arithmetic_from_environment();
+  volo::select_arithmetic(kind);
+  return kind;
+}
 
 using Row = std::array<std::string, 6>;
 
@@ -96,7 +104,7 @@ void time_rows(benchmark::State& state, Run run) {
 }
 
 void batch_rows(benchmark::State& state) {
-  const volo::ArithmeticKind kind = volo::vsim::flight_arithmetic();
+  const volo::ArithmeticKind kind = flights_arithmetic();
   time_rows(state, [&](const NextJob& next, const Deliver& deliver,
                        const volo::vsim::JobRunOptions& options) {
     volo::vsim::run_jobs<std::size_t, std::string>(
@@ -108,7 +116,7 @@ BENCHMARK(batch_rows)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // The same rows as batch flies them: a block at a time, side by side.
 void batch_blocks(benchmark::State& state) {
-  const volo::ArithmeticKind kind = volo::vsim::flight_arithmetic();
+  const volo::ArithmeticKind kind = flights_arithmetic();
   time_rows(state, [&](const NextJob& next, const Deliver& deliver,
                        const volo::vsim::JobRunOptions& options) {
     volo::vsim::run_job_blocks<std::size_t, std::string>(

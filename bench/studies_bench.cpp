@@ -13,11 +13,19 @@
 #include <vector>
 
 #include "volo-sim/fit_drag.h"
+#include "volo-sim/command_line.h"
 #include "volo-sim/flight_record.h"
 
 extern char** environ;
 
 namespace {
+
+// The flights' arithmetic as volo-sim chooses it, selected for the process.
+volo::ArithmeticKind flights_arithmetic() {
+  const volo::ArithmeticKind kind = volo::vsim::arithmetic_from_environment();
+  volo::select_arithmetic(kind);
+  return kind;
+}
 
 // One run of volo-sim with standard output on /dev/null; false unless it
 // ended with status 0.
@@ -70,7 +78,7 @@ void fit_drag_worked_example(benchmark::State& state) {
                Single::from_bits(0x42480000), Single::from_bits(0x40A00000),
                Single::from_bits(0x41C80000), Single()};
   const Single measured = Single::from_bits(0x432A0000);  // 170 m
-  const ApogeeOfDrag apogee_of = apogee_of_drag(q, flight_arithmetic());
+  const ApogeeOfDrag apogee_of = apogee_of_drag(q, flights_arithmetic());
   int flights = 0;
   for (auto _ : state) {
     const DragFit fit = fit_drag(measured, apogee_of);

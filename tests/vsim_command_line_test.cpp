@@ -5,8 +5,11 @@
 
 #include <bit>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "tests/support/volo_sim_process.h"
+#include "volo-sim/command_descriptions.h"
 #include "volo-sim/quantities.h"
 
 namespace volo::testing {
@@ -63,10 +66,12 @@ TEST(CommandLine, ExitStatusesAndOneLineErrors) {
       {{"fly", "--bogus", "1"}, 2, "--bogus"},
       {{"fly", "1", "60", "50", "5", "25"}, 2, "expected the six quantities"},
       {{"fly", "--burn", "1", "--full", "60", "--empty", "50", "--thrust", "5", "--diameter", "25"},
-       2, "missing the drag factor"},
-      {{"fly", "1", "60", "50", "5", "25", "12abc"}, 2, "--drag: \"12abc\" is not a number"},
+       2, "--drag is missing; expected the drag factor"},
+      {{"fly", "1", "60", "50", "5", "25", "12abc"}, 2,
+       "the 6th value '12abc' is not a number; expected the drag factor"},
       {{"fly", "1", "60", "50", "5", "25", "1E39"}, 2, "beyond the binary32 range"},
-      {{"fly", "1", "60", "50", "5", "25", ".75", "--burn", "2"}, 2, "given twice"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--burn", "2"}, 2,
+       "the 1st value '1' and --burn both give the burn time"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"}, 2, "xml"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--every", "0"}, 2, "--every"},
       {{"fly", "--rocket", "30", "1", "60", "50", "5", "25", ".75"}, 2, "--rocket needs --motor"},
@@ -78,6 +83,105 @@ TEST(CommandLine, ExitStatusesAndOneLineErrors) {
     EXPECT_EQ(r.status, c.status) << c.part << ": " << r.errors;
     expect_one_line_error(r, c.part);
     EXPECT_TRUE(r.output.empty()) << c.part;
+    if (c.status == 2) {
+      EXPECT_NE(r.errors.find(c.arguments.empty() ? " (see volo-sim --help)\n"
+                                                  : " --help)\n"),
+                std::string::npos)
+          << r.errors;
+    }
+  }
+}
+
+// Every usage error ends by naming the help of the command it was made in;
+// a mistyped command is answered with the nearest one.
+TEST(CommandLine, UsageErrorsNameTheHelp) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;
+  };
+  const std::vector<Case> cases{
+      {{"flt", "1", "60", "50", "5", "25", ".75"},
+       "volo-sim: unknown command 'flt'; did you mean 'fly'? (see volo-sim --help)\n"},
+      {{"fit_drag"}, "volo-sim: unknown command 'fit_drag'; did you mean 'fit-drag'? "
+                     "(see volo-sim --help)\n"},
+      {{"launch"}, "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag or "
+                   "disperse (see volo-sim --help)\n"},
+      {{"fly", "--bogus"}, "volo-sim: The following argument was not expected: --bogus "
+                           "(see volo-sim fly --help)\n"},
+      {{"sweep", "--vary", "drag=1", "1", "60", "50", "5"},
+       "volo-sim: expected the quantities burn full empty thrust diameter as values, got 4 "
+       "(see volo-sim sweep --help)\n"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--seed", "-1"},
+       "volo-sim: --seed '-1' is negative; expected a whole number from 0 to "
+       "18446744073709551615 (see volo-sim disperse --help)\n"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--seed",
+        "18446744073709551616"},
+       "volo-sim: --seed '18446744073709551616' is beyond 2^64 - 1; expected a whole number "
+       "from 0 to 18446744073709551615 (see volo-sim disperse --help)\n"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--seed", "1e3"},
+       "volo-sim: --seed '1e3' is not a whole number; expected a whole number from 0 to "
+       "18446744073709551615 (see volo-sim disperse --help)\n"},
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = volo_sim(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.line;
+    EXPECT_EQ(r.errors, c.line);
+  }
+  const ProcessResult largest = volo_sim({"disperse", "1", "60", "50", "5", "25", ".75",
+                                          "--spread", "drag=1", "--samples", "1", "--seed",
+                                          "18446744073709551615", "--format", "json"});
+  ASSERT_EQ(largest.status, 0) << largest.errors;
+  EXPECT_EQ(nlohmann::json::parse(largest.output)["seed"], 18446744073709551615ull);
+}
+
+// Each command's help lists each of its options once, with the help text of
+// its description, and no option that is not described.
+TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
+  const auto count = [](const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const vsim::CommandInfo& command : vsim::command_infos()) {
+    const ProcessResult r = volo_sim({std::string(command.name), "--help"});
+    ASSERT_EQ(r.status, 0) << command.name;
+    std::size_t listed = 0;
+    for (const vsim::OptionInfo& option : vsim::option_infos()) {
+      if (!option.commands.has(command.command)) continue;
+      ++listed;
+      const std::string line = "  " + vsim::option_flag(option) +
+                               (option.value.empty() ? "" : " " + std::string(option.value));
+      EXPECT_EQ(count(r.output, "\n" + line + " "), 1u) << command.name << ": " << line;
+      EXPECT_EQ(count(r.output, vsim::option_help(option) + "\n"), 1u)
+          << command.name << ": " << option.name;
+    }
+    // Every listed option is one of those.
+    std::size_t lines = 0;
+    for (std::size_t at = r.output.find("\n  "); at != std::string::npos;
+         at = r.output.find("\n  ", at + 1)) {
+      if (r.output.compare(at + 3, 2, "--") == 0 || r.output.compare(at + 3, 10, "quantities") == 0 ||
+          r.output.compare(at + 3, 5, "file ") == 0) {
+        ++lines;
+      }
+    }
+    EXPECT_EQ(lines, listed) << r.output;
+    EXPECT_NE(r.output.find(std::string(command.examples.front()) + "\n"), std::string::npos);
+  }
+}
+
+// The manual page in docs/ is the one the program makes from its
+// descriptions (regenerate it with the target volo-sim-manual).
+TEST(CommandLine, ManualPageIsGenerated) {
+  const ProcessResult r = volo_sim({"--manual"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  std::ifstream in(std::string(VOLO_SOURCE_DIR) + "/docs/volo-sim.1", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(r.output, page) << "docs/volo-sim.1 differs from what volo-sim --manual makes";
+  for (const vsim::OptionInfo& option : vsim::option_infos()) {
+    if (option.positional) continue;
+    std::string roff_name = "\\-\\-";
+    for (char c : option.name) roff_name += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_NE(page.find(roff_name), std::string::npos) << option.name;
   }
 }
 

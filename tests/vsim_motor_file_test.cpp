@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "tests/support/process.h"
+#include "tests/support/volo_sim_process.h"
 #include "volo-sim/failure.h"
 #include "volo-sim/quantities.h"
 
@@ -122,7 +124,7 @@ class MotorQuantities : public ::testing::Test {
     write_file(directory.file("two.eng"), two_motors);
   }
   vsim::Quantities resolve(QuantityTexts texts) {
-    return vsim::resolve_quantities(texts).quantities;
+    return vsim::read_quantities(texts, vsim::QuantitySource::command_line);
   }
   QuantityTexts with_motor(std::string motor, std::optional<std::string> rocket) {
     QuantityTexts texts;
@@ -177,11 +179,11 @@ TEST_F(MotorQuantities, Errors) {
        two + " holds 3 motors (A3, B6, 1/2A3); pick one with " + two + ":NAME"},
       {two + ":C1", "20", vsim::ExitStatus::usage,
        two + " holds no motor named C1; its motors: A3, B6, 1/2A3"},
-      {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--motor needs --rocket G"},
+      {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--rocket is missing; expected the rocket's mass without a motor in grams, for the masses from --motor"},
       {directory.file("none.eng"), "20", vsim::ExitStatus::input_output,
        directory.file("none.eng") + ": cannot be opened for reading"},
       {directory.file("t7.eng"), "heavy", vsim::ExitStatus::usage,
-       "--rocket: \"heavy\" is not a number"},
+       "--rocket 'heavy' is not a number"},
   };
   for (const Case& c : cases) {
     try {
@@ -191,6 +193,57 @@ TEST_F(MotorQuantities, Errors) {
       EXPECT_EQ(failure.status(), c.status) << c.message;
       EXPECT_EQ(std::string(failure.what()).rfind(c.message, 0), 0u) << failure.what();
     }
+  }
+}
+
+// With a motor the rocket's mass is a quantity: sweep varies it and disperse
+// spreads it, the masses following from each value, and the values in order
+// are those the motor does not give.
+TEST_F(MotorQuantities, RocketVariedAndSpread) {
+  const std::string motor = directory.file("t7.eng");
+  const auto rows = [](const ProcessResult& r) {
+    EXPECT_EQ(r.status, 0) << r.errors;
+    std::vector<std::string> lines;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> varied = rows(
+      volo_sim({"sweep", "--motor", motor, "25", ".75", "--vary", "rocket=30,35", "--format", "csv"}));
+  ASSERT_EQ(varied.size(), 3u);
+  EXPECT_EQ(varied[1].rfind("1,46.4,41.4,7,25,0.75,T7,", 0), 0u) << varied[1];  // 30 + 16.4, + 11.4
+  const std::vector<std::string> given = rows(volo_sim(
+      {"sweep", "--motor", motor, "--rocket", "35", "25", "--vary", "drag=.75", "--format", "csv"}));
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(varied[2], given[1]);
+
+  const auto apogee_sd = [&](const std::string& spread) {
+    const ProcessResult r = volo_sim({"disperse", "--motor", motor, "--rocket", "35", "25", ".75",
+                                      "--spread", spread, "--samples", "20", "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    return nlohmann::json::parse(r.output)["figures"]["apogee_m"]["standard_deviation"].get<double>();
+  };
+  EXPECT_EQ(apogee_sd("rocket=0"), 0);
+  EXPECT_GT(apogee_sd("rocket=10%"), 0);
+
+  struct Refused {
+    std::vector<std::string> arguments;
+    const char* part;
+  };
+  const std::vector<Refused> refused{
+      {{"sweep", "1", "60", "50", "5", "25", ".75", "--vary", "rocket=30,35"},
+       "--rocket needs --motor FILE.eng"},
+      {{"sweep", "--motor", motor, "--rocket", "30", "25", ".75", "--vary", "rocket=30,35"},
+       "--rocket gives the rocket's mass without a motor in grams, which --vary rocket varies"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "rocket=1"},
+       "--spread rocket spreads the rocket's mass on a motor"},
+      {{"fly", "--motor", motor, "--rocket", "30", "1", "60", "50", "5", "25", ".75"},
+       "expected the quantities diameter drag as values (the motor gives the others), got 6"},
+  };
+  for (const Refused& c : refused) {
+    const ProcessResult r = volo_sim(c.arguments);
+    EXPECT_EQ(r.status, 2) << c.part;
+    EXPECT_NE(r.errors.find(c.part), std::string::npos) << r.errors;
   }
 }
 

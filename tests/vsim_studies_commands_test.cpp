@@ -136,7 +136,14 @@ TEST(SweepCommand, UsageErrors) {
       {with({"sweep"}, worked_example), "--vary is required"},
       {with({"sweep", "--vary", "drag=0:1:0"}, worked_example), "STEP '0' of a range is zero"},
       {with({"sweep", "--vary", "drag=1,2", "--vary", "drag=3"}, worked_example), "twice"},
-      {with({"sweep", "--vary", "drag=1,2", "--drag", "1"}, worked_example), "given and varied"},
+      {with({"sweep", "--vary", "drag=1,2", "--drag", "1"}, worked_example),
+       "--drag gives the drag factor, which --vary drag varies"},
+      // Six values with a varied one: the value is named, not an option never typed.
+      {{"sweep", "1", "60", "50", "5", "25", ".75", "--vary", "thrust=4,5"},
+       "the 4th value '5' gives the average thrust in newtons, which --vary thrust varies"},
+      // Refused on the counts, before 20 million values are made.
+      {{"sweep", "--vary", "drag=0:0.9999999:0.0000001", "--vary", "thrust=0:0.9999999:0.0000001"},
+       "the sweep gives 100000000000000 flights"},
       {with({"sweep", "--vary", "mass=1,2"}, worked_example), "'mass' is not a quantity"},
       {with({"sweep", "--vary", "drag=1", "--vary", "thrust=1", "--vary", "burn=1"},
             worked_example),
@@ -176,6 +183,21 @@ TEST(FitDragCommand, FindsTheDragOfAFlownApogee) {
   EXPECT_EQ(lines(table.output)[1], std::string("Apogee: ") + apogee + " m (measured " + apogee + " m)");
 }
 
+// The apogee of the flight without drag gives no drag; --jobs changes nothing.
+TEST(FitDragCommand, TheApogeeWithoutDragGivesNoDrag) {
+  const std::vector<std::string> a = with({"fit-drag", "--apogee", "376.18567", "--format", "json"},
+                                          worked_example);
+  const ProcessResult one = volo_sim(with(a, {"--jobs", "1"}));
+  ASSERT_EQ(one.status, 0) << one.errors;
+  const nlohmann::json fit = nlohmann::json::parse(one.output);
+  EXPECT_EQ(fit["drag"], 0);
+  EXPECT_EQ(fit["same_apogee"]["from"], 0);
+  EXPECT_TRUE(fit["lower"].is_null());
+  EXPECT_GT(fit["upper"]["drag"].get<double>(), fit["same_apogee"]["to"].get<double>());
+  EXPECT_LT(fit["upper"]["apogee_m"].get<double>(), 376.18567);
+  EXPECT_EQ(volo_sim(with(a, {"--jobs", "4"})).output, one.output);
+}
+
 TEST(FitDragCommand, ApogeesNoDragReachesAreErrors) {
   struct Case {
     std::vector<std::string> arguments;
@@ -186,7 +208,7 @@ TEST(FitDragCommand, ApogeesNoDragReachesAreErrors) {
       {{"--apogee", "-3"}, "must be above 0 m"},
       {{"--apogee", "400"}, "above the apogee without drag (376.18567 m)"},
       {{"--apogee", "1E39"}, "beyond the binary32 range"},
-      {{"--apogee", "170", "--drag", "1"}, "without the drag"},
+      {{"--apogee", "170", "--drag", "1"}, "--drag gives the drag factor, which fit-drag finds"},
       {{}, "--apogee is required"},
   };
   for (const Case& c : cases) {

@@ -100,5 +100,18 @@ TEST(Range, UnusableArgumentsSayWhatIsWrong) {
   }
 }
 
+// A plan knows how many values it gives before any is made, so that a study
+// refuses a product of ranges too large without making them.
+TEST(Range, PlanCountsBeforeMaking) {
+  const VariedPlan large = plan_varied_quantity("drag=0:0.9999999:0.0000001");
+  EXPECT_EQ(large.count, 10'000'000u);
+  EXPECT_TRUE(large.list.empty());
+  const VariedPlan list = plan_varied_quantity("thrust=4, 5,6");
+  EXPECT_EQ(list.count, 3u);
+  EXPECT_EQ(texts(make_varied_quantity(list)), (std::vector<std::string>{"4", "5", "6"}));
+  EXPECT_EQ(texts(make_varied_quantity(plan_varied_quantity("burn=0:1E-30:1E-31"))).back(),
+            "0.000000000000000000000000000001");
+}
+
 }  // namespace
 }  // namespace volo::vsim

@@ -50,11 +50,6 @@ std::string lower_trimmed(std::string_view text) {
   return name;
 }
 
-bool from_motor(QuantityName name) {
-  return name == QuantityName::burn || name == QuantityName::full ||
-         name == QuantityName::empty || name == QuantityName::thrust;
-}
-
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
 
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
@@ -92,7 +87,7 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
   std::string missing;
   for (const QuantityInfo& info : quantity_infos()) {
     if (layout.quantity_column[static_cast<std::size_t>(info.name)]) continue;
-    if (layout.motor_column && from_motor(info.name)) continue;
+    if (layout.motor_column && given_by_motor(info.name)) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(info.key);
   }
   if (!missing.empty()) {
@@ -188,42 +183,20 @@ class BatchWriter {
       reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
                std::to_string(layout_.input_columns);
     }
+    if (!reason.empty()) return input;
     // The row's own values, then a motor file's for those it leaves empty.
-    std::array<bool, 6> known{};
+    QuantityTexts texts;
     for (const QuantityInfo& info : quantity_infos()) {
-      if (!reason.empty()) break;
-      const std::optional<std::size_t> column =
-          layout_.quantity_column[static_cast<std::size_t>(info.name)];
-      if (!column || *column >= fields.size() || blank(fields[*column])) continue;
-      const EntryReading reading = read_entry(fields[*column]);
-      if (!reading.value) {
-        reason = std::string(info.key) + " \"" + fields[*column] + "\" " + reading.problem +
-                 "; expected the " + std::string(info.description);
-        break;
-      }
-      quantities.entered.*info.field = *reading.value;
-      known[static_cast<std::size_t>(info.name)] = true;
+      const std::size_t i = static_cast<std::size_t>(info.name);
+      if (const std::string* text = cell(fields, layout_.quantity_column[i])) texts.named[i] = *text;
     }
-    const std::string* motor = cell(fields, layout_.motor_column);
-    if (reason.empty() && motor != nullptr) {
-      const std::string* rocket = cell(fields, layout_.rocket_column);
-      try {
-        apply_motor(*motor, rocket ? std::optional<std::string>(*rocket) : std::nullopt, "rocket",
-                    "rocket is missing; expected the rocket's mass without a motor in grams, "
-                    "for the masses of motor_file",
-                    known, quantities);
-      } catch (const Failure& failure) {
-        reason = failure.what();
-      }
+    if (const std::string* motor = cell(fields, layout_.motor_column)) texts.motor = *motor;
+    if (const std::string* rocket = cell(fields, layout_.rocket_column)) texts.rocket = *rocket;
+    try {
+      quantities = read_quantities(texts, QuantitySource::batch_row);
+    } catch (const Failure& failure) {
+      reason = failure.what();
     }
-    for (const QuantityInfo& info : quantity_infos()) {
-      if (!reason.empty()) break;
-      if (known[static_cast<std::size_t>(info.name)]) continue;
-      reason = std::string(info.key) + " is missing; expected the " +
-               std::string(info.description) +
-               (from_motor(info.name) && layout_.motor_column ? " or a motor_file" : "");
-    }
-
     return input;
   }
 
@@ -369,7 +342,7 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   }
   const BatchLayout layout = read_layout(header, input_name);
   const OutputFormat format = common.format_or(false);
-  const BatchWriter writer(layout, format, flight_arithmetic());
+  const BatchWriter writer(layout, format, common.arithmetic);
 
   StandardOutput& output = standard_output();
   output.write(writer.header());
@@ -409,29 +382,11 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
 
 void add_batch_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<BatchOptions>();
-  CLI::App* batch = app.add_subcommand(
-      "batch",
-      "One flight per row of a CSV file whose header names the columns burn, full, empty, "
-      "thrust, diameter and drag; one output row per input row, in order, the other columns "
-      "carried over");
-  batch->footer(
-      "A column motor_file (FILE.eng or FILE.eng:NAME) with a column rocket (the rocket's mass\n"
-      "without a motor, in grams) gives burn time, thrust and masses where the row leaves them\n"
-      "empty. A row that cannot be read gets the status bad_input and a reason; the others\n"
-      "still run.\n"
-      "\n"
-      "Examples:\n"
-      "  volo-sim batch flights.csv > results.csv\n"
-      "  printf 'id,burn,full,empty,thrust,diameter,drag\\nA,1,60,50,5,25,.75\\n' | volo-sim "
-      "batch --format json\n"
-      "  volo-sim batch --jobs 4 - < flights.csv\n");
-  batch->add_option("file", options->input,
-                    "the CSV file, or - for standard input (the default when it is not a "
-                    "terminal)")
-      ->option_text("FILE|-");
-  add_format_option(*batch, common);
-  add_jobs_option(*batch, common);
-  batch->callback([options, &common] { run_batch(*options, common); });
+  CommandLine line(app, Command::batch, common);
+  line.text("file", options->input);
+  line.format();
+  line.jobs();
+  line.app().callback([options, &common] { run_batch(*options, common); });
 }
 
 }  // namespace volo::vsim

@@ -1,43 +1,31 @@
 #include "volo-sim/command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <map>
 
 #include "platform/standard_streams.h"
 #include "volo-sim/commands.h"
 #include "volo-sim/failure.h"
-#include "volo-sim/flight_record.h"
 #include "volo-sim/job_runner.h"
+#include "volo-sim/quantities.h"
 
 namespace volo::vsim {
 namespace {
-
-constexpr const char* description =
-    "volo-sim flies volo's model rocket from the command line: the same six quantities, the "
-    "same flight and the same arithmetic, so every figure is bit for bit the one volo computes. "
-    "Its output is a table to read or CSV and JSON for scripts and spreadsheets.";
-
-constexpr const char* examples =
-    "Examples:\n"
-    "  volo-sim fly 1 60 50 5 25 .75\n"
-    "  volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 "
-    "--format csv\n"
-    "  volo-sim fly --motor C6.eng --rocket 35 --diameter 25 --drag .75\n"
-    "  volo-sim batch flights.csv --format json > results.json\n"
-    "  volo-sim sweep 1 60 50 5 25 --vary drag=0.3:1.2:0.05\n"
-    "  volo-sim fit-drag 1 60 50 5 25 --apogee 170\n"
-    "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --spread drag=10% --chart\n"
-    "\n"
-    "Exit status: 0 when everything ran (a flight's own error is a result), 1 when a row, a file\n"
-    "or the output could not be read or written, 2 for a usage error.\n"
-    "Run 'volo-sim COMMAND --help' for the options of a command.\n";
 
 // One line on standard error.
 void report(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "%s: %s\n", program_name, message.c_str());
+}
+
+// Where a usage error sends the user.
+std::string see_help(std::string_view command) {
+  return " (see volo-sim " + (command.empty() ? std::string() : std::string(command) + " ") +
+         "--help)";
 }
 
 // CLI11's own messages, as one line that names what was wrong.
@@ -48,7 +36,32 @@ std::string usage_message(const CLI::ParseError& error) {
   }
   while (!message.empty() && message.back() == ' ') message.pop_back();
   if (message.empty()) message = "the arguments cannot be read";
-  return message + " (see volo-sim --help)";
+  return message;
+}
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::string command_names(std::string_view last_joint) {
+  std::string names;
+  const std::span<const CommandInfo> commands = command_infos();
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    if (i != 0) names += i + 1 == commands.size() ? std::string(last_joint) : ", ";
+    names += commands[i].name;
+  }
+  return names;
 }
 
 }  // namespace
@@ -61,43 +74,166 @@ OutputFormat CommonOptions::format_or(bool table_by_default) const {
 
 unsigned CommonOptions::threads() const { return jobs ? *jobs : default_thread_count(); }
 
-void add_format_option(CLI::App& command, CommonOptions& options, bool table_by_default) {
-  static const std::map<std::string, OutputFormat> names{
-      {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
-  command
-      .add_option_function<std::string>(
-          "--format",
-          [&options](const std::string& name) { options.format = names.at(name); },
-          table_by_default ? "table, csv or json (default: table)"
-                           : "table, csv or json (default: table on a terminal, else csv)")
-      ->check(CLI::IsMember({"table", "csv", "json"}))
-      ->option_text("table|csv|json");
+CommandLine::CommandLine(CLI::App& app, Command command, CommonOptions& common)
+    : command_(command), common_(common) {
+  const CommandInfo& info = command_info(command);
+  app_ = app.add_subcommand(std::string(info.name), std::string(info.summary));
+  app_->footer(help_footer(&info));
+  app_->set_help_flag("--help", option_help(option_info("help")));
 }
 
-void add_jobs_option(CLI::App& command, CommonOptions& options) {
-  command
-      .add_option_function<unsigned>(
-          "--jobs", [&options](unsigned jobs) { options.jobs = jobs; },
-          "threads to run on (default: the number of cores); the results never depend on it")
-      ->check(CLI::Range(1u, 4096u))
-      ->option_text("N");
+const OptionInfo& CommandLine::own(std::string_view name) const {
+  const OptionInfo& info = option_info(name);
+  if (!info.commands.has(command_)) std::abort();  // described for other commands only
+  return info;
+}
+
+CLI::Option* CommandLine::describe(CLI::Option* option, const OptionInfo& info) {
+  option->option_text(std::string(info.value))->group(std::string(section_title(info.section)));
+  if (!info.choices.empty()) {
+    option->check(CLI::IsMember(std::vector<std::string>(info.choices.begin(), info.choices.end())));
+  }
+  if (info.maximum != 0) option->check(CLI::Range(info.minimum, info.maximum));
+  return option;
+}
+
+CLI::Option* CommandLine::option(std::string_view name,
+                                 std::function<void(const std::string&)> store) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option_function<std::string>(option_flag(info), std::move(store),
+                                                          option_help(info)),
+                  info);
+}
+
+CLI::Option* CommandLine::text(std::string_view name, std::string& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::text(std::string_view name, std::optional<std::string>& target) {
+  return option(name, [&target](const std::string& value) { target = value; });
+}
+
+CLI::Option* CommandLine::texts(std::string_view name, std::vector<std::string>& target) {
+  const OptionInfo& info = own(name);
+  CLI::Option* option = app_->add_option(option_flag(info), target, option_help(info));
+  // A repeated option takes one value each time: the values after it are
+  // the command's own.
+  if (!info.positional) option->allow_extra_args(false);
+  return describe(option, info);
+}
+
+CLI::Option* CommandLine::flag(std::string_view name, bool& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_flag(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::number(std::string_view name, std::uint64_t& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::number(std::string_view name, int& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+void CommandLine::quantities(QuantityTexts& given) {
+  for (const QuantityInfo& quantity : quantity_infos()) {
+    std::optional<std::string>& target = given.named[static_cast<std::size_t>(quantity.name)];
+    if (option_info(quantity.key).commands.has(command_)) {
+      text(quantity.key, target);
+    } else {
+      // A quantity the command finds itself: taken, unlisted, so that the
+      // error can say so (read_quantities).
+      app_->add_option_function<std::string>(
+              "--" + std::string(quantity.key),
+              [&target](const std::string& value) { target = value; }, "")
+          ->group("");
+    }
+  }
+  texts("quantities", given.positional);
+  text("motor", given.motor);
+  text(rocket_info().key, given.rocket);
+}
+
+void CommandLine::format() {
+  static const std::map<std::string, OutputFormat> names{
+      {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
+  // The lambdas outlive this object: they hold the common options themselves.
+  CommonOptions& common = common_;
+  option("format", [&common](const std::string& name) { common.format = names.at(name); });
+}
+
+void CommandLine::jobs() {
+  CommonOptions& common = common_;
+  option("jobs", [&common](const std::string& text) {
+    common.jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+  });
+}
+
+ArithmeticKind arithmetic_from_environment() {
+  const bool software = std::getenv("NO87") != nullptr || !coprocessor_available();
+  return software ? ArithmeticKind::software : ArithmeticKind::coprocessor;
+}
+
+std::optional<std::string_view> nearest_command(std::string_view name) {
+  std::optional<std::string_view> nearest;
+  std::size_t best = 3;  // at most two letters wrong
+  for (const CommandInfo& command : command_infos()) {
+    const std::size_t distance = edit_distance(name, command.name);
+    if (distance < best && distance < command.name.size()) {
+      best = distance;
+      nearest = command.name;
+    }
+  }
+  return nearest;
 }
 
 int run_command_line(int argc, char** argv) {
   standard_output();  // sets the output's buffer before anything is written
-  flight_arithmetic();
-  CLI::App app(description, program_name);
-  app.footer(examples);
-  app.set_version_flag("--version", std::string(program_name) + " " + program_version);
-  app.require_subcommand(0, 1);
   CommonOptions common;
+  // Chosen once, for the process: the entries are read with it as well as
+  // the flights flown.
+  common.arithmetic = arithmetic_from_environment();
+  select_arithmetic(common.arithmetic);
+
+  CLI::App app(std::string(program_description), program_name);
+  app.footer(help_footer(nullptr));
+  app.set_help_flag("--help", "shows the commands, with examples");
+  app.set_version_flag("--version", std::string(program_name) + " " + program_version);
+  bool manual = false;
+  app.add_flag("--manual", manual)->group("");  // writes the manual page (hidden)
+  app.require_subcommand(0, 1);
   add_fly_command(app, common);
   add_batch_command(app, common);
   add_sweep_command(app, common);
   add_fit_drag_command(app, common);
   add_disperse_command(app, common);
 
+  // The command is the first argument that is not an option of the program.
+  std::string_view command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with("-")) continue;
+    command = argument;
+    break;
+  }
   try {
+    const auto is_command = [&] {
+      for (const CommandInfo& info : command_infos()) {
+        if (info.name == command) return true;
+      }
+      return false;
+    };
+    if (!command.empty() && !is_command()) {
+      const std::optional<std::string_view> nearest = nearest_command(command);
+      const std::string typed(command);
+      command = {};  // the help to see is the program's
+      fail_usage("unknown command '" + typed + "'; " +
+                 (nearest ? "did you mean '" + std::string(*nearest) + "'?"
+                          : "expected " + command_names(" or ")));
+    }
     try {
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -113,19 +249,17 @@ int run_command_line(int argc, char** argv) {
       standard_output().flush();
       return 0;
     } catch (const CLI::ParseError& error) {
-      report(usage_message(error));
-      return static_cast<int>(ExitStatus::usage);
+      fail_usage(usage_message(error));
     }
-    if (app.get_subcommands().empty()) {
-      std::string names;
-      for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
-        names += (names.empty() ? "" : ", ") + command->get_name();
-      }
-      fail_usage("expected a command: " + names + " (see volo-sim --help)");
+    if (manual && app.get_subcommands().empty()) {
+      standard_output().write(manual_page());
+    } else if (app.get_subcommands().empty()) {
+      fail_usage("expected a command: " + command_names(", "));
     }
     standard_output().flush();
   } catch (const Failure& failure) {
-    report(failure.what());
+    report(failure.status() == ExitStatus::usage ? failure.what() + see_help(command)
+                                                 : failure.what());
     return static_cast<int>(failure.status());
   } catch (const std::bad_alloc&) {
     report("out of memory");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <thread>
 
+#include "console/run.h"
 #include "volo-sim/flight_record.h"
 
 namespace volo::vsim {
@@ -12,8 +13,8 @@ namespace {
 FlightSummary overflowing_draw() {
   FlightSummary failed;
   failed.status = FlightStatus::error;
-  failed.error_number = 6;
-  failed.error_text = flight_error_text(6);
+  failed.error_number = errors::overflow;
+  failed.error_text = flight_error_text(errors::overflow);
   return failed;
 }
 
@@ -21,12 +22,10 @@ FlightSummary overflowing_draw() {
 
 FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
                               ArithmeticKind kind) {
-  const std::optional<FlightParameters> drawn =
-      draw_sample(setup.nominal.entered, setup.spreads, setup.shape, setup.seed, sample);
+  const std::optional<Quantities> drawn =
+      draw_sample(setup.nominal, setup.spreads, setup.shape, setup.seed, sample);
   if (!drawn) return overflowing_draw();
-  Quantities quantities = setup.nominal;
-  quantities.entered = *drawn;
-  return summarize_flight(quantities, kind);
+  return summarize_flight(*drawn, kind);
 }
 
 void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> samples,
@@ -34,11 +33,10 @@ void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_
   std::vector<Quantities> flown;
   std::vector<std::size_t> slot;  // where each flown sample's summary goes
   for (std::uint64_t sample : samples) {
-    const std::optional<FlightParameters> drawn =
-        draw_sample(setup.nominal.entered, setup.spreads, setup.shape, setup.seed, sample);
+    const std::optional<Quantities> drawn =
+        draw_sample(setup.nominal, setup.spreads, setup.shape, setup.seed, sample);
     if (drawn) {
-      flown.push_back(setup.nominal);
-      flown.back().entered = *drawn;
+      flown.push_back(*drawn);
       slot.push_back(summaries.size());
     }
     summaries.push_back(drawn ? FlightSummary{} : overflowing_draw());

@@ -20,7 +20,7 @@ struct DisperseOptions {
   QuantityTexts quantities;
   std::vector<std::string> spreads;
   std::uint64_t samples = 10000;
-  std::uint64_t seed = 1;
+  std::optional<std::string> seed;
   bool normal = false;
   PictureOptions pictures;
 };
@@ -180,9 +180,8 @@ std::string json_output(const DispersionSetup& setup, const DispersionResult& r)
   return out;
 }
 
-void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
-  // --chart draws under the table: it makes table the default format.
-  const OutputFormat format = common.format_or(options.pictures.chart);
+// Every check of the options, before any flight.
+DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat format) {
   check_picture_options(options.pictures, format == OutputFormat::table);
   DispersionSetup setup;
   for (const std::string& argument : options.spreads) {
@@ -195,12 +194,24 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
     }
     setup.spreads.push_back(spread);
   }
-  setup.nominal = resolve_quantities(options.quantities).quantities;
+  setup.nominal = read_quantities(options.quantities, QuantitySource::command_line);
+  for (const Spread& spread : setup.spreads) {
+    if (spread.quantity->field == nullptr && !setup.nominal.rocket_g) {
+      fail_usage("--spread rocket spreads the rocket's mass on a motor: give --motor FILE.eng "
+                 "and --rocket G");
+    }
+  }
   setup.shape = options.normal ? SpreadShape::normal : SpreadShape::uniform;
-  setup.seed = options.seed;
+  setup.seed = options.seed ? parse_seed(*options.seed) : 1;
   setup.samples = options.samples;
+  return setup;
+}
 
-  const ArithmeticKind kind = flight_arithmetic();
+void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
+  // --chart draws under the table: it makes table the default format.
+  const OutputFormat format = common.format_or(options.pictures.chart);
+  const DispersionSetup setup = dispersion_setup(options, format);
+  const ArithmeticKind kind = common.arithmetic;
   DispersionCollector collector(setup.samples);
   std::uint64_t next = 0;
   JobRunOptions run;
@@ -260,47 +271,16 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
 
 void add_disperse_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<DisperseOptions>();
-  CLI::App* command = app.add_subcommand(
-      "disperse",
-      "N flights with quantities drawn around the nominal ones; the mean, standard deviation, "
-      "minimum, 5th, 50th and 95th percentile and maximum of each summary figure, and the share "
-      "of each status");
-  command->footer(
-      "--spread NAME=A draws NAME uniformly within +-A of its value (NAME=A%: A percent of it);\n"
-      "with --normal, normally with the standard deviation A. NAME is burn, full, empty, thrust,\n"
-      "diameter or drag; give --spread once for each quantity to spread.\n"
-      "\n"
-      "The draws: sample n takes its own SplitMix64 stream, seeded with output n of SplitMix64\n"
-      "seeded with --seed. A uniform draw is 24 bits, r = (2k + 1 - 2^24) / 2^24; a normal one\n"
-      "comes from Marsaglia's polar method on two 63-bit uniforms, its logarithm and square root\n"
-      "computed in the program's software double-extended arithmetic. Every drawn value is\n"
-      "stored as the program stores a result, so a seed gives the same bytes on every machine,\n"
-      "arithmetic and --jobs.\n"
-      "\n"
-      "Statistics are over the flights that ran (every status but error), in sample order; the\n"
-      "standard deviation divides by n - 1; percentile p is the value at rank ceil(p n / 100).\n"
-      "\n"
-      "Examples:\n"
-      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --spread drag=10%\n"
-      "  volo-sim disperse 1 60 50 5 25 .75 --spread drag=0.1 --normal --samples 100000 "
-      "--seed 7 --format json\n"
-      "  volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg\n");
-  add_quantity_options(*command, options->quantities);
-  command->add_option("--spread", options->spreads, "NAME=A or NAME=A% (once per quantity)")
-      ->option_text("NAME=A[%]")
-      ->required();
-  command->add_option("--samples", options->samples, "the number of flights (default 10000, at most 100000000: every figure of every "
-                 "flight is kept for the percentiles)")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{100000000}))
-      ->option_text("N");
-  command->add_option("--seed", options->seed, "the seed of the draws (default 1)")
-      ->option_text("S");
-  command->add_flag("--normal", options->normal,
-                    "normal spreads with the standard deviation A (default: uniform within +-A)");
-  add_format_option(*command, common);
-  add_jobs_option(*command, common);
-  add_picture_options(*command, options->pictures, true);
-  command->callback([options, &common] { run_disperse(*options, common); });
+  CommandLine line(app, Command::disperse, common);
+  line.quantities(options->quantities);
+  line.texts("spread", options->spreads)->required();
+  line.number("samples", options->samples);
+  line.text("seed", options->seed);
+  line.flag("normal", options->normal);
+  line.format();
+  add_picture_options(line, options->pictures);
+  line.jobs();
+  line.app().callback([options, &common] { run_disperse(*options, common); });
 }
 
 }  // namespace volo::vsim

@@ -113,21 +113,18 @@ std::string json_output(const Quantities& q, Single measured, const DragFit& fit
 
 void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(true);
-  if (options.quantities.named[static_cast<std::size_t>(QuantityName::drag)] ||
-      options.quantities.positional.size() > 5) {
-    fail_usage("fit-drag finds the drag factor: give the other five quantities, without the drag");
-  }
-  Quantities q = resolve_quantities(options.quantities, {QuantityName::drag}).quantities;
+  Quantities q = read_quantities(options.quantities, QuantitySource::command_line,
+                                 {{QuantityName::drag, "fit-drag finds"}});
   const EntryReading measured = read_entry(options.apogee);
   if (!measured.value) {
-    fail_usage("--apogee \"" + options.apogee + "\" " + measured.problem +
+    fail_usage("--apogee '" + options.apogee + "' " + measured.problem +
                "; expected the measured apogee in metres");
   }
   DragFit fit;
   try {
-    fit = fit_drag(*measured.value, apogee_of_drag(q, flight_arithmetic()));
+    fit = fit_drag(*measured.value, apogee_of_drag(q, common.arithmetic), common.threads());
   } catch (const FitDragError& error) {
-    fail_usage(std::string(error.what()) + " (--apogee " + options.apogee + ")");
+    fail_usage("--apogee '" + options.apogee + "': " + error.what());
   }
   q.entered.drag_factor = fit.best.drag_factor;
   std::string out;
@@ -149,25 +146,12 @@ void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
 
 void add_fit_drag_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<FitDragOptions>();
-  CLI::App* command = app.add_subcommand(
-      "fit-drag",
-      "The drag factor whose apogee is nearest to a measured one, with its apogee and the "
-      "apogees of the drag factors just below and above it");
-  command->footer(
-      "Give every quantity but the drag factor. The search runs over the binary32 drag factors\n"
-      "from 0 up (the apogee falls as the drag rises); where several give the same apogee, the\n"
-      "middle one is shown with the range that gives it.\n"
-      "\n"
-      "Examples:\n"
-      "  volo-sim fit-drag --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --apogee 170\n"
-      "  volo-sim fit-drag 1 60 50 5 25 --apogee 178.5 --format json\n"
-      "  volo-sim fit-drag --motor motors.eng:C6 --rocket 35 --diameter 25 --apogee 150\n");
-  add_quantity_options(*command, options->quantities);
-  command->add_option("--apogee", options->apogee, "the measured apogee in metres")
-      ->option_text("M")
-      ->required();
-  add_format_option(*command, common, true);
-  command->callback([options, &common] { run_fit_drag(*options, common); });
+  CommandLine line(app, Command::fit_drag, common);
+  line.quantities(options->quantities);
+  line.text("apogee", options->apogee)->required();
+  line.format();
+  line.jobs();
+  line.app().callback([options, &common] { run_fit_drag(*options, common); });
 }
 
 }  // namespace volo::vsim

@@ -34,11 +34,6 @@ struct FlightRecord {
 // 100 they are volo's rows. A row whose values do not fit ends the rows.
 FlightRecord fly(const Quantities& quantities, ArithmeticKind kind, int every);
 
-// The arithmetic of the flights: the software one when NO87 is in the
-// environment (as for volo), else the coprocessor where there is one.
-// Selected for the process by the first call.
-ArithmeticKind flight_arithmetic();
-
 // The English text of the run-time errors a flight can end with.
 std::string_view flight_error_text(int error_number);
 

@@ -1,5 +1,6 @@
 // fly: one flight, its rows and its summary.
 #include <CLI/CLI.hpp>
+#include <thread>
 
 #include "volo-sim/commands.h"
 #include "volo-sim/flight_record.h"
@@ -91,32 +92,35 @@ std::string json_output(const Quantities& quantities, const FlightRecord& record
 
 void add_fly_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<FlyOptions>();
-  CLI::App* command = app.add_subcommand(
-      "fly", "One flight: the table of its rows, then a summary (apogee, burnout, maxima, the "
-             "ejection delay)");
-  command->footer(
-      "Examples:\n"
-      "  volo-sim fly 1 60 50 5 25 .75\n"
-      "  volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 "
-      "--every 1 --format csv > rows.csv\n"
-      "  volo-sim fly --motor motors.eng:C6 --rocket 35 --diameter 25 --drag .75 --format json\n");
-  add_quantity_options(*command, options->quantities);
-  command->add_option("--every", options->every,
-                  "a row every N steps instead of every 100 (1: every step), then the final row")
-      ->check(CLI::Range(1, 1000000))
-      ->option_text("N");
-  add_format_option(*command, common, true);
-  add_jobs_option(*command, common);
-  add_picture_options(*command, options->pictures, true);
-  command->callback([options, &common] {
+  CommandLine line(app, Command::fly, common);
+  line.quantities(options->quantities);
+  line.number("every", options->every);
+  line.format();
+  add_picture_options(line, options->pictures);
+  line.jobs();
+  line.app().callback([options, &common] {
     const OutputFormat format = common.format_or(true);
     const PictureOptions& pictures = options->pictures;
     check_picture_options(pictures, format == OutputFormat::table);
-    const Quantities quantities = resolve_quantities(options->quantities).quantities;
-    const FlightRecord record = fly(quantities, flight_arithmetic(), options->every);
-    const FlightTrace trace = pictures.plot || pictures.chart
-                                  ? trace_flight(quantities.entered, flight_arithmetic())
-                                  : FlightTrace{};
+    const Quantities quantities =
+        read_quantities(options->quantities, QuantitySource::command_line);
+    const ArithmeticKind kind = common.arithmetic;
+    // The rows and the picture's trace are two flights: side by side when
+    // there are two threads.
+    FlightTrace trace;
+    FlightRecord record;
+    {
+      const bool traced = pictures.plot || pictures.chart;
+      std::thread tracer;
+      const auto trace_it = [&] { trace = trace_flight(quantities.entered, kind); };
+      if (traced && common.threads() > 1) tracer = std::thread(trace_it);
+      record = fly(quantities, kind, options->every);
+      if (tracer.joinable()) {
+        tracer.join();
+      } else if (traced) {
+        trace_it();
+      }
+    }
     std::string out;
     switch (format) {
       case OutputFormat::table:

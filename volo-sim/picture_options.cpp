@@ -1,12 +1,12 @@
 #include "volo-sim/picture_options.h"
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
 #include "platform/posix_display.h"
 #include "platform/standard_streams.h"
+#include "volo-sim/command_line.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/summary_format.h"
 
@@ -28,32 +28,17 @@ bool read_size(const std::string& text, PlotSize& size) {
 
 }  // namespace
 
-void add_picture_options(CLI::App& command, PictureOptions& options, bool chart) {
-  command
-      .add_option_function<std::string>(
-          "--plot", [&options](const std::string& file) { options.plot = file; },
-          "draws the picture into FILE: .svg, .png or .pdf")
-      ->option_text("FILE");
-  command
-      .add_option_function<std::string>(
-          "--plot-size",
-          [&options](const std::string& text) {
-            if (!read_size(text, options.plot_size)) {
-              fail_usage("--plot-size '" + text +
-                         "' is not WIDTHxHEIGHT in pixels, each 100 to 20000 (like 1000x750)");
-            }
-          },
-          "the picture's size in pixels (default 1000x750; SVG and PDF in proportion)")
-      ->option_text("WxH");
-  if (!chart) return;
-  command.add_flag("--chart", options.chart,
-                   "draws the picture in the terminal under the summary (table format)");
-  command
-      .add_option_function<int>(
-          "--width", [&options](int width) { options.width = width; },
-          "the chart's width in columns (default: the terminal's)")
-      ->check(CLI::Range(chart_minimum_width, chart_maximum_width))
-      ->option_text("N");
+void add_picture_options(CommandLine& line, PictureOptions& options) {
+  line.text("plot", options.plot);
+  line.option("plot-size", [&options](const std::string& text) {
+    if (!read_size(text, options.plot_size)) {
+      fail_usage("--plot-size '" + text +
+                 "' is not WIDTHxHEIGHT in pixels, each 100 to 20000 (like 1000x750)");
+    }
+  });
+  if (!option_info("chart").commands.has(line.command())) return;
+  line.flag("chart", options.chart);
+  line.option("width", [&options](const std::string& width) { options.width = std::stoi(width); });
 }
 
 void check_picture_options(const PictureOptions& options, bool table_format) {
@@ -130,6 +115,7 @@ std::string quantity_label(const QuantityInfo& quantity) {
     case QuantityName::thrust: return "thrust (N)";
     case QuantityName::diameter: return "diameter (mm)";
     case QuantityName::drag: return "drag factor";
+    case QuantityName::rocket: return "rocket without motor (g)";
   }
   return std::string(quantity.key);
 }

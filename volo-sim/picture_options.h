@@ -11,10 +11,6 @@
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary.h"
 
-namespace CLI {
-class App;
-}
-
 namespace volo::vsim {
 
 struct PictureOptions {
@@ -24,8 +20,11 @@ struct PictureOptions {
   std::optional<int> width;
 };
 
-// --plot FILE and --plot-size WxH; with `chart` also --chart and --width N.
-void add_picture_options(CLI::App& command, PictureOptions& options, bool chart);
+class CommandLine;
+
+// --plot FILE and --plot-size WxH, and --chart with --width N for the
+// commands that draw in the terminal.
+void add_picture_options(CommandLine& line, PictureOptions& options);
 
 // Before any flight: a --plot file that cannot be made, or --chart with an
 // output format other than table, is a usage error.

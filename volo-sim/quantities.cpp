@@ -1,8 +1,7 @@
 #include "volo-sim/quantities.h"
 
-#include <CLI/CLI.hpp>
-
 #include "console/line_input.h"
+#include "console/run.h"
 #include "volo-sim/failure.h"
 #include "volo-sim/motor_file.h"
 #include "volo-sim/number_format.h"
@@ -11,52 +10,142 @@ namespace volo::vsim {
 namespace {
 
 constexpr std::array<QuantityInfo, 6> infos{{
-    {QuantityName::burn, "burn", "S", "s", "burn time in seconds", &FlightParameters::burn_time},
-    {QuantityName::full, "full", "G", "g", "mass with a full motor in grams",
+    {QuantityName::burn, "burn", "S", "s", "burn time in seconds", "",
+     &FlightParameters::burn_time},
+    {QuantityName::full, "full", "G", "g", "mass with a full motor in grams", "",
      &FlightParameters::mass_full},
-    {QuantityName::empty, "empty", "G", "g", "mass with an empty motor in grams",
+    {QuantityName::empty, "empty", "G", "g", "mass with an empty motor in grams", "",
      &FlightParameters::mass_empty},
-    {QuantityName::thrust, "thrust", "N", "N", "average thrust in newtons",
+    {QuantityName::thrust, "thrust", "N", "N", "average thrust in newtons", "",
      &FlightParameters::thrust},
-    {QuantityName::diameter, "diameter", "MM", "mm", "body diameter in millimetres",
+    {QuantityName::diameter, "diameter", "MM", "mm", "body diameter in millimetres", "",
      &FlightParameters::diameter},
-    {QuantityName::drag, "drag", "F", "", "drag factor (0.85 is usual)",
+    {QuantityName::drag, "drag", "F", "", "drag factor",
+     "a model rocket's usually lies between 0.3 and 0.8",
      &FlightParameters::drag_factor},
 }};
 
+constexpr QuantityInfo rocket{QuantityName::rocket, "rocket", "G", "g",
+                              "rocket's mass without a motor in grams", "", nullptr};
+
 std::size_t index_of(QuantityName name) { return static_cast<std::size_t>(name); }
 
-std::string describe(const QuantityInfo& info) { return std::string(info.description); }
+std::string ordinal(std::size_t n) {
+  static constexpr const char* suffixes[] = {"th", "st", "nd", "rd"};
+  return std::to_string(n) + (n % 100 / 10 != 1 && n % 10 < 4 ? suffixes[n % 10] : "th");
+}
 
-Single read_or_fail(std::string_view what, std::string_view text, std::string_view expected) {
+// How the messages name what was given.
+struct Naming {
+  QuantitySource source;
+
+  std::string quantity(const QuantityInfo& info) const {
+    return (source == QuantitySource::command_line ? "--" : "") + std::string(info.key);
+  }
+  std::string motor() const {
+    return source == QuantitySource::command_line ? "--motor" : "motor_file";
+  }
+  // What else gives a quantity that a motor file gives.
+  std::string or_motor() const {
+    return source == QuantitySource::command_line ? " or --motor FILE.eng" : " or a motor_file";
+  }
+};
+
+Single read_or_fail(const std::string& where, std::string_view text, const QuantityInfo& info) {
   const EntryReading reading = read_entry(text);
   if (!reading.value) {
-    fail_usage(std::string(what) + ": \"" + std::string(text) + "\" " + reading.problem +
-               "; expected the " + std::string(expected));
+    fail_usage(where + " '" + std::string(text) + "' " + reading.problem + "; expected the " +
+               std::string(info.description));
   }
   return *reading.value;
 }
 
-// A value worked out from a motor file, stored as an entry of it would be.
+// A value worked out from a motor file, stored as an entry of it would be. A
+// value beyond the binary32 range, or one that is not 0 but stores as 0, is
+// an error of the file.
 Single store_worked_out(double value, std::string_view what, std::string_view file) {
   const StoreResult stored = arithmetic().store(extended_from_double(value));
   if (stored.overflow) {
-    fail_usage(std::string(what) + " from " + std::string(file) + " is beyond the binary32 range");
+    fail_input_output(std::string(what) + " from " + std::string(file) +
+                      " is beyond the binary32 range");
+  }
+  if ((stored.bits & 0x7FFFFFFFu) == 0 && value != 0) {
+    fail_input_output(std::string(what) + " from " + std::string(file) +
+                      " is too small for binary32 and would be 0");
   }
   return Single::from_bits(stored.bits);
+}
+
+// rocket + grams in binary32, as a mass worked out from the motor.
+std::optional<Single> mass_on_motor(Single rocket_g, double grams) {
+  const double value = static_cast<double>(to_float(rocket_g)) + grams;
+  const StoreResult stored = arithmetic().store(extended_from_double(value));
+  if (stored.overflow) return std::nullopt;
+  return Single::from_bits(stored.bits);
+}
+
+bool contains(const std::vector<StudiedQuantity>& studied, QuantityName name) {
+  for (const StudiedQuantity& s : studied) {
+    if (s.name == name) return true;
+  }
+  return false;
+}
+
+const StudiedQuantity& studied_one(const std::vector<StudiedQuantity>& studied, QuantityName name) {
+  for (const StudiedQuantity& s : studied) {
+    if (s.name == name) return s;
+  }
+  return studied.front();
+}
+
+std::string keys(const std::vector<std::size_t>& slots) {
+  std::string text;
+  for (std::size_t i : slots) text += (text.empty() ? "" : " ") + std::string(infos[i].key);
+  return text;
 }
 
 }  // namespace
 
 const std::array<QuantityInfo, 6>& quantity_infos() { return infos; }
 
-const QuantityInfo& quantity_info(QuantityName name) { return infos[index_of(name)]; }
+const QuantityInfo& quantity_info(QuantityName name) {
+  return name == QuantityName::rocket ? rocket : infos[index_of(name)];
+}
+
+const QuantityInfo& rocket_info() { return rocket; }
 
 const QuantityInfo* find_quantity(std::string_view key) {
   for (const QuantityInfo& info : infos) {
     if (info.key == key) return &info;
   }
   return nullptr;
+}
+
+bool given_by_motor(QuantityName name) {
+  return name == QuantityName::burn || name == QuantityName::full ||
+         name == QuantityName::empty || name == QuantityName::thrust;
+}
+
+Single quantity_value(const Quantities& q, const QuantityInfo& quantity) {
+  if (quantity.field == nullptr) return q.rocket_g.value_or(Single());
+  return q.entered.*quantity.field;
+}
+
+bool set_quantity(Quantities& q, const QuantityInfo& quantity, Single value) {
+  if (quantity.field != nullptr) {
+    q.entered.*quantity.field = value;
+    return true;
+  }
+  const std::optional<Single> full =
+      q.full_follows ? mass_on_motor(value, q.motor_loaded_g) : q.entered.mass_full;
+  const std::optional<Single> empty =
+      q.empty_follows ? mass_on_motor(value, q.motor_loaded_g - q.motor_propellant_g)
+                      : q.entered.mass_empty;
+  if (!full || !empty) return false;
+  q.rocket_g = value;
+  q.entered.mass_full = *full;
+  q.entered.mass_empty = *empty;
+  return true;
 }
 
 EntryReading read_entry(std::string_view text) {
@@ -71,136 +160,131 @@ EntryReading read_entry(std::string_view text) {
     case EntryOutcome::error:
       break;
   }
-  if (conversion.error_number == 13) {
+  if (conversion.error_number == errors::type_mismatch) {
     return {std::nullopt, "has a type suffix that does not fit the number"};
   }
   return {std::nullopt, "is beyond the binary32 range (about 3.4e38)"};
 }
 
-void add_quantity_options(CLI::App& command, QuantityTexts& texts) {
+Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
+                           const std::vector<StudiedQuantity>& studied) {
+  const Naming naming{source};
+  const bool with_motor = texts.motor.has_value();
+  // Each quantity's text and where it came from.
+  std::array<std::optional<std::string>, 6> given = texts.named;
+  std::array<std::string, 6> where;
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
-    command
-        .add_option_function<std::string>(
-            "--" + std::string(info.key),
-            [&texts, i](const std::string& value) { texts.named[i] = value; },
-            describe(info))
-        ->option_text(std::string(info.placeholder))
-        ->group("Quantities");
+    where[i] = naming.quantity(info);
+    if (given[i] && contains(studied, info.name)) {
+      fail_usage(where[i] + " gives the " + std::string(info.description) + ", which " +
+                 studied_one(studied, info.name).by + "; leave out " + where[i]);
+    }
   }
-  command.add_option("quantities", texts.positional,
-                     "the six quantities in the dialogue's order: burn full empty thrust diameter drag")
-      ->group("Quantities");
-  command
-      .add_option_function<std::string>(
-          "--motor", [&texts](const std::string& value) { texts.motor = value; },
-          "a RASP motor file for burn time, thrust and masses; FILE.eng:NAME picks one of "
-          "several motors")
-      ->option_text("FILE.eng[:NAME]")
-      ->group("Motor file");
-  command
-      .add_option_function<std::string>(
-          "--rocket", [&texts](const std::string& value) { texts.rocket = value; },
-          "the rocket's mass without a motor, in grams (with --motor)")
-      ->option_text("G")
-      ->group("Motor file");
-}
 
-void apply_motor(std::string_view reference, const std::optional<std::string>& rocket,
-                 std::string_view rocket_source, std::string_view no_rocket,
-                 std::array<bool, 6>& known, Quantities& q) {
-  const Motor motor = load_motor(reference);
-  q.motor_name = motor.name;
-  q.delays_s = motor.delays_s;
-  q.plugged = motor.plugged;
-  FlightParameters& entered = q.entered;
-  auto set = [&](QuantityName name, double value, std::string_view what) {
-    const std::size_t i = index_of(name);
-    if (known[i]) return;  // an explicit value wins
-    entered.*infos[i].field = store_worked_out(value, what, reference);
-    known[i] = true;
-  };
-  set(QuantityName::burn, motor.burn_time_s(), "the burn time");
-  set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
-  if (known[index_of(QuantityName::full)] && known[index_of(QuantityName::empty)]) return;
-  if (!rocket || rocket->find_first_not_of(" \t") == std::string::npos) {
-    fail_usage(std::string(no_rocket));
-  }
-  const Single rocket_mass = read_or_fail(rocket_source, *rocket,
-                                          "rocket's mass without a motor in grams");
-  const double rocket_g = static_cast<double>(to_float(rocket_mass));
-  set(QuantityName::full, rocket_g + motor.loaded_g, "the full mass");
-  set(QuantityName::empty, rocket_g + (motor.loaded_g - motor.propellant_g), "the empty mass");
-}
-
-ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
-                                      std::initializer_list<QuantityName> optional_names) {
-  std::array<std::optional<std::string>, 6> given = texts.named;
   if (!texts.positional.empty()) {
     // The values fill the quantities in the dialogue's order: all six, or
-    // those a study does not leave out (optional_names).
+    // those that are neither studied nor given by the motor.
     std::vector<std::size_t> slots;
-    std::string names;
     for (std::size_t i = 0; i < infos.size(); ++i) {
-      bool left_out = false;
-      for (QuantityName name : optional_names) left_out |= name == infos[i].name;
-      if (left_out) continue;
+      if (contains(studied, infos[i].name) || (with_motor && given_by_motor(infos[i].name))) {
+        continue;
+      }
       slots.push_back(i);
-      names += (names.empty() ? "" : " ") + std::string(infos[i].key);
     }
-    if (texts.positional.size() == infos.size()) {
+    const std::size_t count = texts.positional.size();
+    if (count == infos.size() && !with_motor) {
+      for (std::size_t i = 0; i < infos.size(); ++i) {
+        if (!contains(studied, infos[i].name)) continue;
+        fail_usage("the " + ordinal(i + 1) + " value '" + texts.positional[i] + "' gives the " +
+                   std::string(infos[i].description) + ", which " +
+                   studied_one(studied, infos[i].name).by + "; give only " + keys(slots) +
+                   " as values");
+      }
       slots = {0, 1, 2, 3, 4, 5};
-    } else if (texts.positional.size() != slots.size()) {
+    } else if (count != slots.size()) {
       fail_usage(slots.size() == infos.size()
                      ? "expected the six quantities burn full empty thrust diameter drag as "
-                       "values, got " + std::to_string(texts.positional.size())
-                     : "expected the quantities " + names + " as values, got " +
-                           std::to_string(texts.positional.size()));
+                       "values, got " + std::to_string(count)
+                     : "expected the quantities " + keys(slots) + " as values" +
+                           (with_motor ? " (the motor gives the others)" : "") + ", got " +
+                           std::to_string(count));
     }
     for (std::size_t k = 0; k < slots.size(); ++k) {
       const std::size_t i = slots[k];
+      const std::string value = "the " + ordinal(k + 1) + " value";
       if (given[i]) {
-        fail_usage("the " + describe(infos[i]) +
-                   " is given twice, as a value and as --" + std::string(infos[i].key));
+        fail_usage(value + " '" + texts.positional[k] + "' and " + where[i] +
+                   " both give the " + std::string(infos[i].description) + "; give it once");
       }
       given[i] = texts.positional[k];
+      where[i] = value;
     }
   }
 
-  ResolvedQuantities resolved;
-  FlightParameters& entered = resolved.quantities.entered;
+  Quantities q;
   std::array<bool, 6> known{};
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
     if (!given[i]) continue;
-    entered.*info.field = read_or_fail("--" + std::string(info.key), *given[i], describe(info));
+    q.entered.*info.field = read_or_fail(where[i], *given[i], info);
     known[i] = true;
   }
 
-  if (texts.rocket && !texts.motor) fail_usage("--rocket needs --motor FILE.eng");
-  if (texts.motor) {
-    apply_motor(*texts.motor, texts.rocket, "--rocket",
-                "--motor needs --rocket G, the rocket's mass without a motor in grams", known,
-                resolved.quantities);
+  const bool rocket_studied = contains(studied, QuantityName::rocket);
+  if (texts.rocket && rocket_studied) {
+    fail_usage(naming.quantity(rocket) + " gives the " + std::string(rocket.description) +
+               ", which " + studied_one(studied, QuantityName::rocket).by + "; leave out " +
+               naming.quantity(rocket));
+  }
+  if (!with_motor && (rocket_studied || (texts.rocket && source == QuantitySource::command_line))) {
+    fail_usage(naming.quantity(rocket) + " needs --motor FILE.eng, whose masses it is added to");
+  }
+  if (with_motor) {
+    const std::string& reference = *texts.motor;
+    const Motor motor = load_motor(reference);
+    q.motor_name = motor.name;
+    q.delays_s = motor.delays_s;
+    q.plugged = motor.plugged;
+    const auto set = [&](QuantityName name, double value, std::string_view what) {
+      const std::size_t i = index_of(name);
+      if (known[i]) return;  // an explicit value wins
+      q.entered.*infos[i].field = store_worked_out(value, what, reference);
+      known[i] = true;
+    };
+    set(QuantityName::burn, motor.burn_time_s(), "the burn time");
+    set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
+    q.motor_loaded_g = motor.loaded_g;
+    q.motor_propellant_g = motor.propellant_g;
+    q.full_follows = !known[index_of(QuantityName::full)];
+    q.empty_follows = !known[index_of(QuantityName::empty)];
+    if (q.full_follows || q.empty_follows) {
+      if (!rocket_studied) {
+        if (!texts.rocket || texts.rocket->find_first_not_of(" \t") == std::string::npos) {
+          fail_usage(naming.quantity(rocket) + " is missing; expected the " +
+                     std::string(rocket.description) + ", for the masses from " +
+                     naming.motor());
+        }
+        const Single rocket_g = read_or_fail(naming.quantity(rocket), *texts.rocket, rocket);
+        if (!set_quantity(q, rocket, rocket_g)) {
+          fail_usage("the masses of the rocket of " + naming.quantity(rocket) + " '" +
+                     *texts.rocket + "' on " + reference + " are beyond the binary32 range");
+        }
+      }
+      known[index_of(QuantityName::full)] = known[index_of(QuantityName::empty)] = true;
+    }
   }
 
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
-    if (known[i]) continue;
-    bool may_stay_unset = false;
-    for (QuantityName name : optional_names) may_stay_unset |= name == info.name;
-    if (may_stay_unset) {
-      resolved.unset.push_back(info.name);
-      continue;
-    }
-    fail_usage("missing the " + describe(info) + ": give --" + std::string(info.key) +
-               (info.name == QuantityName::burn || info.name == QuantityName::thrust ||
-                        info.name == QuantityName::full || info.name == QuantityName::empty
-                    ? " or a motor file with --motor"
-                    : "") +
-               ", or all six quantities as values");
+    if (known[i] || contains(studied, info.name)) continue;
+    std::string message = naming.quantity(info) + " is missing; expected the " +
+                          std::string(info.description);
+    if (given_by_motor(info.name)) message += naming.or_motor();
+    if (source == QuantitySource::command_line) message += ", or the quantities as values";
+    fail_usage(message);
   }
-  return resolved;
+  return q;
 }
 
 }  // namespace volo::vsim

@@ -1,6 +1,7 @@
 // The six quantities of a flight on the command line or in a batch row: by
 // name or in the dialogue's order, each text read as the dialogue reads an
-// entry, or burn time, thrust and masses from a motor file.
+// entry, or burn time, thrust and masses from a motor file and the rocket's
+// mass without a motor.
 #pragma once
 
 #include <array>
@@ -12,13 +13,11 @@
 #include "sim/flight_model.h"
 #include "volo-sim/summary.h"
 
-namespace CLI {
-class App;
-}
-
 namespace volo::vsim {
 
-enum class QuantityName { burn, full, empty, thrust, diameter, drag };
+// The six in the dialogue's order, then the rocket's mass without a motor
+// (a quantity only with a motor file).
+enum class QuantityName { burn, full, empty, thrust, diameter, drag, rocket };
 
 struct QuantityInfo {
   QuantityName name;
@@ -26,14 +25,26 @@ struct QuantityInfo {
   std::string_view placeholder;  // "S", as the help shows the option's value
   std::string_view unit;         // "s"
   std::string_view description;  // "burn time in seconds"
-  Single FlightParameters::*field;
+  std::string_view note;         // said in the help after the description, if any
+  Single FlightParameters::*field;  // null for the rocket
 };
 
-// In the dialogue's order.
+// The six, in the dialogue's order.
 const std::array<QuantityInfo, 6>& quantity_infos();
 const QuantityInfo& quantity_info(QuantityName name);
-// The quantity with this key, if any.
+// The rocket's mass without a motor.
+const QuantityInfo& rocket_info();
+// The one of the six with this key, if any.
 const QuantityInfo* find_quantity(std::string_view key);
+// The quantities a motor file gives: burn, full, empty and thrust.
+bool given_by_motor(QuantityName name);
+
+// The value of a quantity (the rocket's: 0 without a motor file).
+Single quantity_value(const Quantities& quantities, const QuantityInfo& quantity);
+// Sets a quantity; the rocket's mass sets the full and the empty mass that
+// follow from it and the motor. False when such a mass is beyond the binary32
+// range (it is then left as it was).
+bool set_quantity(Quantities& quantities, const QuantityInfo& quantity, Single value);
 
 // The value of an entry text as the dialogue stores it, or why the dialogue
 // would ask for it again. A text of blanks only is missing, not zero.
@@ -43,7 +54,9 @@ struct EntryReading {
 };
 EntryReading read_entry(std::string_view text);
 
-// What the command line gave for the quantities.
+// The texts given for the quantities: on the command line (--burn ..., the
+// values in order, --motor, --rocket) or in a batch row (the columns burn
+// ..., motor_file, rocket; blank cells left unset).
 struct QuantityTexts {
   std::array<std::optional<std::string>, 6> named;  // by QuantityName
   std::vector<std::string> positional;
@@ -51,28 +64,23 @@ struct QuantityTexts {
   std::optional<std::string> rocket;  // grams
 };
 
-// Adds --burn ... --drag, the positional values, --motor and --rocket.
-void add_quantity_options(CLI::App& command, QuantityTexts& texts);
+// Where the texts come from, for the messages: options and values, or columns.
+enum class QuantitySource { command_line, batch_row };
 
-// Settles the quantities: explicit values win over a motor file's. A
-// missing or unreadable value is a usage error; a motor file that cannot be
-// read is an input error. Quantities in `optional_names` may stay unset
-// (they are then 0 and listed in `unset`); the positional values are then
-// all six or the others, in the dialogue's order.
-struct ResolvedQuantities {
-  Quantities quantities;
-  std::vector<QuantityName> unset;
+// A quantity that a study sets itself (a varied one, fit-drag's drag): it is
+// not given, and `by` says who sets it ("--vary thrust varies").
+struct StudiedQuantity {
+  QuantityName name;
+  std::string by;
 };
-// Burn time, average thrust and the masses from the motor `reference`
-// (FILE.eng[:NAME]) for the quantities not `known` yet, which become known;
-// the masses need the rocket's mass without a motor (`rocket`, an entry
-// text). `rocket_source` names where that comes from in an error, and
-// `no_rocket` is the error without one.
-void apply_motor(std::string_view reference, const std::optional<std::string>& rocket,
-                 std::string_view rocket_source, std::string_view no_rocket,
-                 std::array<bool, 6>& known, Quantities& quantities);
 
-ResolvedQuantities resolve_quantities(const QuantityTexts& texts,
-                                      std::initializer_list<QuantityName> optional_names = {});
+// Reads the quantities: explicit values win over a motor file's, and with a
+// motor the full and empty masses follow from the rocket's mass. The values
+// in order are all six, or the quantities neither studied nor given by the
+// motor. A missing, unreadable or doubly given value is a usage error; a
+// motor file that cannot be read is an input error. Studied quantities stay
+// 0 (for the rocket: unset).
+Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
+                           const std::vector<StudiedQuantity>& studied = {});
 
 }  // namespace volo::vsim

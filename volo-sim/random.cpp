@@ -122,6 +122,24 @@ Extended standard_normal(SampleStream& stream) {
   }
 }
 
+std::uint64_t parse_seed(std::string_view text) {
+  const auto refuse = [&](std::string_view why) {
+    fail_usage("--seed '" + std::string(text) + "' " + std::string(why) +
+               "; expected a whole number from 0 to 18446744073709551615");
+  };
+  if (!text.empty() && text.front() == '-') refuse("is negative");
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    refuse("is not a whole number");
+  }
+  std::uint64_t seed = 0;
+  for (char c : text) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (seed > (UINT64_MAX - digit) / 10) refuse("is beyond 2^64 - 1");
+    seed = seed * 10 + digit;
+  }
+  return seed;
+}
+
 Spread parse_spread(std::string_view argument) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
@@ -144,16 +162,17 @@ Spread parse_spread(std::string_view argument) {
   return spread;
 }
 
-std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
-                                            const std::vector<Spread>& spreads,
-                                            SpreadShape shape, std::uint64_t seed,
-                                            std::uint64_t sample) {
+std::optional<Quantities> draw_sample(const Quantities& nominal,
+                                      const std::vector<Spread>& spreads, SpreadShape shape,
+                                      std::uint64_t seed, std::uint64_t sample) {
   SampleStream stream(seed, sample);
-  FlightParameters drawn = nominal;
-  for (const QuantityInfo& quantity : quantity_infos()) {
+  Quantities drawn = nominal;
+  // The six in the dialogue's order, then the rocket's mass, from which the
+  // masses on a motor follow.
+  const auto draw = [&](const QuantityInfo& quantity) {
     for (const Spread& spread : spreads) {
       if (spread.quantity != &quantity) continue;
-      const Extended base = ops().widen((nominal.*quantity.field).bits());
+      const Extended base = ops().widen(quantity_value(nominal, quantity).bits());
       const Extended amount = ops().widen(spread.amount.bits());
       const Extended unit =
           shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
@@ -162,11 +181,27 @@ std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
               ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
               : multiply(amount, unit);
       const StoreResult stored = ops().store(add(base, offset));
-      if (stored.overflow) return std::nullopt;
-      drawn.*quantity.field = Single::from_bits(stored.bits);
+      if (stored.overflow) return false;
+      if (!set_quantity(drawn, quantity, Single::from_bits(stored.bits))) return false;
     }
+    return true;
+  };
+  for (const QuantityInfo& quantity : quantity_infos()) {
+    if (!draw(quantity)) return std::nullopt;
   }
+  if (!draw(rocket_info())) return std::nullopt;
   return drawn;
+}
+
+std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
+                                            const std::vector<Spread>& spreads,
+                                            SpreadShape shape, std::uint64_t seed,
+                                            std::uint64_t sample) {
+  Quantities quantities;
+  quantities.entered = nominal;
+  const std::optional<Quantities> drawn = draw_sample(quantities, spreads, shape, seed, sample);
+  if (!drawn) return std::nullopt;
+  return drawn->entered;
 }
 
 }  // namespace volo::vsim

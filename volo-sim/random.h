@@ -50,13 +50,21 @@ struct Spread {
 
 enum class SpreadShape { uniform, normal };
 
+// The text of --seed: a whole number from 0 to 2^64 - 1 in decimal digits;
+// anything else (a negative number, one beyond 2^64 - 1) is a usage error.
+std::uint64_t parse_seed(std::string_view text);
+
 // Reads `NAME=A` or `NAME=A%`; A is read as an entry and must not be negative.
 // Anything else is a usage error.
 Spread parse_spread(std::string_view argument);
 
 // The quantities of sample `sample`: the nominal ones with each spread
-// applied in the dialogue's order of the quantities. Nothing when a drawn
-// value lies beyond the binary32 range.
+// applied in the dialogue's order of the quantities, then the rocket's mass
+// (the masses on a motor follow from it). Nothing when a drawn value lies
+// beyond the binary32 range.
+std::optional<Quantities> draw_sample(const Quantities& nominal,
+                                      const std::vector<Spread>& spreads, SpreadShape shape,
+                                      std::uint64_t seed, std::uint64_t sample);
 std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
                                             const std::vector<Spread>& spreads,
                                             SpreadShape shape, std::uint64_t seed,

@@ -11,8 +11,6 @@
 namespace volo::vsim {
 namespace {
 
-using i128 = __int128;
-
 // Coefficients stay below 10^36, so sums and the aligned values fit in 128 bits.
 constexpr int coefficient_digit_limit = 36;
 constexpr int exponent_limit = 60;
@@ -119,56 +117,72 @@ StudyValue entry_value(std::string_view name, std::string text) {
 }  // namespace
 
 const QuantityInfo& study_quantity(std::string_view name) {
+  if (name == rocket_info().key) return rocket_info();
   const QuantityInfo* info = find_quantity(name);
   if (info == nullptr) {
     fail_usage("'" + std::string(name) +
-               "' is not a quantity (expected burn, full, empty, thrust, diameter or drag)");
+               "' is not a quantity (expected burn, full, empty, thrust, diameter, drag, or "
+               "rocket with a motor file)");
   }
   return *info;
 }
 
-std::vector<std::string> decimal_range(std::string_view from, std::string_view to,
-                                       std::string_view step) {
+namespace {
+
+DecimalRange plan_decimal_range(std::string_view from, std::string_view to,
+                                std::string_view step) {
   Decimal d[3] = {parse_decimal("FROM", from), parse_decimal("TO", to),
                   parse_decimal("STEP", step)};
   const int exponent = std::min({d[0].exponent, d[1].exponent, d[2].exponent});
+  const std::string range = "range '" + std::string(from) + ":" + std::string(to) + ":" +
+                            std::string(step) + "'";
   i128 c[3];
   for (int i = 0; i < 3; ++i) {
     const i128 magnitude = d[i].coefficient < 0 ? -d[i].coefficient : d[i].coefficient;
     const int shift = d[i].exponent - exponent;
-    if (magnitude != 0 && digit_count(magnitude) + shift > coefficient_digit_limit) {
-      fail_usage("range " + std::string(from) + ":" + std::string(to) + ":" +
-                            std::string(step) + " spans too many digits");
+    // A zero is zero at any exponent: 10^shift may not fit in 128 bits.
+    if (magnitude == 0) {
+      c[i] = 0;
+      continue;
+    }
+    if (digit_count(magnitude) + shift > coefficient_digit_limit) {
+      fail_usage(range + " spans too many digits");
     }
     c[i] = d[i].coefficient * power_of_ten(shift);
   }
   if (c[2] == 0) fail_usage("STEP '" + std::string(step) + "' of a range is zero");
   const i128 span = c[1] - c[0];
   if (span != 0 && (span < 0) != (c[2] < 0)) {
-    fail_usage("STEP '" + std::string(step) + "' goes away from TO '" +
-                          std::string(to) + "'");
+    fail_usage("STEP '" + std::string(step) + "' goes away from TO '" + std::string(to) + "'");
   }
   const i128 count = span / c[2] + 1;
   if (count > static_cast<i128>(range_value_limit)) {
-    fail_usage("range " + std::string(from) + ":" + std::string(to) + ":" +
-                          std::string(step) + " gives more than " +
-                          std::to_string(range_value_limit) + " values");
+    fail_usage(range + " gives more than " + std::to_string(range_value_limit) + " values");
   }
+  return {c[0], c[2], exponent, static_cast<std::uint64_t>(count)};
+}
+
+}  // namespace
+
+std::vector<std::string> decimal_range(std::string_view from, std::string_view to,
+                                       std::string_view step) {
+  const DecimalRange range = plan_decimal_range(from, to, step);
   std::vector<std::string> texts;
-  texts.reserve(static_cast<std::size_t>(count));
-  for (i128 k = 0; k < count; ++k) texts.push_back(decimal_text(c[0] + k * c[2], exponent));
+  texts.reserve(static_cast<std::size_t>(range.count));
+  for (std::uint64_t k = 0; k < range.count; ++k) {
+    texts.push_back(decimal_text(range.first + static_cast<i128>(k) * range.step, range.exponent));
+  }
   return texts;
 }
 
-VariedQuantity parse_varied_quantity(std::string_view argument) {
+VariedPlan plan_varied_quantity(std::string_view argument) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
-    fail_usage("'" + std::string(argument) +
-                          "' is not NAME=FROM:TO:STEP or NAME=V1,V2,...");
+    fail_usage("'" + std::string(argument) + "' is not NAME=FROM:TO:STEP or NAME=V1,V2,...");
   }
-  VariedQuantity varied;
-  varied.quantity = &study_quantity(trim(argument.substr(0, equals)));
-  const std::string name(varied.quantity->key);
+  VariedPlan plan;
+  plan.quantity = &study_quantity(trim(argument.substr(0, equals)));
+  const std::string name(plan.quantity->key);
   const std::string_view values = argument.substr(equals + 1);
 
   if (values.find(':') != std::string_view::npos) {
@@ -178,34 +192,47 @@ VariedQuantity parse_varied_quantity(std::string_view argument) {
       const std::size_t colon = rest.find(':');
       parts[i] = trim(rest.substr(0, colon));
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-      if (colon == std::string_view::npos && i < 2) {
-        fail_usage("range '" + std::string(values) + "' of " + name +
-                              " is not FROM:TO:STEP");
-      }
-      if (i == 2 && colon != std::string_view::npos) {
-        fail_usage("range '" + std::string(values) + "' of " + name +
-                              " is not FROM:TO:STEP");
+      if ((colon == std::string_view::npos && i < 2) || (i == 2 && colon != std::string_view::npos)) {
+        fail_usage("range '" + std::string(values) + "' of " + name + " is not FROM:TO:STEP");
       }
     }
-    for (std::string& text : decimal_range(parts[0], parts[1], parts[2])) {
-      varied.values.push_back(entry_value(name, std::move(text)));
-    }
-    return varied;
+    plan.range = plan_decimal_range(parts[0], parts[1], parts[2]);
+    plan.count = plan.range->count;
+    return plan;
   }
 
   std::string_view rest = values;
   for (;;) {
     const std::size_t comma = rest.find(',');
     const std::string_view item = trim(rest.substr(0, comma));
-    if (item.empty()) {
-      fail_usage("list '" + std::string(values) + "' of " + name +
-                            " has an empty value");
-    }
-    varied.values.push_back(entry_value(name, std::string(item)));
+    if (item.empty()) fail_usage("list '" + std::string(values) + "' of " + name + " has an empty value");
+    plan.list.emplace_back(item);
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
+  plan.count = plan.list.size();
+  return plan;
+}
+
+VariedQuantity make_varied_quantity(const VariedPlan& plan) {
+  VariedQuantity varied;
+  varied.quantity = plan.quantity;
+  const std::string_view name = plan.quantity->key;
+  varied.values.reserve(static_cast<std::size_t>(plan.count));
+  if (plan.range) {
+    const DecimalRange& range = *plan.range;
+    for (std::uint64_t k = 0; k < range.count; ++k) {
+      varied.values.push_back(entry_value(
+          name, decimal_text(range.first + static_cast<i128>(k) * range.step, range.exponent)));
+    }
+  } else {
+    for (const std::string& item : plan.list) varied.values.push_back(entry_value(name, item));
+  }
   return varied;
+}
+
+VariedQuantity parse_varied_quantity(std::string_view argument) {
+  return make_varied_quantity(plan_varied_quantity(argument));
 }
 
 }  // namespace volo::vsim

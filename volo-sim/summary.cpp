@@ -6,6 +6,7 @@
 #include <limits>
 #include <cstdlib>
 
+#include "console/run.h"
 #include "sim/flight_group.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
@@ -188,20 +189,11 @@ class FlightWatcher {
 
 }  // namespace
 
-ArithmeticKind flight_arithmetic() {
-  static const ArithmeticKind kind = [] {
-    const bool software = std::getenv("NO87") != nullptr || !coprocessor_available();
-    select_arithmetic(software ? ArithmeticKind::software : ArithmeticKind::coprocessor);
-    return selected_arithmetic();
-  }();
-  return kind;
-}
-
 std::string_view flight_error_text(int error_number) {
   switch (error_number) {
-    case 6:
+    case errors::overflow:
       return "Overflow";
-    case 11:
+    case errors::division_by_zero:
       return "Division by zero";
     default:
       return "Unexpected error";

@@ -22,6 +22,14 @@ struct Quantities {
   std::string motor_name;          // empty when no motor file was used
   std::vector<Single> delays_s;    // the motor's listed ejection delays, if any
   bool plugged = false;            // the motor has no ejection charge
+  // With a motor file: the rocket's mass without a motor and the motor's
+  // loaded and propellant masses (grams), from which the full and the empty
+  // mass follow where they were not given.
+  std::optional<Single> rocket_g;
+  double motor_loaded_g = 0;
+  double motor_propellant_g = 0;
+  bool full_follows = false;
+  bool empty_follows = false;
 };
 
 enum class FlightStatus { ok, no_liftoff, coast_limit, error };

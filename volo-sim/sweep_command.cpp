@@ -59,7 +59,8 @@ std::string grid_cell(const FlightSummary& s) {
 
 class SweepWriter {
  public:
-  SweepWriter(const SweepSetup& setup, OutputFormat format) : setup_(setup), format_(format) {}
+  SweepWriter(const SweepSetup& setup, OutputFormat format, ArithmeticKind kind)
+      : setup_(setup), format_(format), kind_(kind) {}
 
   bool grid() const { return format_ == OutputFormat::table && setup_.varied.size() == 2; }
 
@@ -117,7 +118,7 @@ class SweepWriter {
     points.reserve(indices.size());
     for (std::uint64_t index : indices) points.push_back(sweep_point(setup_, index));
     std::vector<FlightSummary> summaries(points.size());
-    summarize_flights(points, flight_arithmetic(), summaries);
+    summarize_flights(points, kind_, summaries);
     for (std::size_t i = 0; i < points.size(); ++i) {
       results.push_back(result(indices[i], points[i], summaries[i]));
     }
@@ -146,13 +147,13 @@ class SweepWriter {
           const std::size_t inner = setup_.varied.back().values.size();
           const std::size_t j = static_cast<std::size_t>(index % inner);
           if (j == 0) {
-            append_cell(out, number_string(q.entered.*(setup_.varied.front().quantity->field)),
+            append_cell(out, number_string(quantity_value(q, *setup_.varied.front().quantity)),
                         false);
           }
           append_cell(out, grid_cell(s), j + 1 == inner);
           if (j + 1 == inner) out += '\n';
         } else {
-          append_cell(out, number_string(q.entered.*(setup_.varied.front().quantity->field)),
+          append_cell(out, number_string(quantity_value(q, *setup_.varied.front().quantity)),
                       false);
           for (std::string_view figure : table_figures) {
             std::string cell;
@@ -181,42 +182,60 @@ class SweepWriter {
  private:
   const SweepSetup& setup_;
   OutputFormat format_;
+  ArithmeticKind kind_;
   bool any_coast_limit_ = false;
 };
 
-void run_sweep(const SweepOptions& options, const CommonOptions& common) {
-  const OutputFormat format = common.format_or(false);
+// Every check of the options, before any flight: the quantities, the
+// varied values (their count first, so that a sweep too large is refused
+// before its values are made) and the pictures.
+SweepSetup sweep_setup(const SweepOptions& options, OutputFormat format) {
   check_picture_options(options.pictures, format == OutputFormat::table);
   if (options.vary.empty() || options.vary.size() > 2) {
     fail_usage("sweep varies one or two quantities: give --vary once or twice");
   }
-  SweepSetup setup;
+  std::vector<VariedPlan> plans;
+  std::vector<StudiedQuantity> studied;
+  std::uint64_t total = 1;
   for (const std::string& argument : options.vary) {
-    setup.varied.push_back(parse_varied_quantity(argument));
-  }
-  const QuantityInfo& first = *setup.varied.front().quantity;
-  if (setup.varied.size() == 2 && setup.varied.back().quantity == &first) {
-    fail_usage("--vary names " + std::string(first.key) + " twice; vary two different quantities");
-  }
-  for (const VariedQuantity& v : setup.varied) {
-    if (options.quantities.named[static_cast<std::size_t>(v.quantity->name)] ||
-        options.quantities.positional.size() == quantity_infos().size()) {
-      fail_usage("--" + std::string(v.quantity->key) + " is given and varied; leave out --" +
-                 std::string(v.quantity->key));
+    plans.push_back(plan_varied_quantity(argument));
+    const QuantityInfo& quantity = *plans.back().quantity;
+    if (plans.size() == 2 && plans.front().quantity == &quantity) {
+      fail_usage("--vary names " + std::string(quantity.key) +
+                 " twice; vary two different quantities");
     }
+    studied.push_back({quantity.name, "--vary " + std::string(quantity.key) + " varies"});
+    total *= plans.back().count;  // each count is at most range_value_limit
   }
-  setup.base = setup.varied.size() == 1
-                   ? resolve_quantities(options.quantities, {first.name}).quantities
-                   : resolve_quantities(options.quantities,
-                                        {first.name, setup.varied.back().quantity->name})
-                         .quantities;
-
-  const std::uint64_t total = sweep_size(setup);
   if (total > sweep_flight_limit) {
     fail_usage("the sweep gives " + std::to_string(total) + " flights, more than " +
                std::to_string(sweep_flight_limit) + "; use fewer values");
   }
-  SweepWriter writer(setup, format);
+  SweepSetup setup;
+  setup.base = read_quantities(options.quantities, QuantitySource::command_line, studied);
+  for (const VariedPlan& plan : plans) {
+    setup.varied.push_back(make_varied_quantity(plan));
+    const VariedQuantity& varied = setup.varied.back();
+    if (varied.quantity->field != nullptr) continue;
+    // The rocket's masses on the motor, for every value.
+    Quantities q = setup.base;
+    for (const StudyValue& value : varied.values) {
+      if (!set_quantity(q, *varied.quantity, value.value)) {
+        fail_usage("the masses of the rocket of --vary rocket value '" + value.text +
+                   "' on the motor are beyond the binary32 range");
+      }
+    }
+  }
+  return setup;
+}
+
+void run_sweep(const SweepOptions& options, const CommonOptions& common) {
+  const OutputFormat format = common.format_or(false);
+  const SweepSetup setup = sweep_setup(options, format);
+  const QuantityInfo& first = *setup.varied.front().quantity;
+  const std::uint64_t total = sweep_size(setup);
+  const ArithmeticKind kind = common.arithmetic;
+  SweepWriter writer(setup, format, kind);
   StandardOutput& output = standard_output();
   output.write(writer.header());
   std::vector<double> apogees;
@@ -278,29 +297,13 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
 
 void add_sweep_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<SweepOptions>();
-  CLI::App* command = app.add_subcommand(
-      "sweep",
-      "A flight for every value of one varied quantity (or every pair of two), one summary row "
-      "each; for two in table format, a grid of apogees");
-  command->footer(
-      "--vary NAME=FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO, computed in decimal\n"
-      "(0.3:1:0.05 gives 0.3, 0.35, ..., 1); --vary NAME=V1,V2,... a list. Each value is read\n"
-      "as the dialogue reads an entry. NAME is burn, full, empty, thrust, diameter or drag.\n"
-      "\n"
-      "Examples:\n"
-      "  volo-sim sweep --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 "
-      "--vary drag=0.3:1.2:0.05\n"
-      "  volo-sim sweep 1 60 50 5 25 --vary drag=0.5,0.75,1 --format json\n"
-      "  volo-sim sweep --burn 1 --full 60 --empty 50 --diameter 25 --vary thrust=3:8:0.5 "
-      "--vary drag=0.4:1.2:0.1 --plot map.png\n");
-  add_quantity_options(*command, options->quantities);
-  command->add_option("--vary", options->vary, "NAME=FROM:TO:STEP or NAME=V1,V2,... (once or twice)")
-      ->option_text("NAME=RANGE")
-      ->required();
-  add_format_option(*command, common);
-  add_jobs_option(*command, common);
-  add_picture_options(*command, options->pictures, false);
-  command->callback([options, &common] { run_sweep(*options, common); });
+  CommandLine line(app, Command::sweep, common);
+  line.quantities(options->quantities);
+  line.texts("vary", options->vary)->required();
+  line.format();
+  add_picture_options(line, options->pictures);
+  line.jobs();
+  line.app().callback([options, &common] { run_sweep(*options, common); });
 }
 
 }  // namespace volo::vsim
