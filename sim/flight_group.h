@@ -45,10 +45,14 @@ template <class G>
           at(s.step_counter)};
 }
 
-// Why a group stopped before its final row: a fault in the set-up, or a
-// fault or parting lanes after it.
-enum class GroupStop { none, set_up_fault, stretch };
+// Why a group stopped before its final row: in the set-up (a fault), or
+// after it (a fault, or lanes that parted).
+enum class GroupStop { none, in_set_up, stretch };
 
+// Runs the statements on the lane type G. The group stops at the first hook
+// after a fault or after lanes parted, whatever comparison they parted on:
+// until then every lane is shown its flight, and the point after the last
+// header or row is saved for each lane to finish from on its own.
 template <class G, FlightEffects Effects>
 struct GroupSink {
   static constexpr int K = G::lanes;
@@ -56,13 +60,28 @@ struct GroupSink {
   using S = BasicFlightState<G>;
 
   std::array<Effects*, K> effects;
-  std::array<bool, K> live{};  // still to be shown its flight
+  std::array<bool, K> live;  // still to be shown its flight
   int lives = K;
   GroupStop stop = GroupStop::none;
-
   SavedPoint<P, S> saved;
 
-  bool faulted(const P& p, const S& s) { return G::backend::faulted_after(p, s); }
+  explicit GroupSink(std::span<Effects*, K> each) {
+    for (int i = 0; i < K; ++i) {
+      effects[i] = each[i];
+      live[i] = true;
+    }
+  }
+
+  // Whether the lanes still fly one flight each: no fault noted, and no
+  // comparison on which they disagreed (the group then went on with an
+  // answer that is not every lane's).
+  bool together(const P& p, const S& s) {
+    return !t_lanes_disagreed && !G::backend::faulted_after(p, s);
+  }
+  bool stop_at(GroupStop why) {
+    stop = why;
+    return false;
+  }
 
   // A lane whose effects ended its flight (an overflowing row) is shown
   // nothing more; the group goes on while any lane is live.
@@ -78,55 +97,61 @@ struct GroupSink {
   }
 
   bool on_set_up(P& p, S& s) {
-    if (faulted(p, s)) {
-      stop = GroupStop::set_up_fault;
-      return false;
-    }
+    if (!together(p, s)) return stop_at(GroupStop::in_set_up);
     saved.header_or_row_shown();
     return each_live([&](Effects& e, int i) {
       return e.show_set_up(lane_parameters(p, i), lane_state(s, i));
     });
   }
+  // Saved even when the lanes just parted: the only comparison since the
+  // last header or row (which tested for it) is the loop's own test, which
+  // changes no record, so these are the records at the head of the loop,
+  // from which each lane answers that test for itself.
   void on_pass_start(FlightPhase phase, P& p, S& s) {
     if (saved.due()) saved.save(phase, p, s);
   }
   bool on_pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
       if constexpr (checks_each_step<Effects>()) {
-        if (faulted(p, s)) {
-          stop = GroupStop::stretch;
-          return false;
-        }
+        if (!together(p, s)) return stop_at(GroupStop::stretch);
+      } else {
+        if (t_lanes_disagreed) return stop_at(GroupStop::stretch);
       }
       saved.step_shown();
       return each_live([&](Effects& e, int i) {
         return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
       });
     }
-    return true;
+    return !t_lanes_disagreed || stop_at(GroupStop::stretch);
   }
   bool on_row(FlightPhase phase, P& p, S& s) {
-    if (faulted(p, s)) {
-      stop = GroupStop::stretch;
-      return false;
-    }
+    if (!together(p, s)) return stop_at(GroupStop::stretch);
     saved.header_or_row_shown();
     return each_live([&](Effects& e, int i) {
       return e.show_row(phase, lane_parameters(p, i), lane_state(s, i));
     });
   }
   bool on_final_row(P& p, S& s) {
-    // Lanes that parted left the loop on the test they disagreed on.
-    if (faulted(p, s) || t_lanes_disagreed) {
-      stop = GroupStop::stretch;
-      return false;
-    }
+    if (!together(p, s)) return stop_at(GroupStop::stretch);
     return each_live([&](Effects& e, int i) {
       e.show_final_row(lane_parameters(p, i), lane_state(s, i));
       return false;  // done
     });
   }
 };
+
+// The K flights of `entered` flown side by side through `sink` (a GroupSink,
+// or what watches one). The caller has set the arithmetic up for the flight
+// (the x87 unit's settings).
+template <class G, FlightSink<G> Sink>
+void fly_lanes(std::span<const FlightParameters, G::lanes> entered, Sink& sink) {
+  BasicFlightParameters<G> p;
+  BasicFlightState<G> s;
+  for (int i = 0; i < G::lanes; ++i) set_lane_record(p, i, entered[i]);
+  G::backend::clear();
+  t_lanes_disagreed = false;
+  fly(FlightStage::set_up, p, s, sink);
+}
 
 // One flight's rest on the single path: fast, and run again on the recording
 // arithmetic of Kind where it faults.
@@ -137,44 +162,40 @@ void finish_flight(const Checkpoint& point, Effects& effects) {
   }
 }
 
-// The K flights of `entered` on the backend of the lane type G, each shown to
-// its effects. The caller has set the arithmetic up for the flight (the x87
-// unit's settings).
+// Each lane that a stopped group still owed its flight finishes it on its
+// own, from the entered values or from the group's saved point.
 template <class G, ArithmeticKind Kind, FlightEffects Effects>
-void fly_group(std::span<const FlightParameters, G::lanes> entered,
-               std::span<Effects*, G::lanes> effects) {
+void finish_lanes(const GroupSink<G, Effects>& sink,
+                  std::span<const FlightParameters, G::lanes> entered) {
   using Fast = Number<typename G::backend>;
-  constexpr int K = G::lanes;
-  GroupSink<G, Effects> sink;
-  for (int i = 0; i < K; ++i) {
-    sink.effects[i] = effects[i];
-    sink.live[i] = true;
-  }
-  BasicFlightParameters<G> p;
-  BasicFlightState<G> s;
-  for (int i = 0; i < K; ++i) set_lane_record(p, i, entered[i]);
-  G::backend::clear();
-  t_lanes_disagreed = false;
-  fly(FlightStage::set_up, p, s, sink);
-
-  for (int i = 0; i < K; ++i) {
+  const auto& point = sink.saved.point;
+  for (int i = 0; i < G::lanes; ++i) {
     if (!sink.live[i]) continue;
     switch (sink.stop) {
       case GroupStop::none:
         break;
-      case GroupStop::set_up_fault:
-        finish_flight<Fast, Kind>({FlightStage::set_up, entered[i], FlightState{}, 0}, *effects[i]);
+      case GroupStop::in_set_up:
+        finish_flight<Fast, Kind>({FlightStage::set_up, entered[i], FlightState{}, 0},
+                                  *sink.effects[i]);
         break;
       case GroupStop::stretch:
         finish_flight<Fast, Kind>(
-            {sink.saved.point.stage,
-             lane_record<BasicFlightParameters<G>, FlightParameters>(sink.saved.point.parameters, i),
-             lane_record<BasicFlightState<G>, FlightState>(sink.saved.point.state, i),
-             sink.saved.point.steps_shown},
-            *effects[i]);
+            {point.stage, lane_record<BasicFlightParameters<G>, FlightParameters>(point.parameters, i),
+             lane_record<BasicFlightState<G>, FlightState>(point.state, i), point.steps_shown},
+            *sink.effects[i]);
         break;
     }
   }
+}
+
+// The K flights of `entered` on the backend of the lane type G, each shown to
+// its effects. The caller has set the arithmetic up for the flight.
+template <class G, ArithmeticKind Kind, FlightEffects Effects>
+void fly_group(std::span<const FlightParameters, G::lanes> entered,
+               std::span<Effects*, G::lanes> effects) {
+  GroupSink<G, Effects> sink(effects);
+  fly_lanes<G>(entered, sink);
+  finish_lanes<G, Kind>(sink, entered);
 }
 
 // How many flights the coprocessor flies side by side: two overlap their

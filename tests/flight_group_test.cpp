@@ -189,6 +189,76 @@ TEST(FlightGroup, RandomSetHasFaultsAndPartingLanes) {
   EXPECT_GT(coasting_lengths, 2000);
 }
 
+// B with one answer turned round: that of the last lane in the n-th
+// comparison of a group, as if that lane's value lay on the other side. The
+// lanes then disagree on a comparison that they share in every real flight
+// (the loop's test, the row test), or part on the coasting exit early.
+template <class B>
+struct PartingBackend : B {
+  using typename B::value;
+  static constinit inline thread_local long calls_to_turn = 0;  // <= 0: none
+  static bool turn(bool answer) { return --calls_to_turn == 0 ? !answer : answer; }
+  static bool greater(value a, value b) { return turn(B::greater(a, b)); }
+  static bool equal(value a, value b) { return turn(B::equal(a, b)); }
+};
+
+// Pairs of flights whose lanes disagree at each of these comparisons: the
+// group stops at the next hook, and each lane shows what it shows alone.
+// Gives how many of the turned answers were reached before a flight ended.
+template <class B, ArithmeticKind Kind, class Observer>
+int compare_parted_pairs(const std::vector<FlightParameters>& flights) {
+  using G = Lanes<PartingBackend<B>, 2>;
+  // Comparisons in order: two a powered pass (loop, row), three a coasting
+  // one (loop, velocity, row), after the powered phase's 1001 loop tests
+  // and 1000 row tests.
+  const auto powered = [](long pass, int which) { return 2 * (pass - 1) + which; };
+  const auto coasting = [](long pass, int which) { return 2001 + 3 * (pass - 1) + which; };
+  const long comparisons[] = {
+      powered(1, 1),  powered(101, 1), powered(1001, 1),                    // loop test
+      powered(100, 2), powered(550, 2), powered(1000, 2),                   // row test
+      coasting(1, 1), coasting(101, 1), coasting(5, 2), coasting(100, 2),  // loop, velocity
+      coasting(100, 3), coasting(200, 3),                                   // row test
+  };
+  int reached = 0;
+  for (const long comparison : comparisons) {
+    for (std::size_t first = 0; first + 2 <= flights.size(); first += 2) {
+      std::array<Observer, 2> observers;
+      std::array<ObserverEffects<Observer>, 2> effects{ObserverEffects<Observer>{observers[0], Kind, {}},
+                                                       ObserverEffects<Observer>{observers[1], Kind, {}}};
+      std::array<ObserverEffects<Observer>*, 2> each{&effects[0], &effects[1]};
+      const std::span<const FlightParameters, 2> group(flights.data() + first, 2);
+      GroupSink<G, ObserverEffects<Observer>> sink{std::span(each)};
+      PartingBackend<B>::calls_to_turn = 2 * comparison;  // lane 1's answer
+      fly_lanes<G>(group, sink);
+      if (PartingBackend<B>::calls_to_turn <= 0) ++reached;
+      PartingBackend<B>::calls_to_turn = 0;  // the lanes alone answer truly
+      finish_lanes<G, Kind>(sink, group);
+      for (int i = 0; i < 2; ++i) {
+        Observer alone;
+        const FlightOutcome outcome = simulate_flight(group[i], Kind, alone);
+        std::string why = difference(observers[i].calls, alone.calls);
+        if (why.empty() && !same_outcome(effects[i].outcome, outcome)) why = "outcome differs";
+        EXPECT_EQ(why, "") << "flight " << first + i << " (" << describe(group[i])
+                           << "), lanes parted at comparison " << comparison;
+      }
+    }
+  }
+  return reached;
+}
+
+TEST(FlightGroup, LanesPartingOnAnyComparisonFinishEachOnItsOwn) {
+  std::vector<FlightParameters> set{worked_example(), worked_example()};
+  for (std::uint64_t i = 0; i < 16; ++i) set.push_back(random_flight(100 + i));
+  int reached = compare_parted_pairs<SoftwareBackend, ArithmeticKind::software, Recorder>(set);
+  reached += compare_parted_pairs<SoftwareBackend, ArithmeticKind::software, RowRecorder>(set);
+#ifdef VOLO_X87_FLIGHT_ARITHMETIC
+  X87Backend::Session session;
+  reached += compare_parted_pairs<X87Backend, ArithmeticKind::coprocessor, Recorder>(set);
+  reached += compare_parted_pairs<X87Backend, ArithmeticKind::coprocessor, LenientRecorder>(set);
+#endif
+  EXPECT_GT(reached, 100) << "most turned answers come before the flights end";
+}
+
 // The interface for callers: observers and outcomes by index, any number of
 // flights (an odd one is flown alone), on either arithmetic.
 TEST(FlightGroup, SimulateFlightsGivesEachFlightItsOwnOutcome) {
