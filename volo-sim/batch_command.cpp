@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/standard_streams.h"
 #include "volo-sim/commands.h"
@@ -55,8 +56,15 @@ bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std:
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
   BatchLayout layout;
   layout.input_columns = header.size();
-  const std::vector<std::string_view>& outputs = summary_columns();
-  const std::vector<std::string_view>& quantities = quantity_columns();
+  // The output's own column names; sets, so that a header of many columns
+  // is read in time proportional to its size.
+  static const std::unordered_set<std::string_view> output_names = [] {
+    std::unordered_set<std::string_view> names{"reason"};
+    for (std::string_view name : summary_columns()) names.insert(name);
+    for (std::string_view name : quantity_columns()) names.insert(name);
+    return names;
+  }();
+  std::unordered_set<std::string> json_names_used;  // the carried_json_names so far
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = lower_trimmed(header[i]);
     if (const QuantityInfo* info = find_quantity(name)) {
@@ -69,19 +77,16 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
     }
     // A column named like one of the output's is the output's (a file of
     // results can be flown again).
-    const bool output_column =
-        name == "reason" || std::find(outputs.begin(), outputs.end(), name) != outputs.end() ||
-        std::find(quantities.begin(), quantities.end(), name) != quantities.end();
-    if (output_column) continue;
+    if (output_names.contains(name)) continue;
     if (name == "motor_file") layout.motor_column = i;
     if (name == "rocket") layout.rocket_column = i;
     layout.carried.push_back(i);
     layout.carried_names.push_back(header[i]);
     const std::string& json_name = header[i];
-    const auto& used = layout.carried_json_names;
-    const bool unusable = json_name.empty() || json_name == "inputs" ||
-                          std::find(used.begin(), used.end(), json_name) != used.end();
+    const bool unusable =
+        json_name.empty() || json_name == "inputs" || json_names_used.contains(json_name);
     layout.carried_json_names.push_back(unusable ? "column_" + std::to_string(i + 1) : json_name);
+    json_names_used.insert(layout.carried_json_names.back());
   }
   // A motor file gives burn time, thrust and masses.
   std::string missing;
