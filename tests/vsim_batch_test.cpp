@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -11,6 +14,8 @@
 
 namespace volo::testing {
 namespace {
+
+std::size_t vsim_record_limit() { return std::size_t{1} << 20; }
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -53,17 +58,20 @@ TEST(Batch, SameBytesForAnyNumberOfThreads) {
   for (const char* format : {"csv", "json"}) {
     const ProcessResult one = volo_sim({"batch", path, "--jobs", "1", "--format", format});
     const ProcessResult eight = volo_sim({"batch", path, "--jobs", "8", "--format", format});
-    ASSERT_EQ(one.status, 0) << one.errors;
-    ASSERT_EQ(eight.status, 0) << eight.errors;
+    // Some rows cannot be read: status 1, and the same line on any threads.
+    ASSERT_EQ(one.status, 1) << one.errors;
+    ASSERT_EQ(eight.status, 1) << eight.errors;
     EXPECT_EQ(one.output, eight.output) << format;
-    EXPECT_TRUE(one.errors.empty());
+    EXPECT_EQ(one.errors, eight.errors);
+    EXPECT_EQ(one.errors, "volo-sim: " + path +
+                              ": 31 rows could not be read (status bad_input), the first on line 7\n");
   }
 }
 
 TEST(Batch, RowsInOrderColumnsCarriedBadRowsReported) {
   const std::string input = rows_file(400);
   const ProcessResult r = volo_sim({"batch", "--format", "json", "-"}, input);
-  ASSERT_EQ(r.status, 0) << r.errors;
+  ASSERT_EQ(r.status, 1) << r.errors;  // after every row, as the output is whole
   const auto rows = nlohmann::json::parse(r.output);
   ASSERT_EQ(rows.size(), 400u);
   const auto keys = [](const nlohmann::json& row) {
@@ -149,7 +157,7 @@ TEST(Batch, MotorFiles) {
                             "d," + directory.file("bad.eng") + ",35,25,.75,\n"
                             "e,,35,25,.75,\n";
   const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
-  ASSERT_EQ(r.status, 0) << r.errors;
+  ASSERT_EQ(r.status, 1) << r.errors;
   const auto rows = nlohmann::json::parse(r.output);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0]["inputs"], nlohmann::json::parse(R"({"burn":1,"full":51.4,"empty":46.4,
@@ -172,31 +180,178 @@ TEST(Batch, InputErrors) {
     const char* what;
     std::string input;
     const char* message;
-    std::size_t rows_before;  // output rows written before the error
   };
   const std::vector<Case> cases{
-      {"empty input", "", "volo-sim: standard input: is empty; expected a header", 0},
+      {"empty input", "", "volo-sim: standard input: is empty; expected a header"},
       {"columns missing", "id,burn,full\n1,2,3\n",
-       "volo-sim: standard input:1: the header has no column for empty, thrust, diameter, drag",
-       0},
+       "volo-sim: standard input:1: the header has no column for empty, thrust, diameter, drag "
+       "(it names id, burn, full)"},
+      {"columns missing, semicolons", "Burn ;full;ID\n1;2;3\n",
+       "volo-sim: standard input:1: the header has no column for empty, thrust, diameter, drag "
+       "(it names Burn , full, ID)"},
+      {"no header", "1,60,50,5,25,.75\n",
+       "volo-sim: standard input:1: the header has no column for burn, full, empty, thrust, "
+       "diameter, drag (it names 1, 60, 50, 5, 25, .75)"},
       {"column named twice", "burn,full,empty,thrust,diameter,drag,BURN\n",
-       "volo-sim: standard input:1: the column burn is named twice", 0},
-      {"quote left open",
-       "burn,full,empty,thrust,diameter,drag,name\n1,60,50,5,25,.75,a\n1,60,50,5,25,.75,\"b\n",
-       "volo-sim: standard input:3: a quoted field is not closed before the end", 1},
-      {"text after a closing quote",
-       "burn,full,empty,thrust,diameter,drag,name\n1,60,50,5,25,.75,\"b\"c\n",
-       "volo-sim: standard input:2: expected a comma or the end of the line after a closing quote",
-       0},
+       "volo-sim: standard input:1: the column burn is named twice"},
+      {"header quote left open", "burn,full,empty,thrust,diameter,drag,\"name\n",
+       "volo-sim: standard input:1: a quoted field is not closed before the end"},
   };
   for (const Case& c : cases) {
     const ProcessResult r = volo_sim({"batch", "--format", "csv", "--jobs", "3"}, c.input);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.errors.rfind(c.message, 0), 0u) << c.what << ": " << r.errors;
     EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << c.what;
-    const std::size_t lines = lines_of(r.output).size();
-    EXPECT_EQ(lines, c.rows_before == 0 && r.output.empty() ? 0 : c.rows_before + 1) << c.what;
+    EXPECT_EQ(r.output, "") << c.what;
   }
+}
+
+// A record that cannot be read is a bad_input row of the line it began on;
+// reading goes on at the next line, every other row is flown and written,
+// and the status is then 1.
+TEST(Batch, BadRecordsResynchronize) {
+  struct Case {
+    const char* what;
+    std::string bad_line;
+    const char* reason;
+  };
+  const std::string long_field(vsim_record_limit() + 10, 'x');
+  const std::vector<Case> cases{
+      {"quote left open", "b,1,60,50,5,25,.75,\"open",
+       "a quote is left open: expected a comma or the end of the line after a closing quote, "
+       "found 'l' on line 4"},
+      {"text after a closing quote", "b,1,60,50,5,25,.75,\"x\"y",
+       "expected a comma or the end of the line after a closing quote, found 'y'"},
+      {"a line over the limit", "b,1,60,50,5,25,.75," + long_field,
+       "a record longer than 1048576 bytes"},
+      {"a quote open over the limit", "b,1,60,50,5,25,.75,\"" + long_field,
+       "a record longer than 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = "id,burn,full,empty,thrust,diameter,drag,note\n"
+                              "a,1,60,50,5,25,.75,first\n" +
+                              c.bad_line + "\nc,1,60,50,5,25,.75,\"last\"\n";
+    const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_EQ(r.errors,
+              "volo-sim: standard input: 1 row could not be read (status bad_input), the first "
+              "on line 3\n")
+        << c.what;
+    const auto rows = nlohmann::json::parse(r.output);
+    ASSERT_EQ(rows.size(), 3u) << c.what;
+    EXPECT_EQ(rows[0]["status"], "ok") << c.what;
+    EXPECT_EQ(rows[1]["id"], "b") << c.what;
+    EXPECT_EQ(rows[1]["status"], "bad_input") << c.what;
+    EXPECT_EQ(rows[1]["reason"].get<std::string>().rfind(c.reason, 0), 0u) << rows[1]["reason"];
+    EXPECT_EQ(rows[2]["note"], "last") << c.what;
+    EXPECT_EQ(rows[2]["status"], "ok") << c.what;
+  }
+}
+
+// A motor file named by a relative path is found beside the CSV file that
+// names it, wherever the program runs; rows on standard input name it from
+// the working folder.
+TEST(Batch, MotorPathsRelativeToTheCsvFolder) {
+  TemporaryDirectory directory;
+  std::filesystem::create_directories(directory.file("rows/motors"));
+  std::filesystem::create_directories(directory.file("shared"));
+  const std::string motor = "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.1 10\n0.5 10\n1.0 0\n";
+  write_file(directory.file("rows/motors/t7.eng"), motor);
+  write_file(directory.file("shared/t7.eng"), motor);
+  const std::string rows = "id,motor_file,rocket,diameter,drag\n"
+                           "beside,motors/t7.eng,35,25,.75\n"
+                           "above,../shared/t7.eng:T7,35,25,.75\n"
+                           "absolute," + directory.file("shared/t7.eng") + ",35,25,.75\n";
+  write_file(directory.file("rows/flights.csv"), rows);
+  const ProcessResult r =
+      volo_sim({"batch", directory.file("rows/flights.csv"), "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.errors;
+  for (const auto& row : nlohmann::json::parse(r.output)) {
+    EXPECT_EQ(row["inputs"]["motor"], "T7") << row.dump();
+  }
+
+  const std::string from_here =
+      std::filesystem::relative(directory.file("shared/t7.eng")).string();
+  const ProcessResult piped = volo_sim(
+      {"batch", "--format", "json"},
+      "motor_file,rocket,diameter,drag\n" + from_here + ",35,25,.75\nmotors/t7.eng,35,25,.75\n");
+  EXPECT_EQ(piped.status, 1);
+  const auto piped_rows = nlohmann::json::parse(piped.output);
+  EXPECT_EQ(piped_rows[0]["inputs"]["motor"], "T7") << piped_rows[0].dump();
+  EXPECT_EQ(piped_rows[1]["reason"], "motors/t7.eng: cannot be opened for reading");
+}
+
+// Rows for a long run: enough output that it goes out in many writes.
+std::string many_rows(int count) {
+  std::string rows = "id,burn,full,empty,thrust,diameter,drag\n";
+  for (int i = 0; i < count; ++i) {
+    rows += std::to_string(i) + ",1." + std::to_string(i % 10) + ",60,50,5,25,.75\n";
+  }
+  return rows;
+}
+
+// The lines of an output file that ends at a whole row: each has the
+// header's number of fields.
+std::size_t whole_rows(const std::string& output, std::size_t fields) {
+  EXPECT_FALSE(output.empty());
+  EXPECT_EQ(output.back(), '\n');
+  const std::vector<std::string> lines = lines_of(output);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1, fields)
+        << line;
+  }
+  return lines.size() - 1;
+}
+
+// SIGINT or SIGTERM while rows are still to come: the rows read are written
+// whole, one line says how many, and the program ends by the signal.
+TEST(Batch, SignalEndsAtAWholeRow) {
+  struct Case {
+    int signal;
+    const char* format;
+    const char* name;
+  };
+  for (const Case c : {Case{SIGINT, "csv", "SIGINT"}, Case{SIGTERM, "json", "SIGTERM"}}) {
+    TemporaryDirectory directory;
+    ProcessOptions options;
+    options.arguments = {"batch", "--format", c.format, "-"};
+    options.input = many_rows(5000);
+    options.output_path = directory.file("out");
+    // Standard input stays open: the batch waits for more rows when the
+    // signal comes, or is still flying the ones it has.
+    options.signal = ProcessOptions::Signal{"", c.signal, 400};
+    const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
+    EXPECT_EQ(r.status, 128 + c.signal) << c.name;
+    const std::string output = read_file(directory.file("out"));
+    std::size_t rows = 0;
+    if (std::string(c.format) == "json") {
+      rows = nlohmann::json::parse(output).size();  // closed after its last row
+    } else {
+      rows = whole_rows(output, 23);
+    }
+    EXPECT_EQ(r.errors, "volo-sim: stopped by " + std::string(c.name) + "; " +
+                            std::to_string(rows) + " rows written\n");
+    EXPECT_LE(rows, 5000u) << c.name;
+  }
+}
+
+// A file-size limit: the file ends at the last whole row within it, and the
+// error says how many rows that is.
+TEST(Batch, FileSizeLimitEndsAtAWholeRow) {
+  TemporaryDirectory directory;
+  ProcessOptions options;
+  options.arguments = {"batch", "--format", "csv", "-"};
+  options.input = many_rows(5000);
+  options.output_path = directory.file("out");
+  options.file_size_limit = 100000;
+  const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
+  EXPECT_EQ(r.status, 1);
+  const std::string output = read_file(directory.file("out"));
+  EXPECT_LE(output.size(), 100000u);
+  EXPECT_GT(output.size(), 99000u);
+  const std::size_t rows = whole_rows(output, 23);
+  EXPECT_EQ(r.errors, "volo-sim: cannot write standard output: File too large; " +
+                          std::to_string(rows) + " rows written\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -50,19 +51,30 @@ std::string mangled(std::mt19937& random, std::string text) {
   return text;
 }
 
-// Reads every record; gives the number read, or -1 after an error.
-long read_csv(const std::string& text) {
+// Reads every record; gives the number read, or -1 after an error. A record
+// that cannot be read is the line it began on, and reading goes on after
+// it: only a stray byte before the first record ends the reading.
+long read_csv(const std::string& text, std::optional<char> separator = std::nullopt) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   std::fwrite(text.data(), 1, text.size(), file);
+  std::fflush(file);
   std::rewind(file);
-  vsim::CsvReader reader(file, "fuzz.csv");
-  std::vector<std::string> fields;
+  vsim::CsvReader reader(fileno(file), "fuzz.csv", separator);
+  vsim::CsvRecord record;
   long records = 0;
+  std::size_t last_line = 0;
   try {
-    while (reader.next(fields)) {
+    while (reader.next(record)) {
       ++records;
-      EXPECT_FALSE(fields.empty());
+      EXPECT_FALSE(record.fields.empty());
+      EXPECT_GT(record.line, last_line) << "each record begins on a line of its own";
+      last_line = record.line;
+      if (!record.problem.empty()) {
+        for (const std::string& field : record.fields) {
+          EXPECT_EQ(field.find('\n'), std::string::npos) << "a bad record is one line";
+        }
+      }
       if (records > static_cast<long>(text.size()) + 1) {
         ADD_FAILURE() << "more records than bytes";
         break;
@@ -70,7 +82,8 @@ long read_csv(const std::string& text) {
     }
   } catch (const vsim::Failure& failure) {
     EXPECT_EQ(failure.status(), vsim::ExitStatus::input_output);
-    EXPECT_EQ(std::string(failure.what()).rfind("fuzz.csv:", 0), 0u) << failure.what();
+    EXPECT_EQ(std::string(failure.what()).rfind("fuzz.csv:1: the text is not CSV", 0), 0u)
+        << failure.what();
     records = -1;
   }
   std::fclose(file);
@@ -106,8 +119,10 @@ TEST(Fuzz, CsvReader) {
       "\"multi\nline\",2,90,70,8,25,.8\n";
   EXPECT_EQ(read_csv(valid), 4);
   for (int i = 0; i < rounds; ++i) {
-    read_csv(random_text(random, 300));
-    read_csv(mangled(random, valid));
+    const std::optional<char> separator =
+        i % 3 == 0 ? std::optional<char>() : std::optional<char>(i % 3 == 1 ? ',' : ';');
+    read_csv(random_text(random, 300), separator);
+    read_csv(mangled(random, valid), separator);
   }
 }
 

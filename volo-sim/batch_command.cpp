@@ -1,13 +1,18 @@
 // batch: one flight per row of a CSV file, one output row per input row, in
 // order, the input's other columns carried over.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/standard_streams.h"
+#include "volo-sim/command_line.h"
 #include "volo-sim/commands.h"
 #include "volo-sim/csv_reader.h"
 #include "volo-sim/failure.h"
@@ -16,6 +21,8 @@
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
 #include "volo-sim/quantities.h"
+#include "volo-sim/row_output.h"
+#include "volo-sim/stop_signals.h"
 #include "volo-sim/summary_format.h"
 
 namespace volo::vsim {
@@ -27,6 +34,7 @@ constexpr std::size_t table_column_width = 10;
 
 struct BatchOptions {
   std::string input;  // empty: standard input
+  std::optional<char> separator;  // else detected from the header
 };
 
 // Where each input column goes.
@@ -40,6 +48,11 @@ struct BatchLayout {
   // that is empty, repeats an earlier one or is one of the output's.
   std::vector<std::string> carried_json_names;
   std::size_t input_columns = 0;
+  // How the cells are read: a decimal comma (with ';' between the fields),
+  // and the folder that a motor file's relative path starts from (empty:
+  // the working folder).
+  bool decimal_comma = false;
+  std::filesystem::path folder;
 };
 
 std::string lower_trimmed(std::string_view text) {
@@ -52,6 +65,17 @@ std::string lower_trimmed(std::string_view text) {
 }
 
 bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The header's names for a message: the first few, and how many there are.
+std::string names_found(const std::vector<std::string>& header) {
+  constexpr std::size_t shown = 12;
+  std::string names;
+  for (std::size_t i = 0; i < header.size() && i < shown; ++i) {
+    names += (i == 0 ? "" : ", ") + printable(header[i]);
+  }
+  if (header.size() > shown) names += ", ... (" + std::to_string(header.size()) + " columns)";
+  return names;
+}
 
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
   BatchLayout layout;
@@ -96,17 +120,15 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
     missing += (missing.empty() ? "" : ", ") + std::string(info.key);
   }
   if (!missing.empty()) {
-    fail_input_output(input_name +
-                      ":1: the header has no column for " + missing +
-                      "; expected a header naming the columns burn, full, empty, thrust, "
+    fail_input_output(input_name + ":1: the header has no column for " + missing + " (it names " +
+                      names_found(header) +
+                      "); expected a header naming the columns burn, full, empty, thrust, "
                       "diameter and drag (or motor_file and rocket for the first four)");
   }
   return layout;
 }
 
-struct BatchJob {
-  std::vector<std::string> fields;
-};
+using BatchJob = CsvRecord;
 
 class BatchWriter {
  public:
@@ -158,7 +180,7 @@ class BatchWriter {
     std::vector<RowInput> inputs;
     inputs.reserve(jobs.size());
     std::vector<Quantities> flown;
-    for (const BatchJob& job : jobs) {
+    for (BatchJob& job : jobs) {
       inputs.push_back(read_row(job));
       if (inputs.back().reason.empty()) flown.push_back(inputs.back().quantities);
     }
@@ -179,30 +201,56 @@ class BatchWriter {
     std::string reason;
   };
 
-  RowInput read_row(const BatchJob& job) const {
+  // The job's problem is set when its row cannot be flown.
+  RowInput read_row(BatchJob& job) const {
     const std::vector<std::string>& fields = job.fields;
     RowInput input;
     Quantities& quantities = input.quantities;
     std::string& reason = input.reason;
-    if (fields.size() > layout_.input_columns) {
+    if (!job.problem.empty()) {
+      reason = job.problem;
+    } else if (fields.size() > layout_.input_columns) {
       reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
                std::to_string(layout_.input_columns);
     }
-    if (!reason.empty()) return input;
+    if (!reason.empty()) {
+      job.problem = reason;
+      return input;
+    }
     // The row's own values, then a motor file's for those it leaves empty.
     QuantityTexts texts;
     for (const QuantityInfo& info : quantity_infos()) {
       const std::size_t i = static_cast<std::size_t>(info.name);
-      if (const std::string* text = cell(fields, layout_.quantity_column[i])) texts.named[i] = *text;
+      if (const std::string* text = cell(fields, layout_.quantity_column[i])) {
+        texts.named[i] = number_text(*text);
+      }
     }
-    if (const std::string* motor = cell(fields, layout_.motor_column)) texts.motor = *motor;
-    if (const std::string* rocket = cell(fields, layout_.rocket_column)) texts.rocket = *rocket;
+    if (const std::string* motor = cell(fields, layout_.motor_column)) {
+      texts.motor = motor_path(*motor);
+    }
+    if (const std::string* rocket = cell(fields, layout_.rocket_column)) {
+      texts.rocket = number_text(*rocket);
+    }
     try {
       quantities = read_quantities(texts, QuantitySource::batch_row);
     } catch (const Failure& failure) {
       reason = failure.what();
+      job.problem = reason;
     }
     return input;
+  }
+
+  // A number's text as an entry reads it: with a decimal comma, as
+  // spreadsheets write numbers between semicolons, the comma is the point.
+  std::string number_text(std::string text) const {
+    if (layout_.decimal_comma) std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+  }
+
+  // A motor file's path relative to the input's folder.
+  std::string motor_path(const std::string& reference) const {
+    if (layout_.folder.empty() || !std::filesystem::path(reference).is_relative()) return reference;
+    return (layout_.folder / reference).string();
   }
 
   // The output row of an input row and its flight's summary.
@@ -318,6 +366,29 @@ class BatchWriter {
   std::vector<std::size_t> widths_;
 };
 
+// The rows that could not be read, counted on any thread.
+class BadRows {
+ public:
+  void add(std::size_t line) {
+    std::lock_guard lock(mutex_);
+    ++count_;
+    if (first_line_ == 0 || line < first_line_) first_line_ = line;
+  }
+  // A Failure when there were any.
+  void report(const std::string& input_name) const {
+    if (count_ == 0) return;
+    fail_input_output(input_name + ": " + std::to_string(count_) +
+                      (count_ == 1 ? " row" : " rows") +
+                      " could not be read (status bad_input), the first on line " +
+                      std::to_string(first_line_));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t count_ = 0;
+  std::size_t first_line_ = 0;
+};
+
 void run_batch(const BatchOptions& options, const CommonOptions& common) {
   const bool from_standard_input = options.input.empty() || options.input == "-";
   // Rows typed at the terminal only when asked for with "-".
@@ -327,36 +398,50 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
         "the rows");
   }
   const std::string input_name = from_standard_input ? "standard input" : options.input;
-  std::FILE* file = from_standard_input ? stdin : std::fopen(options.input.c_str(), "rb");
-  if (file == nullptr) {
+  const int fd = from_standard_input ? STDIN_FILENO : ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     fail_input_output(options.input + ": cannot be opened for reading: " + std::strerror(errno));
   }
   struct Closer {
-    std::FILE* file;
+    int fd;
     bool owned;
     ~Closer() {
-      if (owned) std::fclose(file);
+      if (owned) ::close(fd);
     }
-  } closer{file, !from_standard_input};
+  } closer{fd, !from_standard_input};
 
-  CsvReader reader(file, input_name);
-  std::vector<std::string> header;
+  CsvReader reader(fd, input_name, options.separator);
+  BatchJob header;
   if (!reader.next(header)) {
     fail_input_output(input_name + ": is empty; expected a header naming the columns burn, "
                                    "full, empty, thrust, diameter and drag");
   }
-  const BatchLayout layout = read_layout(header, input_name);
+  if (!header.problem.empty()) {
+    fail_input_output(input_name + ":" + std::to_string(header.line) + ": " + header.problem);
+  }
+  BatchLayout layout = read_layout(header.fields, input_name);
+  layout.decimal_comma = reader.separator() == ';';
+  if (!from_standard_input) layout.folder = std::filesystem::path(options.input).parent_path();
   const OutputFormat format = common.format_or(false);
   const BatchWriter writer(layout, format, common.arithmetic);
 
-  StandardOutput& output = standard_output();
-  output.write(writer.header());
+  // The rows go out whole. A signal ends the reading; the rows read are
+  // still flown and written. A failed write stops the output after a whole
+  // row.
+  const StopSignals stop;
+  reader.stop_when_readable(stop.wake_fd());
+  RowOutput output;
+  output.text(writer.header());
   bool any_row = false;
+  BadRows bad;
   JobRunOptions run;
   run.threads = common.threads();
   run.progress_label = "rows";
   // Rows written to the terminal as they come show the progress themselves.
   run.progress = !standard_output_is_terminal();
+  // Rows typed at the terminal are flown one by one, as they come.
+  const bool typed = from_standard_input && standard_input_is_terminal();
+  if (typed) run.block_size = 1;
   std::error_code size_error;
   const std::uintmax_t size =
       from_standard_input ? 0 : std::filesystem::file_size(options.input, size_error);
@@ -366,21 +451,33 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
     };
   }
   run_job_blocks<BatchJob, std::string>(
-      [&reader]() -> std::optional<BatchJob> {
+      [&]() -> std::optional<BatchJob> {
         BatchJob job;
-        if (!reader.next(job.fields)) return std::nullopt;
+        if (stop.received() != 0 || !reader.next(job)) return std::nullopt;
         return job;
       },
-      [&writer](std::span<BatchJob> jobs, std::vector<std::string>& texts) {
+      [&](std::span<BatchJob> jobs, std::vector<std::string>& texts) {
         writer.rows(jobs, texts);
+        for (const BatchJob& job : jobs) {
+          if (!job.problem.empty()) bad.add(job.line);
+        }
       },
       [&](std::string& text) {
-        if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
+        if (format == OutputFormat::json) text.insert(0, any_row ? ",\n" : "\n");
         any_row = true;
-        output.write(text);
+        output.row(text);
+        if (typed) output.flush();
       },
       run);
-  output.write(writer.footer(any_row));
+  output.text(writer.footer(any_row));
+  output.flush();
+  if (stop.received() != 0) {
+    const std::size_t rows = output.rows_written();
+    std::fprintf(stderr, "%s: stopped by %s; %zu %s written\n", program_name,
+                 stop.received() == SIGINT ? "SIGINT" : "SIGTERM", rows, rows == 1 ? "row" : "rows");
+    stop.end_process();
+  }
+  bad.report(input_name);
 }
 
 }  // namespace
@@ -389,6 +486,8 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<BatchOptions>();
   CommandLine line(app, Command::batch, common);
   line.text("file", options->input);
+  line.option("separator",
+              [options](const std::string& separator) { options->separator = separator.front(); });
   line.format();
   line.jobs();
   line.app().callback([options, &common] { run_batch(*options, common); });

@@ -69,10 +69,11 @@ constexpr CommandInfo commands[] = {
      "thrust, diameter and drag; one output row per input row, in order, the other columns "
      "carried over.",
      "The columns are found by their names, in any order and case. A column motor_file "
-     "(FILE.eng or FILE.eng:NAME) with a column rocket (the rocket's mass without a motor, in "
-     "grams) gives the burn time, thrust and masses where the row leaves them empty. A row "
-     "that cannot be read gets the status bad_input and a reason; the others still run. The "
-     "file is streamed: memory does not grow with the number of rows.",
+     "(FILE.eng or FILE.eng:NAME, a relative path starting from the CSV file's folder) with a "
+     "column rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust "
+     "and masses where the row leaves them empty. A row that cannot be read gets the status "
+     "bad_input and a reason; the others still run, and the exit status is then 1. The file "
+     "is streamed: memory does not grow with the number of rows.",
      batch_examples},
     {Command::sweep, "sweep", "--vary NAME=RANGE [--vary NAME=RANGE] [quantities]",
      "A flight for every value of one varied quantity (or every pair of two, the first "
@@ -115,6 +116,7 @@ constexpr CommandInfo commands[] = {
 };
 
 constexpr std::string_view formats[] = {"table", "csv", "json"};
+constexpr std::string_view separators[] = {",", ";"};
 
 constexpr Commands studies{Command::fly, Command::sweep, Command::fit_drag, Command::disperse};
 
@@ -141,6 +143,14 @@ constexpr OptionInfo fixed_options[] = {
      .commands = {Command::batch},
      .section = Section::study,
      .positional = true},
+    {.name = "separator",
+     .value = ",|;",
+     .help = "the CSV input's field separator; with ; a decimal comma is read as a point. The "
+             "output uses the same separator",
+     .default_text = "the one of the header line",
+     .choices = separators,
+     .commands = {Command::batch},
+     .section = Section::study},
     {.name = "vary",
      .value = "NAME=RANGE",
      .help = "NAME=FROM:TO:STEP or NAME=V1,V2,...: the values of a varied quantity (once or "

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -191,6 +192,9 @@ std::optional<std::string_view> nearest_command(std::string_view name) {
 }
 
 int run_command_line(int argc, char** argv) {
+  // A write past a file-size limit fails with EFBIG and is reported, instead
+  // of the signal ending the process without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   standard_output();  // sets the output's buffer before anything is written
   CommonOptions common;
   // Chosen once, for the process: the entries are read with it as well as

@@ -1,5 +1,8 @@
 #include "volo-sim/csv_reader.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,50 +14,115 @@ namespace {
 constexpr int end_of_input = -1;
 constexpr std::size_t buffer_size = 1 << 16;
 
+std::vector<std::string> split(std::string_view text, char separator) {
+  std::vector<std::string> fields;
+  for (;;) {
+    const std::size_t at = text.find(separator);
+    fields.emplace_back(text.substr(0, at));
+    if (at == std::string_view::npos) return fields;
+    text.remove_prefix(at + 1);
+  }
+}
+
 }  // namespace
 
-CsvReader::CsvReader(std::FILE* file, std::string name)
-    : file_(file), name_(std::move(name)), buffer_(buffer_size) {}
+CsvReader::CsvReader(int fd, std::string name, std::optional<char> separator)
+    : fd_(fd), name_(std::move(name)), separator_(separator), buffer_(buffer_size) {}
+
+bool CsvReader::refill() {
+  if (at_end_) return false;
+  for (;;) {
+    if (stop_fd_ >= 0) {
+      pollfd watched[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
+      if (::poll(watched, 2, -1) < 0 && errno != EINTR) {
+        fail_input_output(name_ + ": cannot be read: " + std::strerror(errno));
+      }
+      if (watched[1].revents != 0) {
+        stopped_ = at_end_ = true;
+        return false;
+      }
+    }
+    const ssize_t count = ::read(fd_, buffer_.data(), buffer_.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      fail_input_output(name_ + ": cannot be read: " + std::strerror(errno));
+    }
+    bytes_read_.fetch_add(static_cast<std::uint64_t>(count), std::memory_order_relaxed);
+    if (count == 0) {
+      at_end_ = true;
+      return false;
+    }
+    position_ = 0;
+    filled_ = static_cast<std::size_t>(count);
+    return true;
+  }
+}
 
 int CsvReader::get() {
-  if (position_ == filled_) {
-    if (at_end_) return end_of_input;
-    errno = 0;
-    filled_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-    position_ = 0;
-    bytes_read_.fetch_add(filled_, std::memory_order_relaxed);
-    if (filled_ == 0) {
-      if (std::ferror(file_)) {
-        const int error = errno;
-        fail_input_output(name_ + ": cannot be read: " +
-                          (error != 0 ? std::strerror(error) : "read failed"));
-      }
-      at_end_ = true;
-      return end_of_input;
-    }
-  }
+  if (position_ == filled_ && !refill()) return end_of_input;
   return static_cast<unsigned char>(buffer_[position_++]);
 }
 
-void CsvReader::fail(const std::string& what, std::size_t line) const {
-  fail_input_output(name_ + ":" + std::to_string(line) + ": " + what);
+// The bytes are read again before those not read yet: where the buffer has
+// room before them, in place, so that pushing back a few bytes costs a few.
+void CsvReader::push_back(std::string_view bytes) {
+  if (bytes.size() <= position_) {
+    position_ -= bytes.size();
+    std::memcpy(buffer_.data() + position_, bytes.data(), bytes.size());
+    return;
+  }
+  std::vector<char> joined(bytes.begin(), bytes.end());
+  joined.insert(joined.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(position_),
+                buffer_.begin() + static_cast<std::ptrdiff_t>(filled_));
+  filled_ = joined.size();
+  position_ = 0;
+  if (joined.size() < buffer_size) joined.resize(buffer_size);
+  buffer_ = std::move(joined);
 }
 
-bool CsvReader::next(std::vector<std::string>& fields) {
-  fields.clear();
+// The first record's separator: scans its line (quotes taken as opening and
+// closing in turn) and reads it again afterwards.
+void CsvReader::detect_separator() {
+  std::string scanned;
+  std::size_t commas = 0;
+  std::size_t semicolons = 0;
+  bool in_quotes = false;
+  bool any_text = false;
+  for (int c = get(); c != end_of_input && scanned.size() <= record_limit; c = get()) {
+    scanned += static_cast<char>(c);
+    if (c == '"') in_quotes = !in_quotes;
+    if (in_quotes) continue;
+    if (c == '\n') {
+      if (any_text) break;
+      continue;
+    }
+    if (c != '\r') any_text = true;
+    commas += c == ',';
+    semicolons += c == ';';
+  }
+  push_back(scanned);
+  separator_ = semicolons > commas ? ';' : ',';
+}
+
+bool CsvReader::next(CsvRecord& record) {
+  record.fields.clear();
+  record.problem.clear();
   if (first_) {
     first_ = false;
     // A byte order mark: EF BB BF.
-    int c = get();
+    const int c = get();
     if (c == 0xEF) {
-      if (get() != 0xBB || get() != 0xBF) fail("the text is not CSV (a stray 0xEF byte)", 1);
+      if (get() != 0xBB || get() != 0xBF) {
+        fail_input_output(name_ + ":1: the text is not CSV (a stray 0xEF byte)");
+      }
     } else if (c != end_of_input) {
-      --position_;
+      unget();
     }
+    if (!separator_) detect_separator();
   }
 
-  for (;;) {
-    int c = get();
+  int c = get();
+  for (;; c = get()) {
     if (c == end_of_input) return false;
     if (c == '\n') {
       ++line_;
@@ -66,70 +134,110 @@ bool CsvReader::next(std::vector<std::string>& fields) {
         ++line_;
         continue;
       }
-      if (after != end_of_input) --position_;
-      // A lone CR ends nothing; it is kept as text below.
+      if (after != end_of_input) unget();
+      // A lone CR ends nothing; it is kept as text.
     }
-    record_line_ = line_;
-    std::size_t size = 0;
-    std::string field;
-    bool quoted = false;    // the field began with a quote
-    bool in_quotes = false; // inside its quotes
-    bool after_quotes = false;
-    auto finish_field = [&] {
-      fields.push_back(std::move(field));
-      field.clear();
-      quoted = in_quotes = after_quotes = false;
-    };
-    for (;; c = get()) {
-      if (++size > record_limit) {
-        fail("a record longer than " + std::to_string(record_limit) +
-                 " bytes (a quote left open?)",
-             record_line_);
-      }
-      if (in_quotes) {
-        if (c == end_of_input) fail("a quoted field is not closed before the end", record_line_);
-        if (c == '"') {
-          const int after = get();
-          if (after == '"') {
-            field += '"';
-          } else {
-            if (after != end_of_input) --position_;
-            in_quotes = false;
-            after_quotes = true;
-          }
-          continue;
+    break;
+  }
+  record.line = line_;
+  std::string problem = read_record(record, c);
+  if (stopped_) return false;  // the record may not be whole
+  if (!problem.empty()) resynchronize(record, std::move(problem));
+  return true;
+}
+
+std::string CsvReader::read_record(CsvRecord& record, int c) {
+  const char separator = *separator_;
+  std::vector<std::string>& fields = record.fields;
+  raw_.clear();
+  std::string field;
+  bool quoted = false;     // the field began with a quote
+  bool in_quotes = false;  // inside its quotes
+  bool after_quotes = false;
+  auto finish_field = [&] {
+    fields.push_back(std::move(field));
+    field.clear();
+    quoted = in_quotes = after_quotes = false;
+  };
+  for (;; c = get()) {
+    if (c != end_of_input) raw_ += static_cast<char>(c);
+    if (raw_.size() > record_limit) {
+      return "a record longer than " + std::to_string(record_limit) + " bytes (a quote left open?)";
+    }
+    if (in_quotes) {
+      if (c == end_of_input) return "a quoted field is not closed before the end";
+      if (c == '"') {
+        const int after = get();
+        if (after == '"') {
+          raw_ += '"';
+          field += '"';
+        } else {
+          if (after != end_of_input) unget();
+          in_quotes = false;
+          after_quotes = true;
         }
-        if (c == '\n') ++line_;
-        field += static_cast<char>(c);
         continue;
       }
-      if (c == ',' ) {
-        finish_field();
-        continue;
-      }
-      if (c == '\n' || c == end_of_input) {
-        if (c == '\n') ++line_;
-        if (!quoted && !field.empty() && field.back() == '\r') field.pop_back();
-        finish_field();
-        return true;
-      }
-      if (c == '\r' && after_quotes) continue;  // CR LF after a closing quote
-      if (after_quotes) {
-        if (c == ' ' || c == '\t') continue;
-        fail("expected a comma or the end of the line after a closing quote, found '" +
-                 std::string(1, static_cast<char>(c)) + "'",
-             line_);
-      }
-      // A quote opens a quoted field at its start (after blanks); inside the
-      // text of an unquoted field it is a plain character (25" tube).
-      if (c == '"' && field.find_first_not_of(" \t") == std::string::npos) {
-        field.clear();
-        quoted = in_quotes = true;
-        continue;
-      }
+      if (c == '\n') ++line_;
       field += static_cast<char>(c);
+      continue;
+    }
+    if (c == separator) {
+      finish_field();
+      continue;
+    }
+    if (c == '\n' || c == end_of_input) {
+      if (c == '\n') ++line_;
+      if (!quoted && !field.empty() && field.back() == '\r') field.pop_back();
+      finish_field();
+      return {};
+    }
+    if (c == '\r' && after_quotes) continue;  // CR LF after a closing quote
+    if (after_quotes) {
+      if (c == ' ' || c == '\t') continue;
+      std::string problem = std::string("expected ") +
+                            (separator == ';' ? "a semicolon" : "a comma") +
+                            " or the end of the line after a closing quote, found '" +
+                            printable(std::string_view(&raw_.back(), 1)) + "'";
+      // On a later line than the record's first, it most likely comes of a
+      // quote left open.
+      if (line_ != record.line) {
+        problem = "a quote is left open: " + problem + " on line " + std::to_string(line_);
+      }
+      return problem;
+    }
+    // A quote opens a quoted field at its start (after blanks); inside the
+    // text of an unquoted field it is a plain character (25" tube).
+    if (c == '"' && field.find_first_not_of(" \t") == std::string::npos) {
+      field.clear();
+      quoted = in_quotes = true;
+      continue;
+    }
+    field += static_cast<char>(c);
+  }
+}
+
+// A record that cannot be read is the line it began on; the bytes read after
+// that line are read again as the records that follow.
+void CsvReader::resynchronize(CsvRecord& record, std::string problem) {
+  std::string_view line = raw_;
+  const std::size_t line_end = line.find('\n');
+  record.problem = std::move(problem);
+  if (line_end != std::string_view::npos) {
+    push_back(line.substr(line_end + 1));
+    line = line.substr(0, line_end);
+    line_ = record.line + 1;
+  } else {
+    // The rest of a line too long to keep.
+    for (int c = get(); c != end_of_input; c = get()) {
+      if (c == '\n') {
+        ++line_;
+        break;
+      }
     }
   }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  record.fields = split(line, *separator_);
 }
 
 }  // namespace volo::vsim

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace volo::vsim {
 
@@ -22,6 +23,10 @@ class Failure : public std::runtime_error {
  private:
   ExitStatus status_;
 };
+
+// Text from a file or the command line as a message shows it: control bytes
+// (a NUL, a line end) as \xHH, so that they neither cut nor break the line.
+std::string printable(std::string_view text);
 
 [[noreturn]] void fail_usage(const std::string& message);
 [[noreturn]] void fail_input_output(const std::string& message);
