@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -165,12 +166,15 @@ void simulate_watched_flights(benchmark::State& state, ArithmeticKind kind,
 }
 
 // Blocks of 256 flights, as volo-sim works its jobs: flown one at a time, or
-// side by side (simulate_flights), without an observer or with one of every
-// step. `flights` counts flights per second of one core.
+// side by side (simulate_flights, at the dispatch level named: by default the
+// coprocessor's pairs), without an observer or with one of every step.
+// `flights` counts flights per second of one core.
 template <class Observer>
 void flight_blocks(benchmark::State& state, ArithmeticKind kind,
-                   const std::vector<FlightParameters>& flights, bool grouped) {
+                   const std::vector<FlightParameters>& flights, bool grouped,
+                   const char* level = "x87") {
   if (kind_missing(state, kind)) return;
+  setenv("VOLO_VECTOR", level, 1);
   constexpr std::size_t kBlock = 256;
   std::vector<FlightParameters> block(kBlock);
   std::vector<Observer> observers(kBlock);
@@ -188,6 +192,7 @@ void flight_blocks(benchmark::State& state, ArithmeticKind kind,
     benchmark::DoNotOptimize(outcomes.data());
     benchmark::DoNotOptimize(observers.data());
   }
+  unsetenv("VOLO_VECTOR");
   state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations() * kBlock),
                                                  benchmark::Counter::kIsRate);
 }
@@ -201,8 +206,61 @@ void watched_blocks(benchmark::State& state, ArithmeticKind kind,
   flight_blocks<Maxima>(state, kind, flights, grouped);
 }
 
+// The same blocks at a dispatch level forced by VOLO_VECTOR (avx512, avx2,
+// x87: today's coprocessor pairs), all in one run: `flights` per second of
+// one core, and how the vector lanes went: the share of lane-passes that
+// flew no flight, and the flights flown again on the coprocessor because a
+// store was unsure, per lane-pass and per flight.
+template <class Observer>
+void level_blocks(benchmark::State& state, const char* level, const std::vector<FlightParameters>& flights) {
+  if (!vector_level_supported(level == std::string("avx512") ? VectorLevel::avx512
+                              : level == std::string("avx2") ? VectorLevel::avx2
+                                                             : VectorLevel::x87)) {
+    state.SkipWithError("this processor lacks the level");
+    return;
+  }
+  t_vector_counts = {};
+  flight_blocks<Observer>(state, ArithmeticKind::coprocessor, flights, true, level);
+  const VectorFlightCounts& c = t_vector_counts;
+  if (c.lane_passes > 0) {
+    state.counters["idle_lanes"] =
+        static_cast<double>(c.lane_passes - c.live_lane_passes) / static_cast<double>(c.lane_passes);
+    state.counters["unsure_per_lane_pass"] =
+        static_cast<double>(c.unsure_flights) / static_cast<double>(c.live_lane_passes);
+    state.counters["unsure_per_flight"] =
+        static_cast<double>(c.unsure_flights) / static_cast<double>(c.flights);
+  }
+}
+void level_blocks_unwatched(benchmark::State& state, const char* level,
+                            const std::vector<FlightParameters>& flights) {
+  level_blocks<NoObserver>(state, level, flights);
+}
+void level_blocks_watched(benchmark::State& state, const char* level,
+                          const std::vector<FlightParameters>& flights) {
+  level_blocks<Maxima>(state, level, flights);
+}
+
+// Flights of model rockets as tools/measure-batch makes them (burn 0.5 to
+// 3.5 s, empty mass 30 to 500 g, 5 to 65 g of propellant, thrust 3 to 43 N,
+// diameters 18 to 66 mm, drag factor 0.5 to 1), none faulting.
+std::vector<FlightParameters> realistic_flights() {
+  std::mt19937 random(7);
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  const float diameters[] = {18, 24, 25, 29, 33, 41, 54, 66};
+  std::vector<FlightParameters> flights;
+  for (int i = 0; i < 4096; ++i) {
+    const float empty = between(30, 500);
+    flights.push_back({single(between(0.5f, 3.5f)), single(empty + between(5, 65)), single(empty),
+                       single(between(3, 43)), single(diameters[random() % 8]), single(between(0.5f, 1))});
+  }
+  return flights;
+}
+
 const std::vector<FlightParameters> kWorkedExample = {worked_example()};
 const std::vector<FlightParameters> kVaried = varied_flights();
+const std::vector<FlightParameters> kRealistic = realistic_flights();
 
 constexpr ArithmeticKind kX87 = ArithmeticKind::coprocessor;
 constexpr ArithmeticKind kSoftware = ArithmeticKind::software;
@@ -248,6 +306,16 @@ BENCHMARK_CAPTURE(watched_blocks, software_single_varied, kSoftware, kVaried, fa
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(watched_blocks, software_grouped_varied, kSoftware, kVaried, true)
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(level_blocks_unwatched, x87_varied, "x87", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_unwatched, avx2_varied, "avx2", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_unwatched, avx512_varied, "avx512", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, x87_varied, "x87", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx2_varied, "avx2", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx512_varied, "avx512", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, x87_realistic, "x87", kRealistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx2_realistic, "avx2", kRealistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx512_realistic, "avx512", kRealistic)->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint32_t> sample_values() {
   std::mt19937 random(7);

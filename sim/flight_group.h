@@ -20,9 +20,11 @@
 #include <array>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "sim/flight_lanes.h"
 #include "sim/flight_observer.h"
+#include "sim/flight_vector.h"
 
 namespace volo {
 
@@ -204,15 +206,39 @@ void fly_group(std::span<const FlightParameters, G::lanes> entered,
 // units busy), so it flies one at a time.
 inline constexpr int kCoprocessorLanes = 2;
 
+// A block of flights in the lanes of the vector unit at `level` (avx512 or
+// avx2), each shown to its effects (flight_vector_group.h). The caller has
+// set the coprocessor up for the flight.
+template <FlightEffects Effects>
+void fly_vector_block(VectorLevel level, std::span<const FlightParameters> entered,
+                      std::span<Effects*> effects);
+
 // The flights of `parameters` as simulate_flight flies each, observer i
 // watching flight i and outcomes[i] its outcome: the same calls, values and
-// outcomes, fewer seconds.
+// outcomes, fewer seconds. On the coprocessor's arithmetic they fly at the
+// level vector_level gives: in the vector unit's lanes, in the coprocessor's
+// pairs, or (the software level) one at a time on the software arithmetic,
+// as where there is no coprocessor.
 template <class Observer>
 void simulate_flights(std::span<const FlightParameters> parameters, ArithmeticKind kind,
                       std::span<Observer> observers, std::span<FlightOutcome> outcomes) {
   std::size_t done = 0;
+  const VectorLevel level = vector_level(kind);
+#ifdef VOLO_VECTOR_FLIGHT
+  if (level == VectorLevel::avx512 || level == VectorLevel::avx2) {
+    std::vector<ObserverEffects<Observer>> effects;
+    effects.reserve(parameters.size());
+    for (Observer& o : observers) effects.push_back({o, kind, {}});
+    std::vector<ObserverEffects<Observer>*> each;
+    for (ObserverEffects<Observer>& e : effects) each.push_back(&e);
+    X87Backend::Session session;
+    fly_vector_block(level, parameters, std::span(each));
+    for (std::size_t i = 0; i < parameters.size(); ++i) outcomes[i] = effects[i].outcome;
+    return;
+  }
+#endif
 #ifdef VOLO_X87_FLIGHT_ARITHMETIC
-  if (kind == ArithmeticKind::coprocessor) {
+  if (level == VectorLevel::x87) {
     constexpr int K = kCoprocessorLanes;
     X87Backend::Session session;
     for (; done + K <= parameters.size(); done += K) {
@@ -228,9 +254,12 @@ void simulate_flights(std::span<const FlightParameters> parameters, ArithmeticKi
     }
   }
 #endif
+  const ArithmeticKind flown = level == VectorLevel::software ? ArithmeticKind::software : kind;
   for (; done < parameters.size(); ++done) {
-    outcomes[done] = simulate_flight(parameters[done], kind, observers[done]);
+    outcomes[done] = simulate_flight(parameters[done], flown, observers[done]);
   }
 }
 
 }  // namespace volo
+
+#include "sim/flight_vector_group.h"
