@@ -137,6 +137,15 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
 // Each command's help lists each of its options once, with the help text of
 // its description, and no option that is not described.
 TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
+  // Blanks and line ends as one blank: the help fills its texts into lines.
+  const auto words = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      if ((c == ' ' || c == '\n') && (out.empty() || out.back() == ' ')) continue;
+      out += c == '\n' ? ' ' : c;
+    }
+    return out;
+  };
   const auto count = [](const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -152,7 +161,7 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
       const std::string line = "  " + vsim::option_flag(option) +
                                (option.value.empty() ? "" : " " + std::string(option.value));
       EXPECT_EQ(count(r.output, "\n" + line + " "), 1u) << command.name << ": " << line;
-      EXPECT_EQ(count(r.output, vsim::option_help(option) + "\n"), 1u)
+      EXPECT_EQ(count(words(r.output), " " + words(vsim::option_help(option)) + " "), 1u)
           << command.name << ": " << option.name;
     }
     // Every listed option is one of those.

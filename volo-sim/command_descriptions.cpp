@@ -279,29 +279,9 @@ std::string quantity_note(const OptionInfo& option) {
   return "; " + std::string(q->note);
 }
 
-// `text` filled into lines of at most `width` columns, each `indent` blanks in.
-void append_filled(std::string& out, std::string_view text, std::size_t width,
-                   std::size_t indent = 0) {
-  std::size_t column = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t end = std::min(text.find(' ', i), text.size());
-    const std::string_view word = text.substr(i, end - i);
-    if (column > 0 && column + 1 + word.size() > width) {
-      out += '\n';
-      column = 0;
-    }
-    if (column == 0) {
-      out.append(indent, ' ');
-      column = indent;
-    } else {
-      out += ' ';
-      ++column;
-    }
-    out += word;
-    column += word.size();
-    i = end + 1;
-  }
+// `text` filled to `width` columns, with a line end.
+void append_filled(std::string& out, std::string_view text, std::size_t width) {
+  out += filled(text, width);
   out += '\n';
 }
 
@@ -386,6 +366,27 @@ coprocessor's. The results are the same.
 )";
 
 }  // namespace
+
+std::string filled(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t column = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = std::min(text.find(' ', i), text.size());
+    const std::string_view word = text.substr(i, end - i);
+    if (column > 0 && column + 1 + word.size() > width) {
+      out += '\n';
+      column = 0;
+    } else if (column > 0) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    i = end + 1;
+  }
+  return out;
+}
 
 std::string_view section_title(Section section) {
   switch (section) {

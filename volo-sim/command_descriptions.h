@@ -79,6 +79,10 @@ std::string option_help(const OptionInfo& option);
 // none): its details and examples, lines filled to `width` columns.
 std::string help_footer(const CommandInfo* command, std::size_t width = 79);
 
+// `text` filled into lines of at most `width` columns (a longer word has a
+// line of its own), joined by line ends, without one at the end.
+std::string filled(std::string_view text, std::size_t width);
+
 // The program's description and exit statuses, as --help and the manual say them.
 extern const std::string_view program_description;
 extern const std::string_view exit_status_text;

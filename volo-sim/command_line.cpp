@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <memory>
+#include <sstream>
 
 #include "platform/standard_streams.h"
 #include "volo-sim/commands.h"
@@ -39,6 +41,31 @@ std::string usage_message(const CLI::ParseError& error) {
   if (message.empty()) message = "the arguments cannot be read";
   return message;
 }
+
+// CLI11's help with its texts filled to the width of a terminal.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  static constexpr std::size_t width = 79;
+
+  HelpFormatter() {
+    column_width(30);
+    label("SUBCOMMAND", "COMMAND");
+    label("Subcommands", "Commands");
+  }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return filled(option->get_description(), width - get_column_width());
+  }
+  std::string make_subcommand(const CLI::App* command) const override {
+    std::stringstream out;
+    CLI::detail::format_help(out, command->get_display_name(true),
+                             filled(command->get_description(), width - get_column_width()),
+                             get_column_width());
+    return out.str();
+  }
+  std::string make_description(const CLI::App* app) const override {
+    return filled(app->get_description(), width) + "\n";
+  }
+};
 
 std::size_t edit_distance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> row(b.size() + 1);
@@ -158,16 +185,12 @@ void CommandLine::quantities(QuantityTexts& given) {
   text(rocket_info().key, given.rocket);
 }
 
-void CommandLine::format() {
-  static const std::map<std::string, OutputFormat> names{
+void CommandLine::common_options() {
+  static const std::map<std::string, OutputFormat> formats{
       {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
   // The lambdas outlive this object: they hold the common options themselves.
   CommonOptions& common = common_;
-  option("format", [&common](const std::string& name) { common.format = names.at(name); });
-}
-
-void CommandLine::jobs() {
-  CommonOptions& common = common_;
+  option("format", [&common](const std::string& name) { common.format = formats.at(name); });
   option("jobs", [&common](const std::string& text) {
     common.jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
   });
@@ -203,9 +226,11 @@ int run_command_line(int argc, char** argv) {
   select_arithmetic(common.arithmetic);
 
   CLI::App app(std::string(program_description), program_name);
+  app.formatter(std::make_shared<HelpFormatter>());
   app.footer(help_footer(nullptr));
   app.set_help_flag("--help", "shows the commands, with examples");
-  app.set_version_flag("--version", std::string(program_name) + " " + program_version);
+  app.set_version_flag("--version", std::string(program_name) + " " + program_version,
+                       "shows the version");
   bool manual = false;
   app.add_flag("--manual", manual)->group("");  // writes the manual page (hidden)
   app.require_subcommand(0, 1);

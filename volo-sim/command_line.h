@@ -65,9 +65,9 @@ class CommandLine {
   // The quantities this command takes (--burn ... --drag), their values in
   // order, --motor and --rocket.
   void quantities(QuantityTexts& texts);
-  // --format and --jobs, into the common options.
-  void format();
-  void jobs();
+  // The options every command takes, into the common options: --format and
+  // --jobs (a new option of every command is added here).
+  void common_options();
 
  private:
   CLI::Option* describe(CLI::Option* option, const OptionInfo& info);

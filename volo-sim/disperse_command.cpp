@@ -277,9 +277,8 @@ void add_disperse_command(CLI::App& app, CommonOptions& common) {
   line.number("samples", options->samples);
   line.text("seed", options->seed);
   line.flag("normal", options->normal);
-  line.format();
   add_picture_options(line, options->pictures);
-  line.jobs();
+  line.common_options();
   line.app().callback([options, &common] { run_disperse(*options, common); });
 }
 

@@ -149,8 +149,7 @@ void add_fit_drag_command(CLI::App& app, CommonOptions& common) {
   CommandLine line(app, Command::fit_drag, common);
   line.quantities(options->quantities);
   line.text("apogee", options->apogee)->required();
-  line.format();
-  line.jobs();
+  line.common_options();
   line.app().callback([options, &common] { run_fit_drag(*options, common); });
 }
 

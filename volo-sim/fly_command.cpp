@@ -95,9 +95,8 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
   CommandLine line(app, Command::fly, common);
   line.quantities(options->quantities);
   line.number("every", options->every);
-  line.format();
   add_picture_options(line, options->pictures);
-  line.jobs();
+  line.common_options();
   line.app().callback([options, &common] {
     const OutputFormat format = common.format_or(true);
     const PictureOptions& pictures = options->pictures;

@@ -300,9 +300,8 @@ void add_sweep_command(CLI::App& app, CommonOptions& common) {
   CommandLine line(app, Command::sweep, common);
   line.quantities(options->quantities);
   line.texts("vary", options->vary)->required();
-  line.format();
   add_picture_options(line, options->pictures);
-  line.jobs();
+  line.common_options();
   line.app().callback([options, &common] { run_sweep(*options, common); });
 }
 
