@@ -3,9 +3,11 @@
 #include "volo-sim/motor_file.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <bit>
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <sstream>
 
 #include "tests/support/process.h"
@@ -78,10 +80,10 @@ TEST(MotorFile, SeveralMotorsCrLfTabsCommentsAndNoLastLineEnd) {
 TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
   struct Case {
     const char* what;
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
   };
-  const std::vector<Case> cases{
+  std::vector<Case> cases{
       {"empty file", "", "bad.eng: holds no motor; expected a header line"},
       {"comments only", "; nothing\n;\n", "bad.eng: holds no motor; expected a header line"},
       {"no header", "; c\n0.1 10\n1 0\n", "bad.eng:2: expected a header line"},
@@ -102,7 +104,30 @@ TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
       {"propellant above loaded", "M 24 70 5 0.03 0.02 X\n0.5 1\n",
        "bad.eng:1: the propellant mass 0.03 kg is above the loaded mass 0.02 kg"},
       {"no impulse", "M 24 70 5 0.01 0.02 X\n0.5 0\n1 0\n", "bad.eng:3: motor M gives no impulse"},
+      {"not a number first", "M 24 70 5 0.01 0.02 X\nnan 5\n1 0\n",
+       "bad.eng:2: expected the time (s) as a number, found \"nan\""},
+      {"thrust beyond binary32", "M 24 70 5 0.01 0.02 X\n0.5 1e300\n1 0\n",
+       "bad.eng:2: expected the thrust (N) within the binary32 range (about 3.4e38), found "
+       "\"1e300\""},
+      {"time beyond binary32", "M 24 70 5 0.01 0.02 X\n0.5 1\n4e38 0\n",
+       "bad.eng:3: expected the time (s) within the binary32 range"},
+      {"mass beyond binary32 in grams", "M 24 70 5 0.01 1e36 X\n0.5 1\n",
+       "bad.eng:1: expected the loaded mass (kg) within the binary32 range (about 3.4e38 once in "
+       "grams), found \"1e36\""},
   };
+  // A NUL byte and a CR inside a field are shown, neither cut nor kept.
+  cases.push_back({"NUL byte", std::string("M 24 70 5 0.01 0.02 X\n0.5 a") + '\0' + "\rb\n",
+                   "bad.eng:2: expected the thrust (N) as a number, found \"a\\x00\\x0Db\""});
+  // Limits on what is kept of a file that is no motor file.
+  cases.push_back({"line over 1 MiB", "M 24 70 5 0.01 0.02 X\n" + std::string((1 << 20) + 1, '1'),
+                   "bad.eng:2: a line longer than 1048576 bytes; expected the lines of a motor file"});
+  std::string long_file = "M 24 70 5 0.01 0.02 X\n";
+  for (int i = 1; long_file.size() <= (16 << 20); ++i) long_file += std::to_string(i) + " 1\n";
+  // The line that holds the byte past the limit.
+  const auto limit_line = std::count(long_file.begin(), long_file.begin() + (16 << 20), '\n') + 1;
+  cases.push_back({"file over 16 MiB", long_file,
+                   "bad.eng:" + std::to_string(limit_line) +
+                       ": the file is longer than 16777216 bytes; expected a motor file"});
   for (const Case& c : cases) {
     std::istringstream in(c.text);
     try {
@@ -244,6 +269,37 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
     const ProcessResult r = volo_sim(c.arguments);
     EXPECT_EQ(r.status, 2) << c.part;
     EXPECT_NE(r.errors.find(c.part), std::string::npos) << r.errors;
+  }
+}
+
+// A path that names no motor file, such as /dev/zero (endless, no line
+// end), is refused at once in little memory, from the command line and
+// from a batch row.
+TEST(MotorFile, EndlessFileRefusedInLittleMemory) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string input;
+  };
+  const std::vector<Case> cases{
+      {{"fly", "--motor", "/dev/zero", "--rocket", "35", "25", ".75"}, ""},
+      {{"batch", "--format", "json", "--jobs", "2"},
+       "id,motor_file,rocket,diameter,drag\nz,/dev/zero,35,25,.75\n"},
+  };
+  const std::string message = "/dev/zero:1: a line longer than 1048576 bytes";
+  for (const Case& c : cases) {
+    ProcessOptions options;
+    options.arguments = c.arguments;
+    options.input = c.input;
+    options.memory_limit = 256L << 20;
+    const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
+    EXPECT_EQ(r.status, 1) << c.arguments[0];
+    if (c.input.empty()) {
+      EXPECT_EQ(r.errors.rfind("volo-sim: " + message, 0), 0u) << r.errors;
+    } else {
+      const auto row = nlohmann::json::parse(r.output).at(0);
+      EXPECT_EQ(row["status"], "bad_input");
+      EXPECT_EQ(row["reason"].get<std::string>().rfind(message, 0), 0u) << row.dump();
+    }
   }
 }
 

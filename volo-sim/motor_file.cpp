@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,11 @@
 
 namespace volo::vsim {
 namespace {
+
+// Real motor files are a few kilobytes; these bound what a file that is no
+// motor file costs.
+constexpr std::size_t motor_line_limit = 1 << 20;   // bytes
+constexpr std::size_t motor_file_limit = 16 << 20;  // bytes
 
 constexpr std::string_view header_fields =
     "name, diameter (mm), length (mm), delays, propellant mass (kg), loaded mass (kg), maker";
@@ -77,19 +83,13 @@ std::vector<std::string_view> split_fields(std::string_view line) {
   return fields;
 }
 
-bool starts_like_number(std::string_view field) {
-  const char c = field.front();
-  return (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
-}
-
 class MotorReader {
  public:
   MotorReader(std::istream& in, std::string_view file_name) : in_(in), file_name_(file_name) {}
 
   std::vector<Motor> read() {
     std::string line;
-    while (std::getline(in_, line)) {
-      ++line_number_;
+    while (read_line(line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::string_view text = line;
       const std::size_t first = text.find_first_not_of(" \t");
@@ -100,14 +100,13 @@ class MotorReader {
       const std::vector<std::string_view> fields = split_fields(text);
       if (fields.empty()) continue;
       // A thrust point begins with a number; a header with a name, which may
-      // begin with a digit too (1/2A6). A short line that looks numeric is a
-      // point whose number is wrong.
-      const bool point = parse_decimal(fields.front()).has_value() ||
-                         (fields.size() <= 2 && starts_like_number(fields.front()));
+      // begin with a digit too (1/2A6). A line of one or two fields is no
+      // header (it has seven): a point whose number is wrong ("nan 5").
+      const bool point = parse_decimal(fields.front()).has_value() || fields.size() <= 2;
       if (point) {
         if (motors_.empty()) {
           fail("expected a header line (" + std::string(header_fields) +
-               ") before the thrust curve, found \"" + std::string(fields.front()) + "\"");
+               ") before the thrust curve, found \"" + printable(fields.front()) + "\"");
         }
         read_point(fields);
       } else {
@@ -115,7 +114,6 @@ class MotorReader {
         read_header(fields);
       }
     }
-    if (in_.bad()) fail_input_output(std::string(file_name_) + ": cannot be read");
     if (motors_.empty()) {
       fail_input_output(std::string(file_name_) +
                         ": holds no motor; expected a header line (" + std::string(header_fields) +
@@ -126,6 +124,33 @@ class MotorReader {
   }
 
  private:
+  // The next line, without its LF; false at the end of the file. A line or
+  // a file longer than the limits is an error, so that what is kept of a
+  // file that is no motor file (/dev/zero) stays small.
+  bool read_line(std::string& line) {
+    line.clear();
+    std::streambuf& buffer = *in_.rdbuf();
+    const int number = line_number_ + 1;  // this line's
+    bool any = false;
+    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
+      any = true;
+      if (++bytes_ > motor_file_limit) {
+        line_number_ = number;
+        fail("the file is longer than " + std::to_string(motor_file_limit) +
+             " bytes; expected a motor file");
+      }
+      if (c == '\n') break;
+      if (line.size() == motor_line_limit) {
+        line_number_ = number;
+        fail("a line longer than " + std::to_string(motor_line_limit) +
+             " bytes; expected the lines of a motor file");
+      }
+      line += static_cast<char>(c);
+    }
+    if (any) line_number_ = number;
+    return any;
+  }
+
   [[noreturn]] void fail(const std::string& what) {
     fail_input_output(std::string(file_name_) + ":" + std::to_string(line_number_) + ": " + what);
   }
@@ -134,10 +159,16 @@ class MotorReader {
     fail(what);
   }
 
+  // A number of the file times 10^shift, which the flight stores as a
+  // binary32 value: one beyond its range is an error at its line.
   double number_field(std::string_view field, std::string_view what, int shift = 0) {
     const std::optional<double> value = parse_decimal(field, shift);
     if (!value) {
-      fail("expected " + std::string(what) + " as a number, found \"" + std::string(field) + "\"");
+      fail("expected " + std::string(what) + " as a number, found \"" + printable(field) + "\"");
+    }
+    if (std::fabs(*value) > std::numeric_limits<float>::max()) {
+      fail("expected " + std::string(what) + " within the binary32 range (about 3.4e38" +
+           (shift == 3 ? " once in grams" : "") + "), found \"" + printable(field) + "\"");
     }
     return *value;
   }
@@ -149,7 +180,7 @@ class MotorReader {
     }
     Motor motor;
     motor.header_line = line_number_;
-    motor.name = std::string(fields[0]);
+    motor.name = printable(fields[0]);
     number_field(fields[1], "the diameter (mm)");
     number_field(fields[2], "the length (mm)");
     read_delays(fields[3], motor);
@@ -162,8 +193,7 @@ class MotorReader {
       fail("the propellant mass " + std::string(fields[4]) + " kg is above the loaded mass " +
            std::string(fields[5]) + " kg");
     }
-    // Nothing about the maker is checked.
-    motor.maker = std::string(fields[6]);
+    // The seventh field, the maker, is not used.
     motors_.push_back(std::move(motor));
   }
 
@@ -182,7 +212,7 @@ class MotorReader {
         const std::optional<double> plain = parse_decimal(item);
         if (!reading.value || !plain || *plain < 0) {
           fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found \"" +
-               std::string(field) + "\"");
+               printable(field) + "\"");
         }
         motor.delays_s.push_back(*reading.value);
         any_number = true;
@@ -232,6 +262,7 @@ class MotorReader {
 
   std::istream& in_;
   std::string_view file_name_;
+  std::size_t bytes_ = 0;
   int line_number_ = 0;
   int last_point_line_ = 0;
   std::vector<Motor> motors_;
@@ -287,7 +318,7 @@ std::string motor_names(const std::vector<Motor>& motors) {
 
 }  // namespace
 
-Motor load_motor(std::string_view reference) {
+std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   std::string path(reference);
   std::string name;
   std::ifstream in(path, std::ios::binary);
@@ -303,13 +334,15 @@ Motor load_motor(std::string_view reference) {
   const std::shared_ptr<const ReadFile> file = read_file_once(path, in);
   if (file->failure) throw *file->failure;
   const std::vector<Motor>& motors = file->motors;
+  // The motor within the file's, which it keeps.
+  const auto shared = [&file](const Motor& motor) { return std::shared_ptr<const Motor>(file, &motor); };
   if (name.empty()) {
-    if (motors.size() == 1) return motors.front();
+    if (motors.size() == 1) return shared(motors.front());
     fail_usage(path + " holds " + std::to_string(motors.size()) + " motors (" +
                motor_names(motors) + "); pick one with " + path + ":NAME");
   }
   for (const Motor& motor : motors) {
-    if (motor.name == name) return motor;
+    if (motor.name == name) return shared(motor);
   }
   fail_usage(path + " holds no motor named " + name + "; its motors: " + motor_names(motors));
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,7 @@ struct ThrustPoint {
 };
 
 struct Motor {
-  std::string name;
-  std::string maker;
+  std::string name;  // control bytes shown as \xHH (it goes into messages and output)
   std::vector<Single> delays_s;  // the listed ejection delays, in the file's order
   bool plugged = false;          // "P": no ejection charge
   double propellant_kg = 0;
@@ -45,7 +45,8 @@ std::vector<Motor> parse_motor_file(std::istream& in, std::string_view file_name
 
 // "FILE.eng" or "FILE.eng:NAME": the file is read and the motor picked (the
 // only one, or the one of that name). Each file is read once per process
-// (batch rows may name the same file again and again); safe on any thread.
-Motor load_motor(std::string_view reference);
+// (batch rows may name the same file again and again) and its motors are
+// shared, not copied; safe on any thread.
+std::shared_ptr<const Motor> load_motor(std::string_view reference);
 
 }  // namespace volo::vsim

@@ -242,7 +242,8 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
   }
   if (with_motor) {
     const std::string& reference = *texts.motor;
-    const Motor motor = load_motor(reference);
+    const std::shared_ptr<const Motor> shared_motor = load_motor(reference);
+    const Motor& motor = *shared_motor;
     q.motor_name = motor.name;
     q.delays_s = motor.delays_s;
     q.plugged = motor.plugged;

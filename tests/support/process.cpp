@@ -83,6 +83,11 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
                          static_cast<rlim_t>(*options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.memory_limit) {
+      const rlimit limit{static_cast<rlim_t>(*options.memory_limit),
+                         static_cast<rlim_t>(*options.memory_limit)};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }

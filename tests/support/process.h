@@ -24,6 +24,8 @@ struct ProcessOptions {
   std::optional<std::string> output_path;
   // A limit on the size of the files the program writes (RLIMIT_FSIZE).
   std::optional<long> file_size_limit;
+  // A limit on the program's memory, in bytes of address space (RLIMIT_AS).
+  std::optional<long> memory_limit;
   // The reader of standard output goes away once it has read this many bytes
   // (as `head -c` does); `input` is written only after that.
   std::optional<std::size_t> output_limit;
