@@ -290,5 +290,17 @@ TEST(Fly, EveryNthStepIsASubsetOfEveryStep) {
   }
 }
 
+// With two threads fly draws its chart's trace beside the rows: the same bytes.
+TEST(Fly, JobsChangeNothing) {
+  const std::vector<std::string> a{"fly", "1", "60", "50", "5", "25", ".75", "--chart", "--width", "60"};
+  std::vector<std::string> one = a, two = a;
+  one.insert(one.end(), {"--jobs", "1"});
+  two.insert(two.end(), {"--jobs", "2"});
+  const ProcessResult r1 = volo_sim(one);
+  ASSERT_EQ(r1.status, 0) << r1.errors;
+  EXPECT_NE(r1.output.find("Apogee: "), std::string::npos);
+  EXPECT_EQ(volo_sim(two).output, r1.output);
+}
+
 }  // namespace
 }  // namespace volo::testing

@@ -7,6 +7,7 @@
 
 #include "volo-sim/chart.h"
 #include "volo-sim/quantities.h"
+#include "volo-sim/summary_format.h"
 
 namespace volo::vsim {
 
@@ -334,21 +335,7 @@ and
 .BR height_m :
 the values of volo's table before the floor (each value's floor is the number
 volo prints). The summary's columns are
-.BR status ,
-.BR error_number ,
-.BR error_text ,
-.BR apogee_m ,
-.BR apogee_time_s ,
-.BR burnout_time_s ,
-.BR burnout_height_m ,
-.BR burnout_velocity_m_s ,
-.BR max_velocity_m_s ,
-.BR max_acceleration_m_s2 ,
-.BR liftoff_thrust_to_weight ,
-.BR ejection_delay_s ,
-.B recommended_delay_s
-and
-.BR warnings .
+@SUMMARY_COLUMNS@
 The status is
 .BR ok ,
 .B no_liftoff
@@ -505,7 +492,21 @@ std::string manual_page() {
     }
   }
   out += ".TP\n.B \\-\\-version\nthe version (without a command).\n";
-  out += manual_output;
+  // The summary's columns as the program writes them.
+  std::string columns;
+  const std::vector<std::string_view>& names = summary_columns();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + 1 == names.size()) {
+      columns += "and\n.BR " + roff(names[i]) + " .";
+    } else {
+      columns += (i + 2 == names.size() ? ".B " : ".BR ") + roff(names[i]) +
+                 (i + 2 == names.size() ? "\n" : " ,\n");
+    }
+  }
+  std::string output(manual_output);
+  output.replace(output.find("@SUMMARY_COLUMNS@"), std::string_view("@SUMMARY_COLUMNS@").size(),
+                 columns);
+  out += output;
   out += ".SH EXIT STATUS\n" + roff(exit_status_text) + "\n";
   out += ".SH EXAMPLES\n.nf\n";
   for (const CommandInfo& c : commands) {

@@ -259,6 +259,12 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     q.motor_propellant_g = motor.propellant_g;
     q.full_follows = !known[index_of(QuantityName::full)];
     q.empty_follows = !known[index_of(QuantityName::empty)];
+    if (rocket_studied && !q.full_follows && !q.empty_follows) {
+      fail_usage("the full and the empty mass are given, so the rocket's mass, which " +
+                 studied_one(studied, QuantityName::rocket).by + ", changes nothing; leave "
+                 "out " + naming.quantity(infos[index_of(QuantityName::full)]) + " and " +
+                 naming.quantity(infos[index_of(QuantityName::empty)]));
+    }
     if (q.full_follows || q.empty_follows) {
       if (!rocket_studied) {
         if (!texts.rocket || texts.rocket->find_first_not_of(" \t") == std::string::npos) {
