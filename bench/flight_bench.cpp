@@ -210,7 +210,8 @@ void watched_blocks(benchmark::State& state, ArithmeticKind kind,
 // x87: today's coprocessor pairs), all in one run: `flights` per second of
 // one core, and how the vector lanes went: the share of lane-passes that
 // flew no flight, and the flights flown again on the coprocessor because a
-// store was unsure, per lane-pass and per flight.
+// store could not be decided (not for a fault), per lane-pass and per
+// flight.
 template <class Observer>
 void level_blocks(benchmark::State& state, const char* level, const std::vector<FlightParameters>& flights) {
   if (!vector_level_supported(level == std::string("avx512") ? VectorLevel::avx512
@@ -225,10 +226,10 @@ void level_blocks(benchmark::State& state, const char* level, const std::vector<
   if (c.lane_passes > 0) {
     state.counters["idle_lanes"] =
         static_cast<double>(c.lane_passes - c.live_lane_passes) / static_cast<double>(c.lane_passes);
-    state.counters["unsure_per_lane_pass"] =
-        static_cast<double>(c.unsure_flights) / static_cast<double>(c.live_lane_passes);
-    state.counters["unsure_per_flight"] =
-        static_cast<double>(c.unsure_flights) / static_cast<double>(c.flights);
+    state.counters["fallback_per_lane_pass"] =
+        static_cast<double>(c.undecided_flights) / static_cast<double>(c.live_lane_passes);
+    state.counters["fallback_per_flight"] =
+        static_cast<double>(c.undecided_flights) / static_cast<double>(c.flights);
   }
 }
 void level_blocks_unwatched(benchmark::State& state, const char* level,

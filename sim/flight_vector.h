@@ -72,6 +72,8 @@ enum class Exactness { binary32, exact, bounded };
 // block on a unit (flight_vector_group.h), chosen at run time, run it.
 #if defined(__x86_64__) && defined(VOLO_X87_FLIGHT_ARITHMETIC)
 #define VOLO_VECTOR_FLIGHT 1
+#include <immintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
 #define VOLO_VECTOR_UNIT avx512

@@ -41,12 +41,14 @@ namespace volo {
 // How a thread's blocks went on the vector unit: lane-passes flown, those
 // that flew a flight (the rest repeated another lane while waiting for a
 // flight), flights taken out as unsure and flown again on the coprocessor,
-// and partings.
+// those of them that then ran without a fault (a store the lanes could not
+// decide: the fall-backs proper), and partings.
 struct VectorFlightCounts {
   long lane_passes = 0;
   long live_lane_passes = 0;
   long flights = 0;
   long unsure_flights = 0;
+  long undecided_flights = 0;
   long partings = 0;
 };
 
@@ -185,7 +187,11 @@ class VectorBlock {
     for (int i = 0; i < K; ++i) {
       if ((unsure >> i) & 1) {
         ++t_vector_counts.unsure_flights;
+        Effects& effects = *effects_[static_cast<std::size_t>(flight_[i])];
         take_out(i, point_of(i));
+        if constexpr (requires { effects.outcome.error_number; }) {
+          t_vector_counts.undecided_flights += effects.outcome.error_number == 0;
+        }
       }
     }
     fill_shadows();
