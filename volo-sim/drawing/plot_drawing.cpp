@@ -364,7 +364,7 @@ std::string draw_flight(const PictureRequest& r) {
     pllsty(1);
     if (&p == &panels[0]) {
       plschr(0, 0.8);
-      const double room = (t1 - t0) * 0.006;
+      const double room = (t1 - t0) * 0.008;
       for (const FlightEvent& e : r.events) {
         // Upright beside the line, ending a little below the top.
         plptex(e.time_s - room, y1 - (y1 - y0) * 0.03, 0, 1, 1.0, e.label.c_str());
