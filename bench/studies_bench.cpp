@@ -1,6 +1,6 @@
 // The studies' goals: a dispersion of a million flights and a sweep of a
 // 1000 x 1000 grid as whole runs of volo-sim on 15 threads, and the drag fit
-// in the process.
+// in the process; and volo-sim's start-up, one flight against cat.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -27,10 +27,10 @@ volo::ArithmeticKind flights_arithmetic() {
   return kind;
 }
 
-// One run of volo-sim with standard output on /dev/null; false unless it
+// One run of a program with standard output on /dev/null; false unless it
 // ended with status 0.
-bool run_volo_sim(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), VOLO_SIM_BINARY);
+bool run_program(const char* program, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), program);
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -38,11 +38,39 @@ bool run_volo_sim(std::vector<std::string> arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, VOLO_SIM_BINARY, &actions, nullptr, argv.data(), environ);
+  const int failed = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   return failed == 0 && ::waitpid(pid, &status, 0) == pid && status == 0;
 }
+
+bool run_volo_sim(std::vector<std::string> arguments) {
+  return run_program(VOLO_SIM_BINARY, std::move(arguments));
+}
+
+// Start-up: fly of one flight as a whole run, against cat of a small file
+// (this one), a program that does next to nothing; the goal is at most 1.3
+// times cat's time. (A child's peak memory, as the system counts it, starts
+// from this process's: measure it from a small parent, such as time -f %M.)
+void whole_runs(benchmark::State& state, const char* program,
+                const std::vector<std::string>& arguments) {
+  for (auto _ : state) {
+    if (!run_program(program, arguments)) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+}
+
+void fly_start_up(benchmark::State& state) {
+  whole_runs(state, VOLO_SIM_BINARY, {"fly", "1", "60", "50", "5", "25", ".75"});
+}
+BENCHMARK(fly_start_up)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void cat_small_file(benchmark::State& state) {
+  whole_runs(state, "/bin/cat", {__FILE__});
+}
+BENCHMARK(cat_small_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void disperse_million(benchmark::State& state) {
   for (auto _ : state) {
