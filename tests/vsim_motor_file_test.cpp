@@ -97,7 +97,7 @@ TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
       {"thrust missing", "M 24 70 5 0.01 0.02 X\n0.5\n",
        "bad.eng:2: expected a thrust point: a time (s) and a thrust (N), found 1 field"},
       {"not a number", "M 24 70 5 0.01 0.02 X\n0.5 ten\n",
-       "bad.eng:2: expected the thrust (N) as a number, found \"ten\""},
+       "bad.eng:2: expected the thrust (N) as a number, found 'ten'"},
       {"no curve", "M 24 70 5 0.01 0.02 X\nN 24 70 5 0.01 0.02 X\n0.5 1\n",
        "bad.eng:1: motor M has no thrust curve"},
       {"bad delays", "M 24 70 3-x 0.01 0.02 X\n0.5 1\n", "bad.eng:1: expected the delays"},
@@ -105,19 +105,19 @@ TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
        "bad.eng:1: the propellant mass 0.03 kg is above the loaded mass 0.02 kg"},
       {"no impulse", "M 24 70 5 0.01 0.02 X\n0.5 0\n1 0\n", "bad.eng:3: motor M gives no impulse"},
       {"not a number first", "M 24 70 5 0.01 0.02 X\nnan 5\n1 0\n",
-       "bad.eng:2: expected the time (s) as a number, found \"nan\""},
+       "bad.eng:2: expected the time (s) as a number, found 'nan'"},
       {"thrust beyond binary32", "M 24 70 5 0.01 0.02 X\n0.5 1e300\n1 0\n",
        "bad.eng:2: expected the thrust (N) within the binary32 range (about 3.4e38), found "
-       "\"1e300\""},
+       "'1e300'"},
       {"time beyond binary32", "M 24 70 5 0.01 0.02 X\n0.5 1\n4e38 0\n",
        "bad.eng:3: expected the time (s) within the binary32 range"},
       {"mass beyond binary32 in grams", "M 24 70 5 0.01 1e36 X\n0.5 1\n",
        "bad.eng:1: expected the loaded mass (kg) within the binary32 range (about 3.4e38 once in "
-       "grams), found \"1e36\""},
+       "grams), found '1e36'"},
   };
   // A NUL byte and a CR inside a field are shown, neither cut nor kept.
   cases.push_back({"NUL byte", std::string("M 24 70 5 0.01 0.02 X\n0.5 a") + '\0' + "\rb\n",
-                   "bad.eng:2: expected the thrust (N) as a number, found \"a\\x00\\x0Db\""});
+                   "bad.eng:2: expected the thrust (N) as a number, found 'a\\x00\\x0Db'"});
   // Limits on what is kept of a file that is no motor file.
   cases.push_back({"line over 1 MiB", "M 24 70 5 0.01 0.02 X\n" + std::string((1 << 20) + 1, '1'),
                    "bad.eng:2: a line longer than 1048576 bytes; expected the lines of a motor file"});

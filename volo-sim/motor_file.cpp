@@ -106,7 +106,7 @@ class MotorReader {
       if (point) {
         if (motors_.empty()) {
           fail("expected a header line (" + std::string(header_fields) +
-               ") before the thrust curve, found \"" + printable(fields.front()) + "\"");
+               ") before the thrust curve, found '" + printable(fields.front()) + "'");
         }
         read_point(fields);
       } else {
@@ -164,11 +164,11 @@ class MotorReader {
   double number_field(std::string_view field, std::string_view what, int shift = 0) {
     const std::optional<double> value = parse_decimal(field, shift);
     if (!value) {
-      fail("expected " + std::string(what) + " as a number, found \"" + printable(field) + "\"");
+      fail("expected " + std::string(what) + " as a number, found '" + printable(field) + "'");
     }
     if (std::fabs(*value) > std::numeric_limits<float>::max()) {
       fail("expected " + std::string(what) + " within the binary32 range (about 3.4e38" +
-           (shift == 3 ? " once in grams" : "") + "), found \"" + printable(field) + "\"");
+           (shift == 3 ? " once in grams" : "") + "), found '" + printable(field) + "'");
     }
     return *value;
   }
@@ -211,8 +211,8 @@ class MotorReader {
         const EntryReading reading = read_entry(item);
         const std::optional<double> plain = parse_decimal(item);
         if (!reading.value || !plain || *plain < 0) {
-          fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found \"" +
-               printable(field) + "\"");
+          fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found '" +
+               printable(field) + "'");
         }
         motor.delays_s.push_back(*reading.value);
         any_number = true;
