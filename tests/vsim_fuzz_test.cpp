@@ -3,10 +3,14 @@
 // hang, and what is read keeps the readers' promises.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "volo-sim/csv_reader.h"
 #include "volo-sim/failure.h"
@@ -123,6 +127,65 @@ TEST(Fuzz, CsvReader) {
         i % 3 == 0 ? std::optional<char>() : std::optional<char>(i % 3 == 1 ? ',' : ';');
     read_csv(random_text(random, 300), separator);
     read_csv(mangled(random, valid), separator);
+  }
+}
+
+// Every record of a text, with its line and problem, as one string.
+std::string records_of(int fd, std::optional<char> separator) {
+  vsim::CsvReader reader(fd, "fuzz.csv", separator);
+  vsim::CsvRecord record;
+  std::string out;
+  try {
+    while (reader.next(record)) {
+      out += std::to_string(record.line) + ":" + record.problem + ":";
+      for (const std::string& field : record.fields) out += "[" + field + "]";
+      out += "\n";
+    }
+  } catch (const vsim::Failure& failure) {
+    out += failure.what();
+  }
+  return out;
+}
+
+// The records do not depend on how the input comes in: read from a file at
+// once, or from a pipe a few bytes at a time (so that records, quotes, CR LF
+// and bad records that are read again fall across the reader's refills).
+TEST(Fuzz, CsvReaderSameRecordsInAnyPieces) {
+  std::mt19937 random(9);
+  const std::string valid =
+      "id,burn,full,empty,thrust,diameter,drag\r\n"
+      "a,1,60,50,5,25,.75\r\n"
+      "\"b, \"\"c\"\"\",1,60,50,5,25,.75\n"
+      "\"multi\nline\",2,90,70,8,25,.8\n";
+  for (int round = 0; round < 40; ++round) {
+    std::string text;
+    while (text.size() < 200000) text += mangled(random, valid);
+    const std::optional<char> separator =
+        round % 2 == 0 ? std::optional<char>() : std::optional<char>(';');
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fflush(file);
+    std::rewind(file);
+    const std::string whole = records_of(fileno(file), separator);
+    std::fclose(file);
+
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    std::thread writer([&, seed = random()] {
+      std::mt19937 pieces(static_cast<std::mt19937::result_type>(seed));
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t size = std::min<std::size_t>(1 + pieces() % 5000, text.size() - at);
+        const ssize_t put = ::write(ends[1], text.data() + at, size);
+        if (put <= 0) break;
+        at += static_cast<std::size_t>(put);
+      }
+      ::close(ends[1]);
+    });
+    const std::string piecewise = records_of(ends[0], separator);
+    writer.join();
+    ::close(ends[0]);
+    EXPECT_EQ(piecewise, whole) << "round " << round;
   }
 }
 

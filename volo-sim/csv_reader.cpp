@@ -31,6 +31,10 @@ CsvReader::CsvReader(int fd, std::string name, std::optional<char> separator)
 
 bool CsvReader::refill() {
   if (at_end_) return false;
+  if (recording_) {
+    raw_.append(buffer_.data() + mark_, filled_ - mark_);
+    mark_ = filled_;
+  }
   for (;;) {
     if (stop_fd_ >= 0) {
       pollfd watched[2] = {{fd_, POLLIN, 0}, {stop_fd_, POLLIN, 0}};
@@ -52,7 +56,7 @@ bool CsvReader::refill() {
       at_end_ = true;
       return false;
     }
-    position_ = 0;
+    position_ = mark_ = 0;
     filled_ = static_cast<std::size_t>(count);
     return true;
   }
@@ -149,7 +153,20 @@ bool CsvReader::next(CsvRecord& record) {
 std::string CsvReader::read_record(CsvRecord& record, int c) {
   const char separator = *separator_;
   std::vector<std::string>& fields = record.fields;
+  // The record's bytes are kept from here (`c` is the one before position_,
+  // or was read before a refill).
+  recording_ = true;
   raw_.clear();
+  if (position_ == 0) {
+    raw_ += static_cast<char>(c);
+    mark_ = 0;
+  } else {
+    mark_ = position_ - 1;
+  }
+  struct StopRecording {
+    bool& recording;
+    ~StopRecording() { recording = false; }
+  } stop_recording{recording_};
   std::string field;
   bool quoted = false;     // the field began with a quote
   bool in_quotes = false;  // inside its quotes
@@ -160,8 +177,7 @@ std::string CsvReader::read_record(CsvRecord& record, int c) {
     quoted = in_quotes = after_quotes = false;
   };
   for (;; c = get()) {
-    if (c != end_of_input) raw_ += static_cast<char>(c);
-    if (raw_.size() > record_limit) {
+    if (raw_.size() + (position_ - mark_) > record_limit) {
       return "a record longer than " + std::to_string(record_limit) + " bytes (a quote left open?)";
     }
     if (in_quotes) {
@@ -169,7 +185,6 @@ std::string CsvReader::read_record(CsvRecord& record, int c) {
       if (c == '"') {
         const int after = get();
         if (after == '"') {
-          raw_ += '"';
           field += '"';
         } else {
           if (after != end_of_input) unget();
@@ -198,7 +213,7 @@ std::string CsvReader::read_record(CsvRecord& record, int c) {
       std::string problem = std::string("expected ") +
                             (separator == ';' ? "a semicolon" : "a comma") +
                             " or the end of the line after a closing quote, found '" +
-                            printable(std::string_view(&raw_.back(), 1)) + "'";
+                            printable(std::string(1, static_cast<char>(c))) + "'";
       // On a later line than the record's first, it most likely comes of a
       // quote left open.
       if (line_ != record.line) {
@@ -220,6 +235,7 @@ std::string CsvReader::read_record(CsvRecord& record, int c) {
 // A record that cannot be read is the line it began on; the bytes read after
 // that line are read again as the records that follow.
 void CsvReader::resynchronize(CsvRecord& record, std::string problem) {
+  raw_.append(buffer_.data() + mark_, position_ - mark_);
   std::string_view line = raw_;
   const std::size_t line_end = line.find('\n');
   record.problem = std::move(problem);

@@ -75,7 +75,11 @@ class CsvReader {
   bool at_end_ = false;
   bool first_ = true;
   std::size_t line_ = 1;
-  std::string raw_;  // the bytes of the record being read
+  // The bytes of the record being read: those of earlier buffer fills, then
+  // the buffer's from mark_ on.
+  bool recording_ = false;
+  std::string raw_;
+  std::size_t mark_ = 0;
   std::atomic<std::uint64_t> bytes_read_ = 0;
 };
 
