@@ -20,6 +20,7 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <utility>
 
@@ -221,7 +222,7 @@ struct X87Backend {
 // of sig at bit 63, or zero (sig 0). The flight's expressions have at most
 // five factors of binary32 size, so an intermediate value is never near the
 // ends of the double-extended range: only the store to binary32 has a range
-// to test. Products of two widened binary32 values and most sums of them are
+// to test (a debug build asserts it of every result). Products of two widened binary32 values and most sums of them are
 // exact, and the rounding below finds nothing to add; every rounding is a
 // compare and an add.
 struct SoftwareBackend {
@@ -236,6 +237,16 @@ struct SoftwareBackend {
   static constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
 
   [[gnu::always_inline]] static value zero(bool negative) { return {0, kZeroExponent, negative}; }
+
+  // The exponents of the double-extended format's normal values: where the
+  // checked arithmetic would give a denormal or an infinity, this one has
+  // neither.
+  static constexpr std::int32_t kLowestExponent = 1 - 16383 - 63;
+  static constexpr std::int32_t kHighestExponent = 0x7FFE - 16383 - 63;
+  [[gnu::always_inline]] static value in_range(value x) {
+    assert(x.sig == 0 || (x.exp >= kLowestExponent && x.exp <= kHighestExponent));
+    return x;
+  }
 
   [[gnu::always_inline]] static value widen_from(const stored& bits) {
     const bool negative = (bits >> 31) != 0;
@@ -261,7 +272,9 @@ struct SoftwareBackend {
     return {hi, exp, negative};
   }
 
-  [[gnu::always_inline]] static value add(value a, value b) {
+  [[gnu::always_inline]] static value add(value a, value b) { return in_range(sum(a, b)); }
+
+  [[gnu::always_inline]] static value sum(value a, value b) {
     if (b.sig == 0) return a.sig != 0 ? a : zero(a.negative && b.negative);
     if (a.sig == 0) return b;
     if (a.exp < b.exp || (a.exp == b.exp && a.sig < b.sig)) std::swap(a, b);
@@ -340,7 +353,7 @@ struct SoftwareBackend {
     const std::uint64_t shift = (hi >> 63) ^ 1;
     hi = (hi << shift) | ((lo >> 63) & shift);
     lo <<= shift;
-    return rounded(hi, lo, a.exp + b.exp + 64 - static_cast<std::int32_t>(shift), negative);
+    return in_range(rounded(hi, lo, a.exp + b.exp + 64 - static_cast<std::int32_t>(shift), negative));
   }
 
   [[gnu::always_inline]] static value divide(value a, value b) {
@@ -364,8 +377,8 @@ struct SoftwareBackend {
     const std::uint64_t to_divisor = b.sig - remainder;
     const std::uint64_t at_least_half = remainder >= to_divisor;
     const std::uint64_t sticky = (remainder != 0) & (remainder != to_divisor);
-    return rounded(quotient, (at_least_half << 63) | sticky,
-                   a.exp - b.exp - 64 + static_cast<std::int32_t>(halved), negative);
+    return in_range(rounded(quotient, (at_least_half << 63) | sticky,
+                            a.exp - b.exp - 64 + static_cast<std::int32_t>(halved), negative));
   }
 
   // high:low / divisor, the quotient known to fit in 64 bits.

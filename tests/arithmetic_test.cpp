@@ -1,5 +1,8 @@
 // The two arithmetic backends against hand-worked bit patterns, and against
-// each other on many random operands chosen to hit the hard cases.
+// each other on many random operands chosen to hit the hard cases; the
+// flight's fast software arithmetic against the same patterns and against
+// the checked one, over the values it claims. Its assertions are active here.
+#undef NDEBUG
 #include "console/arithmetic.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "sim/flight_arithmetic.h"
 
 namespace volo {
 namespace {
@@ -39,12 +44,76 @@ const char* name(Comparison c) {
   return "?";
 }
 
-// The backends present on this machine, each checked against the same tables.
-std::vector<std::pair<const char*, const ArithmeticOps*>> backends() {
-  std::vector<std::pair<const char*, const ArithmeticOps*>> list = {
-      {"software", &software_arithmetic()}};
+// The values that the flight's software arithmetic (SoftwareBackend) claims:
+// zeros, and values a binade or more away from both ends of the range (it
+// has no denormals or infinities, and a result that the checked arithmetic
+// rounds up to the smallest normal value was a denormal). The flight's
+// values stay far from both ends.
+bool flight_value(const Extended& x) {
+  const int field = x.sign_exponent & 0x7FFF;
+  return field == 0 ? x.significand == 0 : field >= 2 && field <= 0x7FFD;
+}
+
+// SoftwareBackend dressed as the checked arithmetic's operation tables, for
+// values that it claims.
+namespace flight_software {
+
+using B = SoftwareBackend;
+constexpr int kBias = 16383;
+
+B::value from(Extended x) {
+  const bool negative = (x.sign_exponent & 0x8000) != 0;
+  if (x.significand == 0) return B::zero(negative);
+  return {x.significand, (x.sign_exponent & 0x7FFF) - kBias - 63, negative};
+}
+
+Extended to(B::value v) {
+  const std::uint16_t sign = v.negative ? 0x8000 : 0;
+  if (v.sig == 0) return X(sign, 0);
+  return X(static_cast<std::uint16_t>(sign | (v.exp + 63 + kBias)), v.sig);
+}
+
+Extended add(Extended a, Extended b) { return to(B::add(from(a), from(b))); }
+Extended subtract(Extended a, Extended b) { return to(B::subtract(from(a), from(b))); }
+Extended multiply(Extended a, Extended b) { return to(B::multiply(from(a), from(b))); }
+Extended divide(Extended a, Extended b) { return to(B::divide(from(a), from(b))); }
+Extended widen(std::uint32_t bits) { return to(B::widen_from(bits)); }
+Extended floor(Extended x) { return to(B::floor(from(x))); }
+StoreResult store(Extended x) {
+  B::clear();
+  const std::uint32_t bits = B::store(from(x));
+  return {bits, B::faulted()};
+}
+Comparison compare(Extended a, Extended b) {
+  if (B::equal(from(a), from(b))) return Comparison::equal;
+  return B::greater(from(a), from(b)) ? Comparison::greater : Comparison::less;
+}
+void reset() {}
+
+constexpr ArithmeticOps kOps{add, subtract, multiply, divide, widen, store, floor, compare, reset};
+
+}  // namespace flight_software
+
+// The implementations present on this machine, each checked against the
+// same tables; the flight's software arithmetic on the cases whose values it
+// claims.
+struct Implementation {
+  const char* name;
+  const ArithmeticOps* ops;
+  bool whole_range;
+};
+
+// Whether a case is one for an implementation: any case for one of the
+// whole range, else one whose values the flight's arithmetic claims.
+bool claimed(bool whole_range, std::initializer_list<Extended> values) {
+  return whole_range || std::all_of(values.begin(), values.end(), flight_value);
+}
+
+std::vector<Implementation> backends() {
+  std::vector<Implementation> list = {{"software", &software_arithmetic(), true},
+                                      {"flight software", &flight_software::kOps, false}};
   if (const ArithmeticOps* coprocessor = coprocessor_arithmetic()) {
-    list.emplace_back("coprocessor", coprocessor);
+    list.push_back({"coprocessor", coprocessor, true});
   }
   return list;
 }
@@ -160,8 +229,9 @@ TEST(ArithmeticBackends, OperationsRoundOnceToSixtyFourBits) {
       {"-0 / -5", Op::divide, kMinusZero, X(0xC001, 0xA000000000000000), kZero},
       {"+0 / -5", Op::divide, kZero, X(0xC001, 0xA000000000000000), kMinusZero},
   };
-  for (const auto& [backend, ops] : backends()) {
+  for (const auto& [backend, ops, whole_range] : backends()) {
     for (const BinaryCase& c : cases) {
+      if (!claimed(whole_range, {c.a, c.b, c.expected})) continue;
       const Extended got = apply(*ops, c.op, c.a, c.b);
       EXPECT_EQ(hex(got), hex(c.expected)) << backend << ": " << c.what;
     }
@@ -182,8 +252,9 @@ TEST(ArithmeticBackends, WideningIsExact) {
       {0x7F7FFFFF, X(0x407E, 0xFFFFFF0000000000)},  // largest finite
       {0x3DCCCCCD, X(0x3FFB, 0xCCCCCD0000000000)},  // 0.1f
   };
-  for (const auto& [backend, ops] : backends()) {
+  for (const auto& [backend, ops, whole_range] : backends()) {
     for (const auto& c : cases) {
+      if (!claimed(whole_range, {c.expected})) continue;
       EXPECT_EQ(hex(ops->widen(c.bits)), hex(c.expected)) << backend << ": " << hex32(c.bits);
     }
   }
@@ -217,8 +288,9 @@ TEST(ArithmeticBackends, StoreRoundsToBinary32) {
       {"negative extended denormal", X(0x8000, 0x0000000000000001), 0x80000000, false},
       {"0.1 in extended", X(0x3FFB, 0xCCCCCCCCCCCCCCCD), 0x3DCCCCCD, false},
   };
-  for (const auto& [backend, ops] : backends()) {
+  for (const auto& [backend, ops, whole_range] : backends()) {
     for (const auto& c : cases) {
+      if (!claimed(whole_range, {c.value})) continue;
       const StoreResult got = ops->store(c.value);
       EXPECT_EQ(hex32(got.bits), hex32(c.bits)) << backend << ": " << c.what;
       EXPECT_EQ(got.overflow, c.overflow) << backend << ": " << c.what;
@@ -250,8 +322,9 @@ TEST(ArithmeticBackends, FloorGivesTheWholeNumberBelow) {
       {"-(2^64 - 1)", X(0xC03E, 0xFFFFFFFFFFFFFFFF), X(0xC03E, 0xFFFFFFFFFFFFFFFF)},
       {"largest extended", kMax, kMax},
   };
-  for (const auto& [backend, ops] : backends()) {
+  for (const auto& [backend, ops, whole_range] : backends()) {
     for (const auto& c : cases) {
+      if (!claimed(whole_range, {c.value, c.expected})) continue;
       EXPECT_EQ(hex(ops->floor(c.value)), hex(c.expected)) << backend << ": " << c.what;
     }
   }
@@ -276,8 +349,9 @@ TEST(ArithmeticBackends, CompareIsExact) {
       {kMax, kMax, Comparison::equal},
       {X(0xFFFE, 0xFFFFFFFFFFFFFFFF), kMinusOne, Comparison::less},
   };
-  for (const auto& [backend, ops] : backends()) {
+  for (const auto& [backend, ops, whole_range] : backends()) {
     for (const auto& c : cases) {
+      if (!claimed(whole_range, {c.a, c.b})) continue;
       EXPECT_STREQ(name(ops->compare(c.a, c.b)), name(c.expected))
           << backend << ": " << hex(c.a) << " vs " << hex(c.b);
     }
@@ -526,35 +600,51 @@ const char* op_name(Op op) {
   return "?";
 }
 
-TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnOperations) {
-  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
-  if (coprocessor == nullptr) GTEST_SKIP() << "no x87 long double on this machine";
-  coprocessor->reset();
-  const ArithmeticOps& software = software_arithmetic();
-  OperandSource source(0x5EED0001);
+// The tested implementation against the reference on the random pairs of
+// every operation; pairs whose values the tested one does not claim are left
+// out. Gives how many pairs were compared.
+long compare_operations(const Implementation& tested, const Implementation& reference,
+                        std::uint64_t seed) {
+  OperandSource source(seed);
   Mismatches mismatches;
+  long compared = 0;
   for (Op op : {Op::add, Op::subtract, Op::multiply, Op::divide}) {
     for (int i = 0; i < kPairsPerOperation && !mismatches.full(); ++i) {
       auto [a, b] = operands_for(op, source);
       if (op == Op::divide && is_zero(b)) b = kOne;
-      const Extended expected = apply(*coprocessor, op, a, b);
-      const Extended got = apply(software, op, a, b);
+      const Extended expected = apply(*reference.ops, op, a, b);
+      // A product or quotient of nonzero values that comes out zero was
+      // below the range.
+      const bool underflowed = (op == Op::multiply || op == Op::divide) && is_zero(expected) &&
+                               !is_zero(a) && !is_zero(b);
+      if (!claimed(tested.whole_range, {a, b, expected}) || (underflowed && !tested.whole_range)) {
+        continue;
+      }
+      ++compared;
+      const Extended got = apply(*tested.ops, op, a, b);
       if (!same_bits(got, expected)) {
-        mismatches.report(std::string(op_name(op)) + " " + hex(a) + ", " + hex(b) +
-                          ": software " + hex(got) + ", coprocessor " + hex(expected));
+        mismatches.report(std::string(op_name(op)) + " " + hex(a) + ", " + hex(b) + ": " +
+                          tested.name + " " + hex(got) + ", " + reference.name + " " +
+                          hex(expected));
       }
     }
   }
   EXPECT_EQ(mismatches.count(), 0);
+  return compared;
 }
 
-TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
-  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
-  if (coprocessor == nullptr) GTEST_SKIP() << "no x87 long double on this machine";
-  coprocessor->reset();
+// The same for store, floor and compare.
+long compare_store_floor_compare(const Implementation& tested, const Implementation& reference,
+                                 std::uint64_t seed) {
   const ArithmeticOps& software = software_arithmetic();
-  OperandSource source(0x5EED0002);
+  const ArithmeticOps& expected_ops = *reference.ops;
+  const ArithmeticOps& tested_ops = *tested.ops;
+  const char* tested_name = tested.name;
+  const bool whole_range = tested.whole_range;
+  const char* reference_name = reference.name;
+  OperandSource source(seed);
   Mismatches mismatches;
+  long compared = 0;
 
   // Store: mostly around the binary32 range, from the subnormals to the
   // overflow threshold; also sums of binary32 values as a statement makes them.
@@ -576,11 +666,13 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
         break;
       default: x = source.with_exponent(0x3FFF - 160 + source.below(292)); break;
     }
-    const StoreResult expected = coprocessor->store(x);
-    const StoreResult got = software.store(x);
+    if (!claimed(whole_range, {x})) continue;
+    ++compared;
+    const StoreResult expected = expected_ops.store(x);
+    const StoreResult got = tested_ops.store(x);
     if (got.bits != expected.bits || got.overflow != expected.overflow) {
-      mismatches.report("store " + hex(x) + ": software " + hex32(got.bits) +
-                        (got.overflow ? " overflow" : "") + ", coprocessor " +
+      mismatches.report("store " + hex(x) + ": " + tested_name + " " + hex32(got.bits) +
+                        (got.overflow ? " overflow" : "") + ", " + reference_name + " " +
                         hex32(expected.bits) + (expected.overflow ? " overflow" : ""));
     }
   }
@@ -593,11 +685,13 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
       case 1: x = source.near_bottom(); break;
       default: x = source.with_exponent(0x3FFF - 4 + source.below(70)); break;
     }
-    const Extended expected = coprocessor->floor(x);
-    const Extended got = software.floor(x);
+    const Extended expected = expected_ops.floor(x);
+    if (!claimed(whole_range, {x, expected})) continue;
+    ++compared;
+    const Extended got = tested_ops.floor(x);
     if (!same_bits(got, expected)) {
-      mismatches.report("floor " + hex(x) + ": software " + hex(got) + ", coprocessor " +
-                        hex(expected));
+      mismatches.report("floor " + hex(x) + ": " + tested_name + " " + hex(got) + ", " +
+                        reference_name + " " + hex(expected));
     }
   }
 
@@ -615,14 +709,57 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
         break;
       default: b = source.full_range(); break;
     }
-    const Comparison expected = coprocessor->compare(a, b);
-    const Comparison got = software.compare(a, b);
+    if (!claimed(whole_range, {a, b})) continue;
+    ++compared;
+    const Comparison expected = expected_ops.compare(a, b);
+    const Comparison got = tested_ops.compare(a, b);
     if (got != expected) {
-      mismatches.report("compare " + hex(a) + ", " + hex(b) + ": software " + name(got) +
-                        ", coprocessor " + name(expected));
+      mismatches.report("compare " + hex(a) + ", " + hex(b) + ": " + tested_name + " " +
+                        name(got) + ", " + reference_name + " " + name(expected));
     }
   }
   EXPECT_EQ(mismatches.count(), 0);
+  return compared;
+}
+
+TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnOperations) {
+  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
+  if (coprocessor == nullptr) GTEST_SKIP() << "no x87 long double on this machine";
+  coprocessor->reset();
+  compare_operations({"software", &software_arithmetic(), true},
+                     {"coprocessor", coprocessor, true}, 0x5EED0001);
+}
+
+TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
+  const ArithmeticOps* coprocessor = coprocessor_arithmetic();
+  if (coprocessor == nullptr) GTEST_SKIP() << "no x87 long double on this machine";
+  coprocessor->reset();
+  compare_store_floor_compare({"software", &software_arithmetic(), true},
+                              {"coprocessor", coprocessor, true}, 0x5EED0002);
+}
+
+// The flight's software arithmetic gives the checked one's bits on the same
+// random pairs, over the values it claims (most of the pairs: those not near
+// the ends of the range).
+TEST(ArithmeticDifferential, FlightSoftwareMatchesCheckedSoftware) {
+  const Implementation flight{"flight software", &flight_software::kOps, false};
+  const Implementation checked{"software", &software_arithmetic(), true};
+  EXPECT_GT(compare_operations(flight, checked, 0x5EED0001), kPairsPerOperation);
+  EXPECT_GT(compare_store_floor_compare(flight, checked, 0x5EED0002), kPairsPerOperation);
+}
+
+// Where the checked arithmetic would give a denormal or an infinity, the
+// flight's one has neither; a debug build stops there.
+TEST(ArithmeticDeathTest, FlightSoftwareAssertsItsRange) {
+  const Extended cases[][2] = {
+      {kMax, X(0x4000, 0x8000000000000000)},         // max * 2
+      {kSmallestNormal, X(0x3FFE, 0x8000000000000000)},  // smallest normal * 0.5
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(flight_software::multiply(c[0], c[1]), "") << hex(c[0]) << " * " << hex(c[1]);
+  }
+  EXPECT_DEATH(flight_software::divide(kSmallestNormal, X(0x4000, 0x8000000000000000)), "");
+  EXPECT_DEATH(flight_software::add(kMax, kMax), "");
 }
 
 }  // namespace
