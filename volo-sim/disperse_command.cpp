@@ -182,7 +182,6 @@ std::string json_output(const DispersionSetup& setup, const DispersionResult& r)
 
 // Every check of the options, before any flight.
 DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat format) {
-  check_picture_options(options.pictures, format == OutputFormat::table);
   DispersionSetup setup;
   for (const std::string& argument : options.spreads) {
     const Spread spread = parse_spread(argument);
@@ -204,6 +203,7 @@ DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat fo
   setup.shape = options.normal ? SpreadShape::normal : SpreadShape::uniform;
   setup.seed = options.seed ? parse_seed(*options.seed) : 1;
   setup.samples = options.samples;
+  check_picture_options(options.pictures, format == OutputFormat::table);
   return setup;
 }
 

@@ -100,9 +100,9 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
   line.app().callback([options, &common] {
     const OutputFormat format = common.format_or(true);
     const PictureOptions& pictures = options->pictures;
-    check_picture_options(pictures, format == OutputFormat::table);
     const Quantities quantities =
         read_quantities(options->quantities, QuantitySource::command_line);
+    check_picture_options(pictures, format == OutputFormat::table);
     const ArithmeticKind kind = common.arithmetic;
     // The rows and the picture's trace are two flights: side by side when
     // there are two threads.

@@ -190,7 +190,6 @@ class SweepWriter {
 // varied values (their count first, so that a sweep too large is refused
 // before its values are made) and the pictures.
 SweepSetup sweep_setup(const SweepOptions& options, OutputFormat format) {
-  check_picture_options(options.pictures, format == OutputFormat::table);
   if (options.vary.empty() || options.vary.size() > 2) {
     fail_usage("sweep varies one or two quantities: give --vary once or twice");
   }
@@ -226,6 +225,7 @@ SweepSetup sweep_setup(const SweepOptions& options, OutputFormat format) {
       }
     }
   }
+  check_picture_options(options.pictures, format == OutputFormat::table);
   return setup;
 }
 
