@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "volo-sim/chart.h"
+#include "volo-sim/physical_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
 
@@ -29,6 +30,8 @@ constexpr std::string_view fly_examples[] = {
     "volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 --every 1 "
     "--format csv > rows.csv",
     "volo-sim fly --motor motors.eng:C6 --rocket 35 25 .75 --format json",
+    "volo-sim fly --model physical --motor motors.eng:C6 --rocket 45 25 .75 --chute-diameter 300 "
+    "--wind 4",
 };
 constexpr std::string_view batch_examples[] = {
     "volo-sim batch flights.csv > results.csv",
@@ -63,7 +66,13 @@ constexpr CommandInfo commands[] = {
      "The rows are those of volo's table: a row after every 100th step (every Nth with --every "
      "N), the count running on across both phases, then the final row. The table format prints "
      "them as volo prints its table, byte for byte with LF line ends, and the summary under "
-     "them.",
+     "them.\n\n"
+     "With --model physical the rows are those of the physical flight: one every --interval "
+     "seconds and one at each event (liftoff, rail_exit, burnout, max_velocity, apogee, "
+     "ejection, main_opening, landing), with the time, altitude, downrange distance, "
+     "velocities, acceleration, mass, thrust, drag, Mach number and air density; the summary "
+     "adds the speed off the rail, the optimum and recommended delays, the ejection, the "
+     "descent rate and the landing point.",
      fly_examples},
     {Command::batch, "batch", "[FILE|-]",
      "One flight per row of a CSV file whose header names the columns burn, full, empty, "
@@ -117,6 +126,9 @@ constexpr CommandInfo commands[] = {
 };
 
 constexpr std::string_view formats[] = {"table", "csv", "json"};
+constexpr std::string_view models[] = {"volo", "physical"};
+// The commands that fly the physical model too.
+constexpr Commands physical_commands{Command::fly};
 constexpr std::string_view separators[] = {",", ";"};
 
 constexpr Commands studies{Command::fly, Command::sweep, Command::fit_drag, Command::disperse};
@@ -138,6 +150,15 @@ constexpr OptionInfo fixed_options[] = {
              "over the file's",
      .commands = studies,
      .section = Section::motor},
+    {.name = "model",
+     .value = "volo|physical",
+     .help = "the flight model: volo, the program's own flight, bit for bit; or physical, a "
+             "point mass flown on the motor file's thrust curve through the standard atmosphere, "
+             "off a rail, in a wind, down under its parachutes",
+     .default_text = "volo",
+     .choices = models,
+     .commands = physical_commands,
+     .section = Section::model},
     {.name = "file",
      .value = "FILE|-",
      .help = "the CSV file, or - for standard input (the default when it is not a terminal)",
@@ -270,6 +291,16 @@ std::vector<OptionInfo> make_options() {
     options.push_back(mass);
     rocket_added = true;
   }
+  for (const PhysicalOptionInfo& p : physical_option_infos()) {
+    OptionInfo option;
+    option.name = p.option;
+    option.value = p.placeholder;
+    option.help = p.description;
+    option.default_text = p.default_text;
+    option.commands = physical_commands;
+    option.section = Section::model;
+    options.push_back(option);
+  }
   return options;
 }
 
@@ -379,6 +410,7 @@ std::string_view section_title(Section section) {
   switch (section) {
     case Section::quantities: return "Quantities";
     case Section::motor: return "Motor file";
+    case Section::model: return "Physical model (with --model physical)";
     case Section::study: return "Study";
     case Section::output: return "Output";
     case Section::pictures: return "Pictures";
@@ -473,7 +505,8 @@ std::string manual_page() {
     for (std::string_view paragraph : paragraphs(c.details)) out += ".IP\n" + roff(paragraph) + "\n";
   }
   out += ".SH OPTIONS\n";
-  for (Section section : {Section::quantities, Section::motor, Section::study, Section::output,
+  for (Section section : {Section::quantities, Section::motor, Section::model, Section::study,
+                          Section::output,
                           Section::pictures, Section::running}) {
     out += ".SS " + std::string(section_title(section)) + "\n";
     for (const OptionInfo& option : option_infos()) {

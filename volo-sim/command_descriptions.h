@@ -44,7 +44,7 @@ struct CommandInfo {
 };
 
 // Where an option is listed, in this order.
-enum class Section { quantities, motor, study, output, pictures, running };
+enum class Section { quantities, motor, model, study, output, pictures, running };
 std::string_view section_title(Section section);
 
 struct OptionInfo {

@@ -5,6 +5,8 @@
 #include "volo-sim/commands.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
+#include "volo-sim/physical_options.h"
+#include "volo-sim/physical_output.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
@@ -22,7 +24,30 @@ struct FlyOptions {
   QuantityTexts quantities;
   int every = 100;
   PictureOptions pictures;
+  PhysicalTexts physical;
 };
+
+struct RowRecorder : physical::FlightObserver {
+  std::vector<physical::Row> rows;
+  void row(const physical::Row& r) override { rows.push_back(r); }
+};
+
+// The quantities give a constant thrust even with a motor file when the
+// burn time or the thrust is given explicitly.
+bool constant_thrust_given(const QuantityTexts& q) {
+  return !q.positional.empty() || q.named[static_cast<std::size_t>(QuantityName::burn)] ||
+         q.named[static_cast<std::size_t>(QuantityName::thrust)];
+}
+
+void fly_physical(const FlyOptions& options, OutputFormat format) {
+  const Quantities quantities = read_quantities(options.quantities, QuantitySource::command_line);
+  const PhysicalFlightInput input =
+      physical_input(quantities, options.quantities.motor,
+                     constant_thrust_given(options.quantities), options.physical);
+  RowRecorder recorder;
+  const physical::FlightSummary summary = physical::fly(input.setup, &recorder);
+  standard_output().write(physical_fly_output(format, quantities, input, recorder.rows, summary));
+}
 
 // The rows that can be written as numbers: all but one whose values do not
 // all fit.
@@ -96,9 +121,19 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
   line.quantities(options->quantities);
   line.number("every", options->every);
   add_picture_options(line, options->pictures);
+  add_physical_options(line, options->physical);
   line.common_options();
-  line.app().callback([options, &common] {
+  CLI::App* command = &line.app();
+  line.app().callback([options, &common, command] {
     const OutputFormat format = common.format_or(true);
+    if (flight_model(options->physical) == FlightModel::physical) {
+      if (command->count("--every") != 0) fail_usage("--every is for --model volo; use --interval S");
+      if (options->pictures.plot || options->pictures.chart) {
+        fail_usage("--plot and --chart are for --model volo so far");
+      }
+      fly_physical(*options, format);
+      return;
+    }
     const PictureOptions& pictures = options->pictures;
     const Quantities quantities =
         read_quantities(options->quantities, QuantitySource::command_line);

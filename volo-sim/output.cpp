@@ -57,4 +57,16 @@ void append_json_string(std::string& out, std::string_view text) {
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+void separator(std::string& out, bool& comma) {
+  if (comma) out += ',';
+  comma = true;
+}
+
+void json_key(std::string& out, bool& comma, std::string_view key) {
+  separator(out, comma);
+  out += '"';
+  out += key;
+  out += "\":";
+}
+
 }  // namespace volo::vsim

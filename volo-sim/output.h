@@ -27,4 +27,10 @@ void append_csv_field(std::string& out, std::string_view field);
 // A JSON string with its quotes; bytes that are not UTF-8 become U+FFFD.
 void append_json_string(std::string& out, std::string_view text);
 
+// A comma before every field or member but the first: `comma` says whether
+// one is due, and is set.
+void separator(std::string& out, bool& comma);
+// "key": after a separator.
+void json_key(std::string& out, bool& comma, std::string_view key);
+
 }  // namespace volo::vsim

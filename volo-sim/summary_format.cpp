@@ -23,18 +23,6 @@ constexpr std::array<SummaryFigure, 9> figures{{
 
 bool has_figures(const FlightSummary& summary) { return summary.status != FlightStatus::error; }
 
-void separator(std::string& out, bool& comma) {
-  if (comma) out += ',';
-  comma = true;
-}
-
-void json_key(std::string& out, bool& comma, std::string_view key) {
-  separator(out, comma);
-  out += '"';
-  out += key;
-  out += "\":";
-}
-
 std::string status_sentence(const FlightSummary& s) {
   switch (s.status) {
     case FlightStatus::ok:

@@ -1,0 +1,164 @@
+// volo-sim --model physical: fly's outputs against the model flown in the
+// process, and the physical options' bad input.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "physical/flight.h"
+#include "tests/support/physical_rockets.h"
+#include "tests/support/process.h"
+#include "tests/support/volo_sim_process.h"
+
+namespace volo::testing {
+namespace {
+
+// The C6-like test motor as a motor file (delays 3, 5 and 7 s).
+constexpr const char* c6_file =
+    "; a test motor shaped like a C6\n"
+    "C6X 18 70 3-5-7 0.0120 0.0240 Test\n"
+    "0.03 1.0\n0.10 5.5\n0.18 12.0\n0.23 14.1\n0.28 11.2\n0.35 7.0\n0.45 5.4\n"
+    "0.60 4.8\n0.90 4.6\n1.20 4.5\n1.50 4.5\n1.70 4.3\n1.80 2.0\n1.86 0.0\n";
+
+struct Files {
+  TemporaryDirectory dir;
+  Files() {
+    write("c6.eng", c6_file);
+    write("curve.csv", "mach,cd\n0.3,0.45\n0.8,0.48\n1.05,0.78\n1.3,0.68\n2.0,0.52\n");
+  }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(dir.file(name)) << text;
+  }
+  std::string operator()(const std::string& name) const { return dir.file(name); }
+};
+
+std::vector<std::string> c6_arguments(const Files& files, bool physical = true,
+                                      bool chute = true) {
+  std::vector<std::string> args{"fly", "--motor", files("c6.eng"), "--rocket", "45",
+                                "--diameter", "25", "--drag", ".75", "--wind", "4"};
+  if (physical) args.insert(args.end(), {"--model", "physical"});
+  if (chute) args.insert(args.end(), {"--chute-diameter", "300"});
+  return args;
+}
+
+TEST(VsimPhysicalFly, JsonIsTheModelFlownInTheProcess) {
+  const Files files;
+  std::vector<std::string> args = c6_arguments(files);
+  args.insert(args.end(), {"--format", "json"});
+  const ProcessResult r = volo_sim(args);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  const nlohmann::json out = nlohmann::json::parse(r.output);
+
+  physical::FlightSetup s = c6_rocket();
+  s.wind_m_s = 4;
+  s.delay_s.reset();
+  s.listed_delays_s = {3, 5, 7};
+  // The masses as volo-sim has them: grams stored as binary32, then kg.
+  s.full_mass_kg = 69.0 / 1000;
+  s.empty_mass_kg = 57.0 / 1000;
+  s.drag = physical::DragCoefficient(static_cast<double>(0.75f));
+  struct Rows : physical::FlightObserver {
+    std::vector<physical::Row> rows;
+    void row(const physical::Row& r) override { rows.push_back(r); }
+  } rows;
+  const physical::FlightSummary want = physical::fly(s, &rows);
+
+  const nlohmann::json& summary = out["summary"];
+  EXPECT_EQ(summary["status"], "ok");
+  EXPECT_EQ(summary["apogee_m"].get<double>(), *want.apogee_m);
+  EXPECT_EQ(summary["landing_distance_m"].get<double>(), *want.landing_distance_m);
+  EXPECT_EQ(summary["descent_rate_m_s"].get<double>(), *want.descent_rate_m_s);
+  EXPECT_EQ(summary["recommended_delay_s"].get<double>(), 5);
+  EXPECT_EQ(summary["ejection_time_s"].get<double>(), 1.86 + 5);
+  EXPECT_EQ(summary["ejection_delay_s"], summary["optimum_delay_s"]);
+  EXPECT_TRUE(summary["main_opening_time_s"].is_null());
+  EXPECT_EQ(summary["warnings"], nlohmann::json::array());
+  ASSERT_EQ(out["rows"].size(), rows.rows.size());
+  const nlohmann::json& last = out["rows"].back();
+  EXPECT_EQ(last["event"], "landing");
+  EXPECT_EQ(last["downrange_m"].get<double>(), rows.rows.back().downrange_m);
+  EXPECT_EQ(out["inputs"]["motor"], "C6X");
+  EXPECT_EQ(out["physical_inputs"]["chute_diameter"].get<double>(), 300);
+  EXPECT_EQ(out["physical_inputs"]["chute_cd"].get<double>(), 0.8);
+  EXPECT_TRUE(out["physical_inputs"]["delay"].is_null());
+}
+
+TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {
+  const Files files;
+  std::vector<std::string> args = c6_arguments(files);
+  args.insert(args.end(), {"--delay", "3", "--interval", "0.5", "--drag-curve", files("curve.csv")});
+  std::vector<std::string> csv_args = args, json_args = args;
+  csv_args.insert(csv_args.end(), {"--format", "csv"});
+  json_args.insert(json_args.end(), {"--format", "json"});
+  const ProcessResult table = volo_sim(args), csv = volo_sim(csv_args), json = volo_sim(json_args);
+  ASSERT_EQ(table.status, 0) << table.errors;
+  ASSERT_EQ(csv.status, 0) << csv.errors;
+  const nlohmann::json out = nlohmann::json::parse(json.output);
+  EXPECT_EQ(out["physical_inputs"]["drag_curve"], files("curve.csv"));
+  EXPECT_EQ(out["summary"]["ejection_time_s"].get<double>(), 1.86 + 3);
+  EXPECT_NE(table.output.find("Recommended delay: 7 s"), std::string::npos) << table.output;
+  EXPECT_NE(table.output.find("fast_ejection"), std::string::npos) << table.output;
+  EXPECT_NE(table.output.find("Drag coefficient from "), std::string::npos);
+  // The CSV's rows are the JSON's, value for value.
+  std::istringstream lines(csv.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "time_s,altitude_m,downrange_m,vertical_velocity_m_s,horizontal_velocity_m_s,"
+                  "acceleration_m_s2,mass_g,thrust_n,drag_n,mach,air_density_kg_m3,event");
+  std::size_t n = 0;
+  while (std::getline(lines, line) && !line.empty()) {
+    ASSERT_LT(n, out["rows"].size());
+    const std::string time = line.substr(0, line.find(','));
+    EXPECT_EQ(std::stod(time), out["rows"][n]["time_s"].get<double>());
+    ++n;
+  }
+  EXPECT_EQ(n, out["rows"].size());
+}
+
+TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
+  const Files files;
+  files.write("backwards.csv", "mach,cd\n0.5,0.4\n0.5,0.5\n");
+  files.write("negative.csv", "mach,cd\n0.5,-0.4\n");
+  files.write("cells.csv", "mach,cd\n0.5,abc\n");
+  files.write("header.csv", "speed,cd\n0.5,0.4\n");
+  struct Case {
+    std::vector<std::string> extra;
+    const char* message;  // a part of the error's line
+    int status;
+    bool physical = true;
+    bool chute = true;
+  };
+  const Case cases[] = {
+      {{"--drag-curve", files("backwards.csv")}, "line 3: mach does not increase", 2},
+      {{"--drag-curve", files("negative.csv")}, "line 2: cd is negative", 2},
+      {{"--drag-curve", files("cells.csv")}, "line 2: cd \"abc\" is not a number", 2},
+      {{"--drag-curve", files("header.csv")}, "expected a header with columns mach and cd", 2},
+      {{"--drag-curve", files("missing.csv")}, "cannot be opened for reading", 1},
+      {{"--chute-cd", "0.9"}, "--chute-cd needs --chute-diameter MM", 2, true, false},
+      {{"--main-diameter", "900", "--main-altitude", "150"},
+       "--main-diameter needs --chute-diameter MM", 2, true, false},
+      {{"--main-diameter", "900"}, "--main-diameter needs --main-altitude M", 2},
+      {{"--site-altitude", "25000"}, "--site-altitude: 25000 is out of range", 2},
+      {{"--rail", "-1"}, "--rail: -1 is out of range", 2},
+      {{"--angle", "90"}, "--angle: the rail cannot lie flat", 2},
+      {{"--temperature", "warm"}, "--temperature: \"warm\" is not a number", 2},
+      {{"--interval", "0"}, "--interval: 0 is out of range", 2},
+      {{}, "--wind needs --model physical", 2, false},
+      {{"--empty", "80"}, "the mass with an empty motor is above the mass with a full motor", 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c6_arguments(files, c.physical, c.chute);
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProcessResult r = volo_sim(args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_EQ(r.output, "") << c.message;
+    EXPECT_EQ(r.errors.rfind("volo-sim: ", 0), 0u) << r.errors;
+    EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+  }
+}
+
+}  // namespace
+}  // namespace volo::testing
