@@ -55,15 +55,27 @@ std::string mangled(std::mt19937& random, std::string text) {
   return text;
 }
 
-// Reads every record; gives the number read, or -1 after an error. A record
-// that cannot be read is the line it began on, and reading goes on after
-// it: only a stray byte before the first record ends the reading.
-long read_csv(const std::string& text, std::optional<char> separator = std::nullopt) {
+// A temporary file holding `text`, read from its start.
+std::FILE* file_holding(const std::string& text) {
   std::FILE* file = std::tmpfile();
   EXPECT_NE(file, nullptr);
   std::fwrite(text.data(), 1, text.size(), file);
   std::fflush(file);
   std::rewind(file);
+  return file;
+}
+
+constexpr const char* valid_csv =
+    "id,burn,full,empty,thrust,diameter,drag\r\n"
+    "a,1,60,50,5,25,.75\n"
+    "\"b, \"\"c\"\"\",1,60,50,5,25,.75\n"
+    "\"multi\nline\",2,90,70,8,25,.8\n";
+
+// Reads every record; gives the number read, or -1 after an error. A record
+// that cannot be read is the line it began on, and reading goes on after
+// it: only a stray byte before the first record ends the reading.
+long read_csv(const std::string& text, std::optional<char> separator = std::nullopt) {
+  std::FILE* file = file_holding(text);
   vsim::CsvReader reader(fileno(file), "fuzz.csv", separator);
   vsim::CsvRecord record;
   long records = 0;
@@ -116,11 +128,7 @@ void read_motors(const std::string& text) {
 
 TEST(Fuzz, CsvReader) {
   std::mt19937 random(3);
-  const std::string valid =
-      "id,burn,full,empty,thrust,diameter,drag\r\n"
-      "a,1,60,50,5,25,.75\n"
-      "\"b, \"\"c\"\"\",1,60,50,5,25,.75\n"
-      "\"multi\nline\",2,90,70,8,25,.8\n";
+  const std::string valid = valid_csv;
   EXPECT_EQ(read_csv(valid), 4);
   for (int i = 0; i < rounds; ++i) {
     const std::optional<char> separator =
@@ -152,21 +160,12 @@ std::string records_of(int fd, std::optional<char> separator) {
 // and bad records that are read again fall across the reader's refills).
 TEST(Fuzz, CsvReaderSameRecordsInAnyPieces) {
   std::mt19937 random(9);
-  const std::string valid =
-      "id,burn,full,empty,thrust,diameter,drag\r\n"
-      "a,1,60,50,5,25,.75\r\n"
-      "\"b, \"\"c\"\"\",1,60,50,5,25,.75\n"
-      "\"multi\nline\",2,90,70,8,25,.8\n";
   for (int round = 0; round < 40; ++round) {
     std::string text;
-    while (text.size() < 200000) text += mangled(random, valid);
+    while (text.size() < 200000) text += mangled(random, valid_csv);
     const std::optional<char> separator =
         round % 2 == 0 ? std::optional<char>() : std::optional<char>(';');
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fflush(file);
-    std::rewind(file);
+    std::FILE* file = file_holding(text);
     const std::string whole = records_of(fileno(file), separator);
     std::fclose(file);
 
