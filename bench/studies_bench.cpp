@@ -1,6 +1,7 @@
 // The studies' goals: a dispersion of a million flights and a sweep of a
 // 1000 x 1000 grid as whole runs of volo-sim on 15 threads, and the drag fit
-// in the process; and volo-sim's start-up, one flight against cat.
+// in the process; volo-sim's start-up, one flight against cat; and a batch
+// of a wide header.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -97,6 +98,28 @@ void sweep_million(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(sweep_million)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A batch whose header names 50,000 distinct columns, and one row: the
+// header is read in time proportional to its size (a search of the names so
+// far for each column took 3 s).
+void batch_wide_header(benchmark::State& state) {
+  char path[] = "/tmp/volo-bench-header-XXXXXX";
+  const int fd = ::mkstemp(path);
+  std::string text = "burn,full,empty,thrust,diameter,drag";
+  for (int i = 0; i < 50000; ++i) text += ",c" + std::to_string(i);
+  text += "\n1,60,50,5,25,.75\n";
+  const bool written =
+      fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  for (auto _ : state) {
+    if (!written || !run_volo_sim({"batch", path, "--format", "csv"})) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+  ::unlink(path);
+}
+BENCHMARK(batch_wide_header)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void fit_drag_worked_example(benchmark::State& state) {
   using namespace volo;
