@@ -135,4 +135,26 @@ void batch_blocks(benchmark::State& state) {
 }
 BENCHMARK(batch_blocks)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// A row's quantities read as batch reads them (read_quantities, with its
+// messages ready for a bad row) against the entries read alone: what the
+// shared reading costs a row.
+void row_reading(benchmark::State& state) {
+  using namespace volo::vsim;
+  flights_arithmetic();
+  const bool shared = state.range(0) != 0;
+  for (auto _ : state) {
+    for (const Row& row : rows()) {
+      if (shared) {
+        QuantityTexts texts;
+        for (std::size_t i = 0; i < row.size(); ++i) texts.named[i] = row[i];
+        benchmark::DoNotOptimize(read_quantities(texts, QuantitySource::batch_row));
+      } else {
+        benchmark::DoNotOptimize(read_row(row));
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows().size()));
+}
+BENCHMARK(row_reading)->ArgName("shared")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -51,12 +51,15 @@ struct Naming {
   }
 };
 
+[[noreturn]] void fail_unreadable(const std::string& where, std::string_view text,
+                                  const std::string& problem, const QuantityInfo& info) {
+  fail_usage(where + " '" + std::string(text) + "' " + problem + "; expected the " +
+             std::string(info.description));
+}
+
 Single read_or_fail(const std::string& where, std::string_view text, const QuantityInfo& info) {
   const EntryReading reading = read_entry(text);
-  if (!reading.value) {
-    fail_usage(where + " '" + std::string(text) + "' " + reading.problem + "; expected the " +
-               std::string(info.description));
-  }
+  if (!reading.value) fail_unreadable(where, text, reading.problem, info);
   return *reading.value;
 }
 
@@ -170,15 +173,21 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
                            const std::vector<StudiedQuantity>& studied) {
   const Naming naming{source};
   const bool with_motor = texts.motor.has_value();
-  // Each quantity's text and where it came from.
-  std::array<std::optional<std::string>, 6> given = texts.named;
-  std::array<std::string, 6> where;
+  // Each quantity's text and where it came from: by its name, or as value
+  // k of those in order (position k + 1). The names are made only for a
+  // message: a batch reads many rows.
+  std::array<const std::string*, 6> given{};
+  std::array<std::size_t, 6> position{};
+  const auto where = [&](std::size_t i) {
+    return position[i] == 0 ? naming.quantity(infos[i])
+                            : "the " + ordinal(position[i]) + " value";
+  };
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
-    where[i] = naming.quantity(info);
+    if (texts.named[i]) given[i] = &*texts.named[i];
     if (given[i] && contains(studied, info.name)) {
-      fail_usage(where[i] + " gives the " + std::string(info.description) + ", which " +
-                 studied_one(studied, info.name).by + "; leave out " + where[i]);
+      fail_usage(where(i) + " gives the " + std::string(info.description) + ", which " +
+                 studied_one(studied, info.name).by + "; leave out " + where(i));
     }
   }
 
@@ -212,13 +221,13 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     }
     for (std::size_t k = 0; k < slots.size(); ++k) {
       const std::size_t i = slots[k];
-      const std::string value = "the " + ordinal(k + 1) + " value";
       if (given[i]) {
-        fail_usage(value + " '" + texts.positional[k] + "' and " + where[i] +
-                   " both give the " + std::string(infos[i].description) + "; give it once");
+        fail_usage("the " + ordinal(k + 1) + " value '" + texts.positional[k] + "' and " +
+                   where(i) + " both give the " + std::string(infos[i].description) +
+                   "; give it once");
       }
-      given[i] = texts.positional[k];
-      where[i] = value;
+      given[i] = &texts.positional[k];
+      position[i] = k + 1;
     }
   }
 
@@ -227,7 +236,9 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
     if (!given[i]) continue;
-    q.entered.*info.field = read_or_fail(where[i], *given[i], info);
+    const EntryReading reading = read_entry(*given[i]);
+    if (!reading.value) fail_unreadable(where(i), *given[i], reading.problem, info);
+    q.entered.*info.field = *reading.value;
     known[i] = true;
   }
 
