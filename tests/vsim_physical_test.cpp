@@ -83,6 +83,14 @@ TEST(VsimPhysicalFly, JsonIsTheModelFlownInTheProcess) {
   EXPECT_EQ(out["physical_inputs"]["chute_diameter"].get<double>(), 300);
   EXPECT_EQ(out["physical_inputs"]["chute_cd"].get<double>(), 0.8);
   EXPECT_TRUE(out["physical_inputs"]["delay"].is_null());
+  // With a motor the values in order are the diameter and drag: still the
+  // motor's curve.
+  std::vector<std::string> in_order{"fly",      "--model", "physical", "--motor", files("c6.eng"),
+                                    "--rocket", "45",      "25",       ".75",     "--chute-diameter",
+                                    "300",      "--wind",  "4",        "--format", "json"};
+  const ProcessResult ordered = volo_sim(in_order);
+  ASSERT_EQ(ordered.status, 0) << ordered.errors;
+  EXPECT_EQ(nlohmann::json::parse(ordered.output)["summary"], summary);
 }
 
 TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {

@@ -33,9 +33,11 @@ struct RowRecorder : physical::FlightObserver {
 };
 
 // The quantities give a constant thrust even with a motor file when the
-// burn time or the thrust is given explicitly.
+// burn time or the thrust is given explicitly (by name, or as one of all six
+// values in order).
 bool constant_thrust_given(const QuantityTexts& q) {
-  return !q.positional.empty() || q.named[static_cast<std::size_t>(QuantityName::burn)] ||
+  return q.positional.size() == quantity_infos().size() ||
+         q.named[static_cast<std::size_t>(QuantityName::burn)] ||
          q.named[static_cast<std::size_t>(QuantityName::thrust)];
 }
 
