@@ -67,10 +67,13 @@ volo::vsim::Quantities read_row(const Row& row) {
 
 std::string csv_text(const volo::vsim::Quantities& quantities,
                      const volo::vsim::FlightSummary& summary) {
+  using namespace volo::vsim;
+  static const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::csv);
+  Record record;
+  add_quantity_fields(record, &quantities);
+  add_summary_fields(record, &summary);
   std::string out;
-  volo::vsim::append_quantities_csv(out, quantities, false);
-  volo::vsim::append_summary_csv(out, summary, true);
-  out += '\n';
+  writer->format(out, record);
   return out;
 }
 

@@ -113,7 +113,8 @@ TEST(Batch, RowEqualsFly) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].rfind("label,burn,full,empty,thrust,diameter,drag,motor,status,", 0), 0u);
   EXPECT_EQ(lines[0].substr(lines[0].size() - 15), "warnings,reason");
-  const ProcessResult fly = volo_sim({"fly", "1", "60", "50", "5", "25", ".75", "--format", "csv"});
+  const ProcessResult fly =
+      volo_sim({"fly", "1", "60", "50", "5", "25", ".75", "--format", "csv", "--summary-only"});
   const std::vector<std::string> fly_lines = lines_of(fly.output);
   EXPECT_EQ(lines[1], "example," + fly_lines.back() + ",");
   EXPECT_NE(lines[2].find(",error,11,Division by zero,"), std::string::npos) << lines[2];
@@ -292,10 +293,13 @@ std::string many_rows(int count) {
 
 // The lines of an output file that ends at a whole row: each has the
 // header's number of fields.
-std::size_t whole_rows(const std::string& output, std::size_t fields) {
+std::size_t whole_rows(const std::string& output) {
   EXPECT_FALSE(output.empty());
   EXPECT_EQ(output.back(), '\n');
   const std::vector<std::string> lines = lines_of(output);
+  if (lines.empty()) return 0;
+  const std::size_t fields =
+      static_cast<std::size_t>(std::count(lines[0].begin(), lines[0].end(), ',')) + 1;
   for (const std::string& line : lines) {
     EXPECT_EQ(static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1, fields)
         << line;
@@ -327,7 +331,7 @@ TEST(Batch, SignalEndsAtAWholeRow) {
     if (std::string(c.format) == "json") {
       rows = nlohmann::json::parse(output).size();  // closed after its last row
     } else {
-      rows = whole_rows(output, 23);
+      rows = whole_rows(output);
     }
     EXPECT_EQ(r.errors, "volo-sim: stopped by " + std::string(c.name) + "; " +
                             std::to_string(rows) + " rows written\n");
@@ -349,7 +353,7 @@ TEST(Batch, FileSizeLimitEndsAtAWholeRow) {
   const std::string output = read_file(directory.file("out"));
   EXPECT_LE(output.size(), 100000u);
   EXPECT_GT(output.size(), 99000u);
-  const std::size_t rows = whole_rows(output, 23);
+  const std::size_t rows = whole_rows(output);
   EXPECT_EQ(r.errors, "volo-sim: cannot write standard output: File too large; " +
                           std::to_string(rows) + " rows written\n");
 }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "tests/support/volo_sim_process.h"
 #include "volo-sim/command_descriptions.h"
@@ -199,7 +201,10 @@ TEST(CommandLine, NegativeValuesAsPositionalQuantities) {
   ASSERT_EQ(r.status, 0) << r.errors;
   const auto json = nlohmann::json::parse(r.output);
   EXPECT_EQ(json["inputs"]["thrust"], -5);
-  EXPECT_EQ(json["summary"]["status"], "no_liftoff");
+  // A negative thrust cannot happen: flown, but not a flight like the others.
+  EXPECT_EQ(json["summary"]["status"], "invalid");
+  EXPECT_EQ(json["summary"]["warnings"],
+            nlohmann::json::parse(R"(["low_thrust_to_weight","negative_quantity"])"));
 }
 
 TEST(CommandLine, HelpWithExamplesAndVersion) {
@@ -219,7 +224,9 @@ TEST(CommandLine, HelpWithExamplesAndVersion) {
   EXPECT_EQ(version.output.rfind("volo-sim ", 0), 0u);
 }
 
-// Every format records what produced it; JSON parses; CSV has two tables.
+// Every format records what produced it; JSON parses; CSV is one table, the
+// rows, or with --summary-only the summary's header and row; the table's
+// figures are rounded for reading.
 TEST(Fly, FormatsRecordTheQuantities) {
   const std::vector<std::string> flight{"fly", "1", "60", "50", "5", "25", ".75"};
   std::vector<std::string> json_arguments = flight;
@@ -238,18 +245,31 @@ TEST(Fly, FormatsRecordTheQuantities) {
   csv_arguments.insert(csv_arguments.end(), {"--format", "csv"});
   const ProcessResult csv = volo_sim(csv_arguments);
   ASSERT_EQ(csv.status, 0);
-  const std::size_t gap = csv.output.find("\n\n");
-  ASSERT_NE(gap, std::string::npos);
-  EXPECT_EQ(csv.output.substr(gap + 2, 40), "burn,full,empty,thrust,diameter,drag,mot");
-  EXPECT_NE(csv.output.find("\n1,60,50,5,25,0.75,,ok,,,178.66599,"), std::string::npos)
-      << csv.output.substr(gap);
+  std::istringstream lines(csv.output);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "time_ms,mass_g,acceleration_m_s2,velocity_km_h,height_m");
+  std::size_t rows = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4) << "row " << rows << ": " << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 13u);  // volo's 12 rows and the final one
+
+  csv_arguments.push_back("--summary-only");
+  const ProcessResult summary = volo_sim(csv_arguments);
+  ASSERT_EQ(summary.status, 0) << summary.errors;
+  const std::size_t header_end = summary.output.find('\n');
+  EXPECT_EQ(summary.output.substr(0, 51), "burn,full,empty,thrust,diameter,drag,motor,status,e");
+  EXPECT_EQ(summary.output.substr(header_end + 1, 34), "1,60,50,5,25,0.75,,ok,,,178.66599,");
+  EXPECT_EQ(summary.output.find('\n', header_end + 1), summary.output.size() - 1);
 
   const ProcessResult table = volo_sim(flight);
   EXPECT_NE(table.output.find("\nFlown: burn time 1 s, full mass 60 g, empty mass 50 g, thrust "
                               "5 N, diameter 25 mm, drag factor 0.75\n"),
             std::string::npos)
       << table.output;
-  EXPECT_NE(table.output.find("\nApogee: 178.66599 m at 5.8399863 s\n"), std::string::npos);
+  EXPECT_NE(table.output.find("\nApogee: 178.7 m at 5.84 s\n"), std::string::npos) << table.output;
 }
 
 TEST(Fly, EveryStepEndsWithTheFinalRowTwiceOnlyAtTheCoastLimit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -88,9 +89,9 @@ ProcessResult volo_sim(const std::vector<std::string>& arguments, bool software)
 }
 
 // The table of fly's table format: what stands before the empty line and the
-// summary.
+// warnings and summary.
 std::string table_part(const std::string& output) {
-  const std::size_t summary = output.find("\nFlown: ");
+  const std::size_t summary = std::min(output.find("\nFlown: "), output.find("\nWarning: "));
   EXPECT_NE(summary, std::string::npos) << output;
   return output.substr(0, summary);
 }

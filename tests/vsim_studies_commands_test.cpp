@@ -45,7 +45,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 // fly's summary row in CSV: the last line of its output.
 std::string fly_summary_row(const std::vector<std::string>& quantities) {
-  const ProcessResult r = volo_sim(with({"fly", "--format", "csv"}, quantities));
+  const ProcessResult r = volo_sim(with({"fly", "--format", "csv", "--summary-only"}, quantities));
   EXPECT_EQ(r.status, 0) << r.errors;
   return lines(r.output).back();
 }
@@ -56,10 +56,12 @@ TEST(SweepCommand, RowsAreTheFlightsOfTheSameQuantities) {
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> rows = lines(r.output);
   ASSERT_EQ(rows.size(), 16u);
-  // The header of fly's summary table.
+  // The header of fly's summary.
   const std::vector<std::string> fly = lines(
-      volo_sim(with({"fly", "--format", "csv", "--drag", "1"}, worked_example)).output);
-  EXPECT_EQ(rows[0], fly[fly.size() - 2]);
+      volo_sim(with({"fly", "--format", "csv", "--summary-only", "--drag", "1"}, worked_example))
+          .output);
+  ASSERT_EQ(fly.size(), 2u);
+  EXPECT_EQ(rows[0], fly[0]);
   const char* drags[] = {"0.3", "0.35", "0.4", "0.45", "0.5",  "0.55", "0.6", "0.65",
                          "0.7", "0.75", "0.8", "0.85", "0.9",  "0.95", "1"};
   for (std::size_t i = 0; i < 15; ++i) {
@@ -180,7 +182,11 @@ TEST(FitDragCommand, FindsTheDragOfAFlownApogee) {
   // Positional values: the five quantities without the drag.
   const ProcessResult table = volo_sim({"fit-drag", "1", "60", "50", "5", "25", "--apogee", apogee});
   ASSERT_EQ(table.status, 0) << table.errors;
-  EXPECT_EQ(lines(table.output)[1], std::string("Apogee: ") + apogee + " m (measured " + apogee + " m)");
+  // The table rounds the apogees for reading.
+  char rounded[32];
+  std::snprintf(rounded, sizeof rounded, "%.1f", flown["summary"]["apogee_m"].get<double>());
+  EXPECT_EQ(lines(table.output)[1],
+            std::string("Apogee: ") + rounded + " m (measured " + rounded + " m)");
 }
 
 // The apogee of the flight without drag gives no drag; --jobs changes nothing.

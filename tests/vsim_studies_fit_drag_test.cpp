@@ -124,8 +124,8 @@ TEST(FitDrag, FindsBackTheDragOfFlights) {
       if (kind == ArithmeticKind::coprocessor && !coprocessor_available()) continue;
       const FlightSummary flown = summarize_flight(q, kind);
       ASSERT_NE(flown.status, FlightStatus::error);
-      const DragFit fit = fit_drag(flown.apogee_m, apogee_of_drag(q, kind));
-      EXPECT_EQ(fit.best.apogee_m->bits(), flown.apogee_m.bits()) << c.drag;
+      const DragFit fit = fit_drag(flown.apogee_m.value(), apogee_of_drag(q, kind));
+      EXPECT_EQ(fit.best.apogee_m->bits(), flown.apogee_m->bits()) << c.drag;
       // The flight's drag factor lies in the run of those with its apogee.
       EXPECT_LE(fit.run_first.bits(), single(c.drag).bits()) << c.drag;
       EXPECT_GE(fit.run_last.bits(), single(c.drag).bits()) << c.drag;
@@ -134,7 +134,7 @@ TEST(FitDrag, FindsBackTheDragOfFlights) {
       EXPECT_EQ(fit.lower->drag_factor.bits() + 1, fit.run_first.bits());
       EXPECT_EQ(fit.upper->drag_factor.bits(), fit.run_last.bits() + 1);
       // Side by side, the same answer.
-      const DragFit threaded = fit_drag(flown.apogee_m, apogee_of_drag(q, kind), 4);
+      const DragFit threaded = fit_drag(flown.apogee_m.value(), apogee_of_drag(q, kind), 4);
       EXPECT_EQ(threaded.best.drag_factor.bits(), fit.best.drag_factor.bits());
       EXPECT_EQ(threaded.upper->drag_factor.bits(), fit.upper->drag_factor.bits());
     }

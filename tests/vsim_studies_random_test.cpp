@@ -170,7 +170,7 @@ TEST(Statistics, UniformDrawWithinSamplingError) {
   EXPECT_EQ(s.count, n);
   const double sd = 1 / std::sqrt(3.0);
   EXPECT_NEAR(as_float(s.mean), 5.0, 5 * sd / std::sqrt(double(n)));
-  EXPECT_NEAR(as_float(s.standard_deviation), sd, 5 * sd / std::sqrt(2.0 * n));
+  EXPECT_NEAR(as_float(s.standard_deviation.value()), sd, 5 * sd / std::sqrt(2.0 * n));
   const auto quantile_error = [&](double p) { return 5 * std::sqrt(p * (1 - p) / n) / 0.5; };
   EXPECT_NEAR(as_float(s.p5), 4.1, quantile_error(0.05));
   EXPECT_NEAR(as_float(s.p50), 5.0, quantile_error(0.5));
@@ -185,7 +185,7 @@ TEST(Statistics, NormalDrawWithinSamplingError) {
   const FigureStatistics s = describe(thrusts(SpreadShape::normal, "thrust=10%", n));
   const double sigma = 0.5;
   EXPECT_NEAR(as_float(s.mean), 5.0, 5 * sigma / std::sqrt(double(n)));
-  EXPECT_NEAR(as_float(s.standard_deviation), sigma, 5 * sigma / std::sqrt(2.0 * n));
+  EXPECT_NEAR(as_float(s.standard_deviation.value()), sigma, 5 * sigma / std::sqrt(2.0 * n));
   const double density_at_5 = std::exp(-1.6449 * 1.6449 / 2) / (sigma * std::sqrt(2 * M_PI));
   const double p5_error = 5 * std::sqrt(0.05 * 0.95 / n) / density_at_5;
   EXPECT_NEAR(as_float(s.p5), 5 - 1.6449 * sigma, p5_error);
@@ -196,11 +196,11 @@ TEST(Statistics, NormalDrawWithinSamplingError) {
 TEST(Statistics, ExactOnSmallSets) {
   struct Case {
     std::vector<float> values;
-    float mean, sd, minimum, p5, p50, p95, maximum;
+    float mean, sd, minimum, p5, p50, p95, maximum;  // sd NaN: none
   };
   const Case cases[] = {
       {{3, 1, 2}, 2, 1, 1, 1, 2, 3, 3},
-      {{5}, 5, 0, 5, 5, 5, 5, 5},
+      {{5}, 5, NAN, 5, 5, 5, 5, 5},
       {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5.5f, 3.0276503f, 1, 1, 5, 10, 10},
       {{-2, 0, -0.0f, 4}, 0.5f, 2.5166116f, -2, -2, -0.0f, 4, 4},
       {{178.5f, 178.5f, 178.5f, 178.5f}, 178.5f, 0, 178.5f, 178.5f, 178.5f, 178.5f, 178.5f},
@@ -209,7 +209,9 @@ TEST(Statistics, ExactOnSmallSets) {
     std::vector<Single> values;
     for (float v : c.values) values.push_back(single(v));
     const FigureStatistics s = describe(values);
-    const float got[] = {as_float(s.mean), as_float(s.standard_deviation), as_float(s.minimum),
+    ASSERT_EQ(s.standard_deviation.has_value(), !std::isnan(c.sd)) << c.values.size() << " values";
+    const float got[] = {as_float(s.mean), as_float(s.standard_deviation.value_or(single(NAN))),
+                         as_float(s.minimum),
                          as_float(s.p5),   as_float(s.p50),                as_float(s.p95),
                          as_float(s.maximum)};
     const float want[] = {c.mean, c.sd, c.minimum, c.p5, c.p50, c.p95, c.maximum};

@@ -13,6 +13,7 @@
 #include "tests/support/flights.h"
 #include "tests/support/values.h"
 #include "volo-sim/flight_record.h"
+#include "volo-sim/summary_format.h"
 
 namespace volo::testing {
 namespace {
@@ -22,6 +23,10 @@ using vsim::FlightSummary;
 using vsim::Quantities;
 
 float f(Single s) { return std::bit_cast<float>(s.bits()); }
+// The bits of a figure a flight may lack.
+std::optional<std::uint32_t> bits(std::optional<Single> s) {
+  return s ? std::optional<std::uint32_t>(s->bits()) : std::nullopt;
+}
 
 Quantities quantities(float burn, float full, float empty, float thrust, float diameter,
                       float drag) {
@@ -39,9 +44,11 @@ struct Steps {
     FlightState state;
   };
   std::vector<Step> steps;
+  FlightState final;
   void step(FlightPhase phase, int pass, const FlightParameters&, const FlightState& s) {
     steps.push_back({phase, pass, s});
   }
+  void final_row(const FlightParameters&, const FlightState& s) { final = s; }
 };
 
 std::vector<ArithmeticKind> kinds() {
@@ -77,16 +84,16 @@ TEST_P(SummaryOfFlight, FiguresAreThoseOfTheSteps) {
     ASSERT_EQ(burnout.phase, FlightPhase::powered);
     ASSERT_EQ(burnout.pass, 1000);
 
-    EXPECT_EQ(s.apogee_m.bits(), highest->state.height.bits());
-    EXPECT_EQ(s.apogee_time_s.bits(), highest->state.elapsed.bits());
+    EXPECT_EQ(s.apogee_m->bits(), highest->state.height.bits());
+    EXPECT_EQ(s.apogee_time_s->bits(), highest->state.elapsed.bits());
     EXPECT_EQ(s.burnout_time_s.bits(), burnout.state.elapsed.bits());
     EXPECT_EQ(s.burnout_height_m.bits(), burnout.state.height.bits());
     EXPECT_EQ(s.burnout_velocity_m_s.bits(), burnout.state.velocity.bits());
     EXPECT_EQ(f(s.max_velocity_m_s), fastest);
     EXPECT_EQ(f(s.max_acceleration_m_s2), hardest);
     // Both differences are exact in double; one rounding to binary32.
-    EXPECT_EQ(f(s.ejection_delay_s),
-              static_cast<float>(static_cast<double>(f(s.apogee_time_s)) -
+    EXPECT_EQ(f(s.ejection_delay_s.value()),
+              static_cast<float>(static_cast<double>(f(s.apogee_time_s.value())) -
                                  static_cast<double>(f(q.entered.burn_time))));
     // thrust / (full mass in kg x 9.8), in double-extended, then stored.
     const long double full_kg = f(q.entered.mass_full) / 1000.0f;
@@ -101,14 +108,14 @@ TEST_P(SummaryOfFlight, FiguresAreThoseOfTheSteps) {
 TEST_P(SummaryOfFlight, WorkedExample) {
   const FlightSummary s = vsim::summarize_flight(quantities(1, 60, 50, 5, 25, 0.75f), GetParam());
   EXPECT_EQ(s.status, FlightStatus::ok);
-  EXPECT_NEAR(f(s.apogee_m), 178.666, 0.001);
-  EXPECT_NEAR(f(s.apogee_time_s), 5.84, 0.0001);
+  EXPECT_NEAR(f(s.apogee_m.value()), 178.666, 0.001);
+  EXPECT_NEAR(f(s.apogee_time_s.value()), 5.84, 0.0001);
   EXPECT_NEAR(f(s.burnout_time_s), 1.0, 0.0001);
   EXPECT_NEAR(f(s.burnout_height_m), 37.476, 0.001);
   EXPECT_NEAR(f(s.burnout_velocity_m_s), 73.789, 0.001);
   EXPECT_EQ(s.max_velocity_m_s.bits(), s.burnout_velocity_m_s.bits());
   EXPECT_NEAR(f(s.liftoff_thrust_to_weight), 5 / (0.06 * 9.8), 1e-4);
-  EXPECT_NEAR(f(s.ejection_delay_s), 4.84, 0.0001);
+  EXPECT_NEAR(f(s.ejection_delay_s.value()), 4.84, 0.0001);
   EXPECT_FALSE(s.recommended_delay_s);
   EXPECT_FALSE(s.warn_low_thrust_to_weight);
   EXPECT_FALSE(s.warn_empty_above_full);
@@ -150,15 +157,86 @@ TEST_P(SummaryOfFlight, StatusesAndErrors) {
   }
 }
 
-// No liftoff: the rocket sinks from the first step, so the greatest height is
-// the first step's, below 0.
-TEST_P(SummaryOfFlight, NoLiftoffFigures) {
-  const FlightSummary s = vsim::summarize_flight(quantities(1, 60, 50, 0.5f, 25, 0.75f),
-                                                 GetParam());
-  ASSERT_EQ(s.status, FlightStatus::no_liftoff);
-  EXPECT_LT(f(s.apogee_m), 0);
-  EXPECT_NEAR(f(s.apogee_time_s), 0.001, 1e-6);
-  EXPECT_TRUE(s.warn_low_thrust_to_weight);
+// Flights without an apogee: one that sinks from the first step, and one
+// still climbing when the coasting steps run out. They have no apogee, no
+// ejection delay and no recommended delay; their end is the final step's.
+TEST_P(SummaryOfFlight, FlightsWithoutAnApogee) {
+  struct Case {
+    const char* what;
+    Quantities q;
+    FlightStatus status;
+    vsim::FlightEnd end;
+    float end_time_s;
+  };
+  const Case cases[] = {
+      {"no liftoff", quantities(1, 60, 50, 0.5f, 25, 0.75f), FlightStatus::no_liftoff,
+       vsim::FlightEnd::no_liftoff, 1},
+      {"coast limit", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit,
+       vsim::FlightEnd::coast_limit, 21},
+  };
+  for (const Case& c : cases) {
+    Quantities q = c.q;
+    q.delays_s = {single(3), single(5)};
+    Steps seen;
+    simulate_flight(q.entered, GetParam(), seen);
+    const FlightSummary s = vsim::summarize_flight(q, GetParam());
+    EXPECT_EQ(s.status, c.status) << c.what;
+    EXPECT_EQ(s.end, c.end) << c.what;
+    EXPECT_FALSE(s.apogee_m || s.apogee_time_s || s.ejection_delay_s || s.recommended_delay_s)
+        << c.what;
+    EXPECT_EQ(s.end_height_m.bits(), seen.final.height.bits()) << c.what;
+    EXPECT_EQ(s.end_time_s.bits(), seen.final.elapsed.bits()) << c.what;
+    EXPECT_NEAR(f(s.end_time_s), c.end_time_s, 1e-3) << c.what;
+  }
+}
+
+// The maxima take the final step too: with a thrust against the climb, the
+// final step, at the empty mass without thrust, has the greatest
+// acceleration.
+TEST_P(SummaryOfFlight, MaximaIncludeTheFinalStep) {
+  const Quantities q = quantities(1, 60, 50, -5, 25, 0.75f);
+  Steps seen;
+  simulate_flight(q.entered, GetParam(), seen);
+  float hardest = f(seen.steps.front().state.acceleration);
+  for (const Steps::Step& step : seen.steps) hardest = std::max(hardest, f(step.state.acceleration));
+  ASSERT_GT(f(seen.final.acceleration), hardest);
+  const FlightSummary s = vsim::summarize_flight(q, GetParam());
+  EXPECT_EQ(s.max_acceleration_m_s2.bits(), seen.final.acceleration.bits());
+}
+
+// Quantities that cannot happen are flown, with their figures, but the
+// status is invalid and a warning says why.
+TEST_P(SummaryOfFlight, ImpossibleQuantitiesAreInvalid) {
+  struct Case {
+    Quantities q;
+    std::string_view warnings;
+  };
+  const Case cases[] = {
+      {quantities(-1, 60, 50, 5, 25, 0.75f), "nonpositive_burn"},
+      {quantities(0, 60, 50, 5, 25, 0.75f), "nonpositive_burn"},
+      {quantities(-0.0f, 60, 50, 5, 25, 0.75f), "nonpositive_burn"},
+      {quantities(1, 60, 50, 5, -25, 0.75f), "negative_quantity"},
+      {quantities(1, 60, 50, 5, 25, -0.75f), "negative_quantity"},
+      {quantities(1, 60, -50, 5, 25, 0.75f), "negative_quantity"},
+      {quantities(1, 50, 60, 5, 25, 0.75f), "empty_above_full"},
+      {quantities(1, 60, 50, -5, 25, 0.75f), "low_thrust_to_weight;negative_quantity"},
+      {quantities(1, 60, 50, 5, -0.0f, 0.75f), ""},  // -0 is not below 0
+  };
+  for (const Case& c : cases) {
+    const FlightSummary s = vsim::summarize_flight(c.q, GetParam());
+    EXPECT_EQ(vsim::warnings_text(s), c.warnings) << describe(c.q.entered);
+    if (c.warnings.empty()) {
+      EXPECT_EQ(s.status, FlightStatus::ok) << describe(c.q.entered);
+    } else if (s.status != FlightStatus::error) {
+      EXPECT_EQ(s.status, FlightStatus::invalid) << describe(c.q.entered);
+      EXPECT_GT(f(s.burnout_time_s) + 1, 0) << "figures kept: " << describe(c.q.entered);
+    }
+  }
+  // The burn time of -1 s: volo flies it backwards in time.
+  const FlightSummary backwards = vsim::summarize_flight(quantities(-1, 60, 50, 5, 25, 0.75f),
+                                                         GetParam());
+  ASSERT_EQ(backwards.status, FlightStatus::invalid);
+  EXPECT_LT(f(backwards.burnout_time_s), 0);
 }
 
 TEST_P(SummaryOfFlight, Warnings) {
@@ -177,18 +255,25 @@ TEST_P(SummaryOfFlight, Warnings) {
 // The listed delay nearest to the ejection delay (4.84 s in the worked
 // example); of two as near, the shorter; none for a plugged motor.
 TEST_P(SummaryOfFlight, RecommendedDelay) {
+  // The worked example's ejection delay is 4.84 s.
   struct Case {
     std::vector<float> delays;
     bool plugged;
     std::optional<float> recommended;
+    bool far = false;  // more than 2 s from the apogee
   };
   const std::vector<Case> cases{
       {{3, 5, 7}, false, 5},
       {{7, 3}, false, 3},
-      {{0}, false, 0},
+      {{6, 3}, false, 3},        // 6 ejects 1.16 s after the apogee: too late
+      {{5.5f, 3.5f}, false, 5.5f},
+      {{0}, false, 0, true},     // a booster only when nothing else is listed
+      {{0, 4}, false, 4},
+      {{1}, false, 1, true},
       {{}, true, std::nullopt},
       {{}, false, std::nullopt},
-      {{10, 6}, false, 6},
+      {{10, 6}, false, 6},       // every one too late: the least late
+      {{10, 8}, false, 8, true},
   };
   for (const Case& c : cases) {
     Quantities q = quantities(1, 60, 50, 5, 25, 0.75f);
@@ -199,10 +284,11 @@ TEST_P(SummaryOfFlight, RecommendedDelay) {
     if (c.recommended) {
       EXPECT_EQ(f(*s.recommended_delay_s), *c.recommended);
     }
+    EXPECT_EQ(s.warn_delay_far, c.far) << (c.recommended ? *c.recommended : -1);
   }
   // A tie: two delays exactly as far above and below the ejection delay.
   Quantities q = quantities(1, 60, 50, 5, 25, 0.75f);
-  const float ejection = f(vsim::summarize_flight(q, GetParam()).ejection_delay_s);
+  const float ejection = f(vsim::summarize_flight(q, GetParam()).ejection_delay_s.value());
   const float later = ejection + 1;
   const float earlier = ejection - 1;
   ASSERT_EQ(double{later} - ejection, ejection - double{earlier});
@@ -221,10 +307,10 @@ TEST(SummaryArithmetics, SameBits) {
     const FlightSummary a = vsim::summarize_flight(q, ArithmeticKind::software);
     const FlightSummary b = vsim::summarize_flight(q, ArithmeticKind::coprocessor);
     EXPECT_EQ(a.status, b.status);
-    EXPECT_EQ(a.apogee_m.bits(), b.apogee_m.bits());
-    EXPECT_EQ(a.apogee_time_s.bits(), b.apogee_time_s.bits());
+    EXPECT_EQ(bits(a.apogee_m), bits(b.apogee_m));
+    EXPECT_EQ(bits(a.apogee_time_s), bits(b.apogee_time_s));
     EXPECT_EQ(a.liftoff_thrust_to_weight.bits(), b.liftoff_thrust_to_weight.bits());
-    EXPECT_EQ(a.ejection_delay_s.bits(), b.ejection_delay_s.bits());
+    EXPECT_EQ(bits(a.ejection_delay_s), bits(b.ejection_delay_s));
     EXPECT_EQ(a.max_velocity_m_s.bits(), b.max_velocity_m_s.bits());
   }
 }
@@ -249,11 +335,11 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
     const FlightSummary& b = together[i];
     errors += a.status == FlightStatus::error;
     const auto figures = [](const FlightSummary& s) {
-      return std::array<std::uint32_t, 9>{
-          s.apogee_m.bits(),         s.apogee_time_s.bits(),    s.burnout_time_s.bits(),
-          s.burnout_height_m.bits(), s.burnout_velocity_m_s.bits(), s.max_velocity_m_s.bits(),
-          s.max_acceleration_m_s2.bits(), s.liftoff_thrust_to_weight.bits(),
-          s.ejection_delay_s.bits()};
+      std::vector<std::optional<std::uint32_t>> all;
+      for (const vsim::SummaryFigure& figure : vsim::summary_figures()) {
+        all.push_back(bits(figure.value(s)));
+      }
+      return all;
     };
     EXPECT_EQ(a.status, b.status) << describe(many[i].entered);
     EXPECT_EQ(a.error_number, b.error_number) << describe(many[i].entered);
@@ -263,7 +349,7 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
       EXPECT_EQ(a.recommended_delay_s->bits(), b.recommended_delay_s->bits());
     }
     EXPECT_EQ(a.warn_low_thrust_to_weight, b.warn_low_thrust_to_weight);
-    EXPECT_EQ(a.warn_empty_above_full, b.warn_empty_above_full);
+    EXPECT_EQ(vsim::warnings_text(a), vsim::warnings_text(b));
   }
   EXPECT_GT(errors, 50) << "the set holds faulting flights";
 }

@@ -77,6 +77,29 @@ std::string names_found(const std::vector<std::string>& header) {
   return names;
 }
 
+// The carried columns' JSON member names: the header's, with bytes that are
+// not UTF-8 replaced, or column_N (N from 1) for a name that is empty,
+// repeats an earlier one or is one of the output's. A generated name that
+// meets a real one takes a suffix _2, _3, ...
+std::vector<std::string> json_names(const BatchLayout& layout,
+                                    const std::vector<std::string>& header) {
+  std::unordered_set<std::string> used{"inputs", "reason"};
+  for (std::string_view name : summary_columns()) used.emplace(name);
+  std::vector<std::string> names(layout.carried.size());
+  std::vector<bool> generated(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    names[k] = valid_utf8(header[layout.carried[k]]);
+    generated[k] = names[k].empty() || !used.insert(names[k]).second;
+  }
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (!generated[k]) continue;
+    const std::string base = "column_" + std::to_string(layout.carried[k] + 1);
+    names[k] = base;
+    for (int n = 2; !used.insert(names[k]).second; ++n) names[k] = base + "_" + std::to_string(n);
+  }
+  return names;
+}
+
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
   BatchLayout layout;
   layout.input_columns = header.size();
@@ -88,7 +111,6 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
     for (std::string_view name : quantity_columns()) names.insert(name);
     return names;
   }();
-  std::unordered_set<std::string> json_names_used;  // the carried_json_names so far
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = lower_trimmed(header[i]);
     if (const QuantityInfo* info = find_quantity(name)) {
@@ -106,12 +128,8 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
     if (name == "rocket") layout.rocket_column = i;
     layout.carried.push_back(i);
     layout.carried_names.push_back(header[i]);
-    const std::string& json_name = header[i];
-    const bool unusable =
-        json_name.empty() || json_name == "inputs" || json_names_used.contains(json_name);
-    layout.carried_json_names.push_back(unusable ? "column_" + std::to_string(i + 1) : json_name);
-    json_names_used.insert(layout.carried_json_names.back());
   }
+  layout.carried_json_names = json_names(layout, header);
   // A motor file gives burn time, thrust and masses.
   std::string missing;
   for (const QuantityInfo& info : quantity_infos()) {
@@ -132,46 +150,27 @@ using BatchJob = CsvRecord;
 
 class BatchWriter {
  public:
-  BatchWriter(const BatchLayout& layout, OutputFormat format, ArithmeticKind kind)
-      : layout_(layout), format_(format), kind_(kind) {
-    for (const std::string& name : column_names()) {
-      widths_.push_back(std::max(name.size(), table_column_width));
-    }
-  }
-
-  std::vector<std::string> column_names() const {
-    std::vector<std::string> names(layout_.carried_names);
-    for (std::string_view name : quantity_columns()) names.emplace_back(name);
-    for (std::string_view name : summary_columns()) names.emplace_back(name);
-    names.emplace_back("reason");
-    return names;
-  }
+  BatchWriter(const BatchLayout& layout, OutputFormat format, Units units, char separator,
+              ArithmeticKind kind)
+      : layout_(layout),
+        names_(format == OutputFormat::json ? layout.carried_json_names : layout.carried_names),
+        writer_(make_writer(format, writer_options(units, separator))),
+        kind_(kind) {}
 
   std::string header() const {
     std::string out;
-    switch (format_) {
-      case OutputFormat::csv:
-        for (const std::string& name : layout_.carried_names) {
-          append_csv_field(out, name);
-          out += ',';
-        }
-        append_csv_header(out, quantity_columns());
-        out += ',';
-        append_csv_header(out, summary_columns());
-        out += ",reason\n";
-        break;
-      case OutputFormat::json:
-        out = "[";
-        break;
-      case OutputFormat::table:
-        append_table_cells(out, column_names());
-        break;
-    }
+    Record columns;
+    add_fields(columns, {}, RowInput{}, nullptr, true);
+    writer_->header(out, columns);
     return out;
   }
 
-  std::string footer(bool any_row) const {
-    return format_ == OutputFormat::json ? (any_row ? "\n]\n" : "]\n") : "";
+  void place(std::string& out, std::string_view row) const { writer_->place(out, row); }
+
+  std::string footer() const {
+    std::string out;
+    writer_->footer(out);
+    return out;
   }
 
   // The output rows of a block of input rows; the flights of the good rows
@@ -187,14 +186,28 @@ class BatchWriter {
     std::vector<FlightSummary> summaries(flown.size());
     summarize_flights(flown, kind_, summaries);
     std::size_t next = 0;
+    Record record;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      std::optional<FlightSummary> summary;
-      if (inputs[i].reason.empty()) summary = summaries[next++];
-      out.push_back(row_text(jobs[i], inputs[i], summary));
+      const FlightSummary* summary = inputs[i].reason.empty() ? &summaries[next++] : nullptr;
+      record.clear();
+      add_fields(record, jobs[i].fields, inputs[i], summary);
+      std::string text;
+      writer_->format(text, record);
+      out.push_back(std::move(text));
     }
   }
 
  private:
+  // CSV goes out with the separator and the decimal sign it came in with.
+  WriterOptions writer_options(Units units, char separator) const {
+    WriterOptions options;
+    options.units = units;
+    options.column_width = table_column_width;
+    options.separator = separator;
+    options.decimal_comma = layout_.decimal_comma;
+    return options;
+  }
+
   // What a row gives: its quantities, or why they cannot be flown.
   struct RowInput {
     Quantities quantities;
@@ -253,90 +266,41 @@ class BatchWriter {
     return (layout_.folder / reference).string();
   }
 
-  // The output row of an input row and its flight's summary.
-  std::string row_text(const BatchJob& job, const RowInput& input,
-                       const std::optional<FlightSummary>& summary) const {
-    const std::vector<std::string>& fields = job.fields;
-    const Quantities& quantities = input.quantities;
-    const std::string& reason = input.reason;
-    std::string out;
-    switch (format_) {
-      case OutputFormat::csv: {
-        for (std::size_t column : layout_.carried) {
-          if (column < fields.size()) append_csv_field(out, fields[column]);
-          out += ',';
-        }
-        if (summary) {
-          append_quantities_csv(out, quantities, false);
-          append_summary_csv(out, *summary, true);
-          out += ",\n";
-        } else {
-          out.append(quantity_columns().size(), ',');
-          append_no_summary_csv(out, bad_input_status, false);
-          out += ',';
-          append_csv_field(out, reason);
-          out += '\n';
-        }
-        break;
-      }
-      case OutputFormat::json: {
-        out += '{';
-        bool comma = false;
-        for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
-          if (comma) out += ',';
-          comma = true;
-          append_json_string(out, layout_.carried_json_names[k]);
-          out += ':';
-          const std::size_t column = layout_.carried[k];
-          if (column < fields.size()) {
-            append_json_string(out, fields[column]);
-          } else {
-            out += "null";
-          }
-        }
-        if (summary) {
-          append_quantities_json(out, quantities, comma);
-          append_summary_json(out, *summary, true);
-          out += ",\"reason\":null}";
-        } else {
-          out += comma ? ",\"inputs\":null" : "\"inputs\":null";
-          append_no_summary_json(out, bad_input_status, true);
-          out += ",\"reason\":";
-          append_json_string(out, reason);
-          out += '}';
-        }
-        break;
-      }
-      case OutputFormat::table: {
-        std::string csv;
-        std::vector<std::string> cells;
-        for (std::size_t column : layout_.carried) {
-          cells.push_back(column < fields.size() ? fields[column] : "");
-        }
-        if (summary) {
-          for (const QuantityInfo& info : quantity_infos()) {
-            cells.push_back(number_string(quantities.entered.*info.field));
-          }
-          cells.push_back(quantities.motor_name);
-          append_summary_csv(csv, *summary, false);
-        } else {
-          cells.resize(cells.size() + quantity_columns().size());
-          append_no_summary_csv(csv, bad_input_status, false);
-        }
-        // The summary's fields hold no commas.
-        std::size_t start = 0;
-        for (;;) {
-          const std::size_t comma = csv.find(',', start);
-          cells.push_back(csv.substr(start, comma - start));
-          if (comma == std::string::npos) break;
-          start = comma + 1;
-        }
-        cells.push_back(reason);
-        append_table_cells(out, cells);
-        break;
+  // The fields of an output row: the carried columns, the quantities flown
+  // and the summary, or for a row that could not be flown its quantities'
+  // texts as they stand in it and the reason. With `columns`, the fields
+  // that name the columns.
+  void add_fields(Record& record, const std::vector<std::string>& fields, const RowInput& input,
+                  const FlightSummary* summary, bool columns = false) const {
+    for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
+      const std::size_t column = layout_.carried[k];
+      if (column < fields.size()) {
+        record.text(names_[k], fields[column]);
+      } else {
+        record.null(names_[k]);
       }
     }
-    return out;
+    if (summary != nullptr || columns) {
+      add_quantity_fields(record, summary != nullptr ? &input.quantities : nullptr);
+    } else {
+      record.open("inputs");
+      for (const QuantityInfo& info : quantity_infos()) {
+        const std::optional<std::size_t> column =
+            layout_.quantity_column[static_cast<std::size_t>(info.name)];
+        if (column && *column < fields.size()) {
+          record.text(info.key, fields[*column]);
+        } else {
+          record.null(info.key);
+        }
+      }
+      record.null("motor").close();
+    }
+    add_summary_fields(record, summary, bad_input_status);
+    if (summary == nullptr && !input.reason.empty()) {
+      record.text("reason", input.reason);
+    } else {
+      record.null("reason");
+    }
   }
 
   // The non-blank cell of a column, if the row has one there.
@@ -346,24 +310,10 @@ class BatchWriter {
     return &fields[*column];
   }
 
-  // The cells left-aligned in their columns, two blanks apart.
-  void append_table_cells(std::string& out, const std::vector<std::string>& cells) const {
-    std::size_t column_end = 0;  // where the current cell's column ends in the line
-    const std::size_t line_start = out.size();
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::size_t at = out.size() - line_start;
-      if (i != 0) out.append(at < column_end + 2 ? column_end + 2 - at : 1, ' ');
-      out += cells[i];
-      column_end = (i != 0 ? column_end + 2 : 0) + widths_[i];
-    }
-    while (out.size() > line_start && out.back() == ' ') out.pop_back();
-    out += '\n';
-  }
-
   const BatchLayout& layout_;
-  OutputFormat format_;
+  const std::vector<std::string>& names_;  // of the carried columns
+  std::unique_ptr<RecordWriter> writer_;
   ArithmeticKind kind_;
-  std::vector<std::size_t> widths_;
 };
 
 // The rows that could not be read, counted on any thread.
@@ -423,7 +373,7 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   layout.decimal_comma = reader.separator() == ';';
   if (!from_standard_input) layout.folder = std::filesystem::path(options.input).parent_path();
   const OutputFormat format = common.format_or(false);
-  const BatchWriter writer(layout, format, common.arithmetic);
+  const BatchWriter writer(layout, format, common.units, reader.separator(), common.arithmetic);
 
   // The rows go out whole. A signal ends the reading; the rows read are
   // still flown and written. A failed write stops the output after a whole
@@ -432,7 +382,7 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   reader.stop_when_readable(stop.wake_fd());
   RowOutput output;
   output.text(writer.header());
-  bool any_row = false;
+  std::string placed;
   BadRows bad;
   JobRunOptions run;
   run.threads = common.threads();
@@ -463,13 +413,13 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
         }
       },
       [&](std::string& text) {
-        if (format == OutputFormat::json) text.insert(0, any_row ? ",\n" : "\n");
-        any_row = true;
-        output.row(text);
+        placed.clear();
+        writer.place(placed, text);
+        output.row(placed);
         if (typed) output.flush();
       },
       run);
-  output.text(writer.footer(any_row));
+  output.text(writer.footer());
   output.flush();
   if (stop.received() != 0) {
     const std::size_t rows = output.rows_written();

@@ -130,6 +130,7 @@ constexpr std::string_view models[] = {"volo", "physical"};
 // The commands that fly the physical model too.
 constexpr Commands physical_commands{Command::fly};
 constexpr std::string_view separators[] = {",", ";"};
+constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 
 constexpr Commands studies{Command::fly, Command::sweep, Command::fit_drag, Command::disperse};
 
@@ -206,6 +207,12 @@ constexpr OptionInfo fixed_options[] = {
      .default_text = "1",
      .commands = {Command::disperse},
      .section = Section::study},
+    {.name = "samples-out",
+     .value = "FILE",
+     .help = "also writes every sample's quantities and summary to FILE as CSV, in sample "
+             "order (the same bytes for any --jobs)",
+     .commands = {Command::disperse},
+     .section = Section::study},
     {.name = "normal",
      .help = "normal spreads with the standard deviation A (without it: uniform within +-A)",
      .commands = {Command::disperse},
@@ -216,6 +223,17 @@ constexpr OptionInfo fixed_options[] = {
      .default_text = "table for fly and fit-drag, and for disperse with --chart; else table "
                      "on a terminal and csv otherwise",
      .choices = formats,
+     .section = Section::output},
+    {.name = "units",
+     .value = "metric|imperial",
+     .help = "the units of the table format's figures: metres, m/s and grams, or feet, ft/s "
+             "and ounces (CSV and JSON are always metric, their column names say the units)",
+     .default_text = "metric",
+     .choices = unit_systems,
+     .section = Section::output},
+    {.name = "summary-only",
+     .help = "the summary alone, without the rows (in CSV one header and one row)",
+     .commands = {Command::fly},
      .section = Section::output},
     {.name = "every",
      .value = "N",

@@ -191,6 +191,9 @@ void CommandLine::common_options() {
   // The lambdas outlive this object: they hold the common options themselves.
   CommonOptions& common = common_;
   option("format", [&common](const std::string& name) { common.format = formats.at(name); });
+  option("units", [&common](const std::string& name) {
+    common.units = name == "imperial" ? Units::imperial : Units::metric;
+  });
   option("jobs", [&common](const std::string& text) {
     common.jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
   });

@@ -31,6 +31,7 @@ inline constexpr const char* program_version = "1.0";
 // flights, chosen once for the process before any command runs.
 struct CommonOptions {
   std::optional<OutputFormat> format;
+  Units units = Units::metric;  // of the table format
   std::optional<unsigned> jobs;
   ArithmeticKind arithmetic = ArithmeticKind::software;
 
@@ -65,8 +66,8 @@ class CommandLine {
   // The quantities this command takes (--burn ... --drag), their values in
   // order, --motor and --rocket.
   void quantities(QuantityTexts& texts);
-  // The options every command takes, into the common options: --format and
-  // --jobs (a new option of every command is added here).
+  // The options every command takes, into the common options: --format,
+  // --units and --jobs (a new option of every command is added here).
   void common_options();
 
  private:

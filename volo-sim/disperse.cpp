@@ -1,5 +1,7 @@
 #include "volo-sim/disperse.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -8,42 +10,29 @@
 
 namespace volo::vsim {
 
-namespace {
-
-FlightSummary overflowing_draw() {
-  FlightSummary failed;
-  failed.status = FlightStatus::error;
-  failed.error_number = errors::overflow;
-  failed.error_text = flight_error_text(errors::overflow);
-  return failed;
-}
-
-}  // namespace
-
-FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
-                              ArithmeticKind kind) {
-  const std::optional<Quantities> drawn =
-      draw_sample(setup.nominal, setup.spreads, setup.shape, setup.seed, sample);
-  if (!drawn) return overflowing_draw();
-  return summarize_flight(*drawn, kind);
-}
-
-void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> samples,
-                      ArithmeticKind kind, std::vector<FlightSummary>& summaries) {
+void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> numbers,
+                      ArithmeticKind kind, std::vector<DispersionSample>& samples) {
+  const std::size_t first = samples.size();
   std::vector<Quantities> flown;
-  std::vector<std::size_t> slot;  // where each flown sample's summary goes
-  for (std::uint64_t sample : samples) {
-    const std::optional<Quantities> drawn =
-        draw_sample(setup.nominal, setup.spreads, setup.shape, setup.seed, sample);
-    if (drawn) {
-      flown.push_back(*drawn);
-      slot.push_back(summaries.size());
+  for (std::uint64_t number : numbers) {
+    DispersionSample sample;
+    sample.number = number;
+    sample.drawn = draw_sample(setup.nominal, setup.spreads, setup.shape, setup.seed, number);
+    if (sample.drawn) {
+      flown.push_back(*sample.drawn);
+    } else {
+      sample.summary.status = FlightStatus::error;
+      sample.summary.error_number = errors::overflow;
+      sample.summary.error_text = flight_error_text(errors::overflow);
     }
-    summaries.push_back(drawn ? FlightSummary{} : overflowing_draw());
+    samples.push_back(std::move(sample));
   }
   std::vector<FlightSummary> results(flown.size());
   summarize_flights(flown, kind, results);
-  for (std::size_t i = 0; i < flown.size(); ++i) summaries[slot[i]] = results[i];
+  std::size_t next = 0;
+  for (std::size_t i = first; i < samples.size(); ++i) {
+    if (samples[i].drawn) samples[i].summary = results[next++];
+  }
 }
 
 DispersionCollector::DispersionCollector(std::uint64_t samples) {
@@ -55,17 +44,27 @@ void DispersionCollector::add(const FlightSummary& summary) {
   ++result_.status_counts[static_cast<std::size_t>(summary.status)];
   if (summary.status == FlightStatus::error) return;
   for (std::size_t i = 0; i < values_.size(); ++i) {
-    values_[i].push_back(summary.*(summary_figures()[i].field));
+    const std::optional<Single> value = summary_figures()[i].value(summary);
+    if (value) {
+      values_[i].push_back(*value);
+    } else {
+      ++result_.left_out[i];
+    }
   }
 }
 
-DispersionResult DispersionCollector::finish() {
-  // The figures are independent: each described on a thread of its own.
-  std::vector<std::thread> threads;
-  for (std::size_t i = 0; i < values_.size(); ++i) {
-    threads.emplace_back([this, i] { result_.figures[i] = describe(values_[i]); });
-  }
-  for (std::thread& t : threads) t.join();
+DispersionResult DispersionCollector::finish(unsigned threads) {
+  // The figures are independent: each described on whichever thread takes it.
+  std::atomic<std::size_t> next{0};
+  const auto work = [this, &next] {
+    for (std::size_t i; (i = next++) < values_.size();) result_.figures[i] = describe(values_[i]);
+  };
+  const unsigned helpers =
+      static_cast<unsigned>(std::min<std::size_t>(values_.size(), std::max(1u, threads))) - 1;
+  std::vector<std::thread> started;
+  for (unsigned t = 0; t < helpers; ++t) started.emplace_back(work);
+  work();
+  for (std::thread& t : started) t.join();
   result_.apogees_m = std::move(values_[0]);
   return std::move(result_);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <span>
 #include <vector>
@@ -27,21 +28,28 @@ struct DispersionSetup {
   std::uint64_t samples = 10000;
 };
 
-// The flight of sample `sample`. A drawn quantity beyond the binary32 range
-// is the flight's error 6, as the entry of such a value would be.
-FlightSummary disperse_sample(const DispersionSetup& setup, std::uint64_t sample,
-                              ArithmeticKind kind);
+// A sample: the quantities drawn and the summary of their flight. A drawn
+// quantity beyond the binary32 range is the flight's error 6, as the entry
+// of such a value would be; the sample has no quantities then.
+struct DispersionSample {
+  std::uint64_t number = 0;
+  std::optional<Quantities> drawn;
+  FlightSummary summary;
+};
 
-// The flights of a block of samples, flown together, appended to `summaries`
-// in the order of `samples`: each as disperse_sample gives it.
-void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> samples,
-                      ArithmeticKind kind, std::vector<FlightSummary>& summaries);
+// The flights of a block of samples, flown together, appended to `samples`
+// in the order of `numbers`.
+void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> numbers,
+                      ArithmeticKind kind, std::vector<DispersionSample>& samples);
 
 struct DispersionResult {
   std::uint64_t samples = 0;
-  std::array<std::uint64_t, 4> status_counts{};  // by FlightStatus
-  // Of the flights that ran (every status but error), as summary_figures().
-  std::array<FigureStatistics, 9> figures;
+  std::array<std::uint64_t, 5> status_counts{};  // by FlightStatus
+  // Of the flights that ran (every status but error) and have the figure,
+  // as summary_figures(); left_out counts those that ran without it (no
+  // apogee: no_liftoff, coast_limit).
+  std::array<FigureStatistics, 11> figures;
+  std::array<std::uint64_t, 11> left_out{};
   std::vector<Single> apogees_m;  // in sample order, for the pictures
 };
 
@@ -50,11 +58,12 @@ class DispersionCollector {
  public:
   explicit DispersionCollector(std::uint64_t samples);
   void add(const FlightSummary& summary);
-  DispersionResult finish();
+  // The statistics, the figures described on up to `threads` threads.
+  DispersionResult finish(unsigned threads);
 
  private:
   DispersionResult result_;
-  std::array<std::vector<Single>, 9> values_;
+  std::array<std::vector<Single>, 11> values_;
 };
 
 }  // namespace volo::vsim

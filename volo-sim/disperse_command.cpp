@@ -1,6 +1,10 @@
 // disperse: N flights with the quantities drawn around the nominal ones, and
 // the statistics of their summaries.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include "volo-sim/commands.h"
 #include "volo-sim/disperse.h"
@@ -22,14 +26,21 @@ struct DisperseOptions {
   std::uint64_t samples = 10000;
   std::optional<std::string> seed;
   bool normal = false;
+  std::string samples_out;  // empty: none
   PictureOptions pictures;
 };
 
 constexpr FlightStatus statuses[] = {FlightStatus::ok, FlightStatus::no_liftoff,
-                                     FlightStatus::coast_limit, FlightStatus::error};
-constexpr std::string_view statistic_names[] = {"count", "mean", "standard_deviation", "min",
-                                                "p5",    "p50",  "p95",                "max"};
-constexpr std::size_t table_column_width = 14;
+                                     FlightStatus::coast_limit, FlightStatus::invalid,
+                                     FlightStatus::error};
+constexpr std::string_view statistic_names[] = {"mean", "standard_deviation", "min", "p5",
+                                                "p50",  "p95",                "max"};
+// The table's figures by column, in the order of summary_figures().
+constexpr std::string_view figure_labels[] = {
+    "apogee",       "apogee time",      "burnout time",  "burnout height",
+    "burnout vel.", "max velocity",     "max accel.",    "thrust/weight",
+    "ejection delay", "end height",     "end time"};
+static_assert(std::size(figure_labels) == std::tuple_size_v<std::decay_t<decltype(summary_figures())>>);
 
 std::string_view distribution_name(SpreadShape shape) {
   return shape == SpreadShape::uniform ? "uniform" : "normal";
@@ -40,18 +51,22 @@ std::string spread_text(const Spread& spread) {
          (spread.percent ? "%" : "");
 }
 
-// The seven statistics after the count, as binary32 values.
-std::array<Single, 7> statistic_values(const FigureStatistics& s) {
+std::string spreads_text(const DispersionSetup& setup) {
+  std::string spreads;
+  for (const Spread& spread : setup.spreads) {
+    spreads += (spreads.empty() ? "" : " ") + spread_text(spread);
+  }
+  return spreads;
+}
+
+// The seven statistics, none when no flight has the figure.
+std::array<std::optional<Single>, 7> statistic_values(const FigureStatistics& s) {
+  if (s.count == 0) return {};
   return {s.mean, s.standard_deviation, s.minimum, s.p5, s.p50, s.p95, s.maximum};
 }
 
 std::uint64_t count_of(const DispersionResult& r, FlightStatus status) {
   return r.status_counts[static_cast<std::size_t>(status)];
-}
-
-void append_cell(std::string& out, std::string_view cell, std::size_t width, bool last) {
-  out += cell;
-  if (!last) out.append(cell.size() < width ? width - cell.size() : 1, ' ');
 }
 
 // count / total in percent to a tenth, rounded half up, in whole numbers.
@@ -60,125 +75,242 @@ std::string percent_text(std::uint64_t count, std::uint64_t total) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
 }
 
-std::string table_output(const DispersionSetup& setup, const DispersionResult& r) {
-  std::string out = "Dispersion of " + std::to_string(setup.samples) + " flights, " +
-                    std::string(distribution_name(setup.shape)) + " spreads (" +
-                    (setup.shape == SpreadShape::uniform ? "within +-A" : "sigma A") + "):";
-  for (const Spread& spread : setup.spreads) out += " " + spread_text(spread);
-  out += "; seed " + std::to_string(setup.seed) + "\n";
-  out += "Nominal: " + quantities_text(setup.nominal) + "\n";
-  if (!setup.nominal.motor_name.empty()) out += "Motor: " + setup.nominal.motor_name + "\n";
-  out += '\n';
-  constexpr std::size_t name_width = 26;
-  append_cell(out, "figure", name_width, false);
-  for (std::size_t i = 0; i < std::size(statistic_names); ++i) {
-    append_cell(out, statistic_names[i] == "standard_deviation" ? "sd" : statistic_names[i],
-                table_column_width, i + 1 == std::size(statistic_names));
+// The statistics of figure f: in the table its label and unit, else its
+// column's name, the count and how many flights were left out.
+void add_figure_fields(Record& record, const DispersionResult& r, std::size_t f,
+                       OutputFormat format, Units units) {
+  const SummaryFigure& figure = summary_figures()[f];
+  const FigureStatistics& s = r.figures[f];
+  if (format == OutputFormat::table) {
+    record.text("figure", figure_labels[f]);
+    record.text("unit", unit_symbol(figure.measure, units, figure.column.ends_with("_s") ? "s" : ""));
+  } else {
+    record.text("figure", figure.column);
+    record.integer("count", static_cast<std::int64_t>(s.count));
+    record.integer("left_out", static_cast<std::int64_t>(r.left_out[f]));
   }
-  out += '\n';
-  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
-    const FigureStatistics& s = r.figures[f];
-    append_cell(out, summary_figures()[f].column, name_width, false);
-    append_cell(out, std::to_string(s.count), table_column_width, false);
-    const std::array<Single, 7> values = statistic_values(s);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      append_cell(out, s.count == 0 ? "" : number_string(values[i]), table_column_width,
-                  i + 1 == values.size());
+  const std::array<std::optional<Single>, 7> values = statistic_values(s);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    record.number(statistic_names[i], values[i], figure.measure);
+  }
+}
+
+void add_status_fields(Record& record, const DispersionResult& r, FlightStatus status) {
+  record.text("status", status_name(status));
+  record.integer("count", static_cast<std::int64_t>(count_of(r, status)));
+  record.number("share", share(count_of(r, status), r.samples));
+}
+
+// The flights left out of the statistics of the figures they do not have.
+std::uint64_t without_apogee(const DispersionResult& r) { return r.left_out[0]; }
+
+// The text as lines of at most 80 columns, broken at blanks, the lines after
+// the first indented by two.
+void append_wrapped(std::string& out, std::string_view text) {
+  constexpr std::size_t width = 80;
+  std::size_t column = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find(' '), text.size());
+    const std::string_view word = text.substr(0, end);
+    if (column != 0 && column + 1 + word.size() > width) {
+      out += "\n  ";
+      column = 2;
+    } else if (column != 0) {
+      out += ' ';
+      ++column;
     }
-    while (out.back() == ' ') out.pop_back();  // a figure no flight has
-    out += '\n';
+    out += word;
+    column += word.size();
+    text.remove_prefix(std::min(end + 1, text.size()));
   }
-  out += "\nStatus:";
+  out += '\n';
+}
+
+std::string table_output(const DispersionSetup& setup, const DispersionResult& r, Units units) {
+  std::string out;
+  append_wrapped(out, "Dispersion of " + std::to_string(setup.samples) + " flights, " +
+                          std::string(distribution_name(setup.shape)) + " spreads (" +
+                          (setup.shape == SpreadShape::uniform ? "within +-A" : "sigma A") +
+                          "): " + spreads_text(setup) + "; seed " + std::to_string(setup.seed));
+  append_wrapped(out, "Nominal: " + quantities_text(setup.nominal, units));
+  if (!setup.nominal.motor_name.empty()) append_wrapped(out, "Motor: " + setup.nominal.motor_name);
+  out += '\n';
+  WriterOptions options;
+  options.units = units;
+  // 77 columns when every number takes at most 7.
+  options.widths = {14, 6, 7, 7, 7, 7, 7, 7, 7};
+  options.column_gap = 1;
+  const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::table, options);
+  Record record;
+  record.null("figure").null("unit");
+  for (std::size_t i = 0; i < std::size(statistic_names); ++i) {
+    record.null(i == 1 ? "sd" : statistic_names[i]);
+  }
+  writer->header(out, record);
+  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
+    record.clear();
+    add_figure_fields(record, r, f, OutputFormat::table, units);
+    writer->record(out, record);
+  }
+  const std::uint64_t ran = setup.samples - count_of(r, FlightStatus::error);
+  std::string note = "Statistics of the " + std::to_string(ran) + " flights that ran";
+  if (without_apogee(r) != 0) {
+    note += "; the " + std::to_string(without_apogee(r)) +
+            " without an apogee are left out of those of the apogee and the delays";
+  }
+  out += '\n';
+  append_wrapped(out, note + ".");
+  std::string status_line = "Status:";
   bool first = true;
   for (FlightStatus status : statuses) {
-    out += first ? " " : ", ";
+    status_line += first ? " " : ", ";
     first = false;
-    out += std::string(status_name(status)) + " " + std::to_string(count_of(r, status)) + " (" +
-           percent_text(count_of(r, status), setup.samples) + ")";
+    status_line += std::string(status_name(status)) + " " + std::to_string(count_of(r, status)) +
+                   " (" + percent_text(count_of(r, status), setup.samples) + ")";
   }
-  out += '\n';
+  append_wrapped(out, status_line);
   return out;
 }
 
+// The set-up: the nominal quantities, the number of samples, the seed, the
+// generator, the distribution and the spreads.
+// In CSV the spreads are one text, in JSON a list.
+void add_setup_fields(Record& record, const DispersionSetup& setup, OutputFormat format,
+                      const std::string& spreads) {
+  add_quantity_fields(record, &setup.nominal);
+  record.integer("samples", static_cast<std::int64_t>(setup.samples));
+  record.integer("seed", static_cast<std::int64_t>(setup.seed));
+  record.text("generator", "splitmix64");
+  record.text("distribution", distribution_name(setup.shape));
+  if (format != OutputFormat::json) {
+    record.text("spreads", spreads);
+    return;
+  }
+  record.open_list("spreads");
+  for (const Spread& spread : setup.spreads) {
+    record.open("");
+    record.text("quantity", spread.quantity->key);
+    record.entered("amount", spread.amount);
+    record.flag("percent", spread.percent);
+    record.close();
+  }
+  record.close();
+}
+
+// CSV: three tables, an empty line apart: the figures' statistics, the
+// statuses' shares and the set-up.
 std::string csv_output(const DispersionSetup& setup, const DispersionResult& r) {
-  std::string out = "figure";
-  for (std::string_view name : statistic_names) {
-    out += ',';
-    out += name;
-  }
-  out += '\n';
-  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
-    const FigureStatistics& s = r.figures[f];
-    out += summary_figures()[f].column;
-    out += ',' + std::to_string(s.count);
-    for (Single value : statistic_values(s)) {
-      out += ',';
-      if (s.count != 0) append_number(out, value);
+  std::string out;
+  Record record;
+  const auto table = [&](const auto& add, std::size_t rows) {
+    const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::csv);
+    record.clear();
+    add(record, 0);
+    writer->header(out, record);
+    for (std::size_t i = 0; i < rows; ++i) {
+      record.clear();
+      add(record, i);
+      writer->record(out, record);
     }
-    out += '\n';
-  }
-  out += "\nstatus,count,share\n";
-  for (FlightStatus status : statuses) {
-    out += std::string(status_name(status)) + "," + std::to_string(count_of(r, status)) + ",";
-    append_number(out, share(count_of(r, status), setup.samples));
-    out += '\n';
-  }
+  };
+  table([&](Record& rec, std::size_t f) { add_figure_fields(rec, r, f, OutputFormat::csv, Units::metric); },
+        summary_figures().size());
   out += '\n';
-  append_csv_header(out, quantity_columns());
-  out += ",samples,seed,generator,distribution,spreads\n";
-  append_quantities_csv(out, setup.nominal, false);
-  out += "," + std::to_string(setup.samples) + "," + std::to_string(setup.seed) + ",splitmix64," +
-         std::string(distribution_name(setup.shape)) + ",";
-  std::string spreads;
-  for (const Spread& spread : setup.spreads) spreads += (spreads.empty() ? "" : " ") + spread_text(spread);
-  append_csv_field(out, spreads);
+  table([&](Record& rec, std::size_t i) { add_status_fields(rec, r, statuses[i]); },
+        std::size(statuses));
   out += '\n';
+  const std::string spreads = spreads_text(setup);
+  table([&](Record& rec, std::size_t) { add_setup_fields(rec, setup, OutputFormat::csv, spreads); },
+        1);
   return out;
 }
 
 std::string json_output(const DispersionSetup& setup, const DispersionResult& r) {
-  std::string out = "{";
-  append_quantities_json(out, setup.nominal, false);
-  out += ",\"samples\":" + std::to_string(setup.samples) + ",\"seed\":" +
-         std::to_string(setup.seed) + ",\"generator\":\"splitmix64\",\"distribution\":\"" +
-         std::string(distribution_name(setup.shape)) + "\",\"spreads\":[";
-  for (std::size_t i = 0; i < setup.spreads.size(); ++i) {
-    const Spread& spread = setup.spreads[i];
-    if (i != 0) out += ',';
-    out += "{\"quantity\":\"" + std::string(spread.quantity->key) + "\",\"amount\":";
-    append_number(out, spread.amount);
-    out += std::string(",\"percent\":") + (spread.percent ? "true" : "false") + "}";
-  }
-  out += "],\"figures\":{";
+  std::string out;
+  Record record;
+  add_setup_fields(record, setup, OutputFormat::json, "");
+  record.open("figures");
   for (std::size_t f = 0; f < summary_figures().size(); ++f) {
-    const FigureStatistics& s = r.figures[f];
-    if (f != 0) out += ',';
-    out += "\n\"" + std::string(summary_figures()[f].column) + "\":{\"count\":" +
-           std::to_string(s.count);
-    const std::array<Single, 7> values = statistic_values(s);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      out += ",\"" + std::string(statistic_names[i + 1]) + "\":";
-      if (s.count == 0) {
-        out += "null";
-      } else {
-        append_number(out, values[i]);
-      }
-    }
-    out += '}';
+    record.open(summary_figures()[f].column);
+    record.integer("count", static_cast<std::int64_t>(r.figures[f].count));
+    record.integer("left_out", static_cast<std::int64_t>(r.left_out[f]));
+    const std::array<std::optional<Single>, 7> values = statistic_values(r.figures[f]);
+    for (std::size_t i = 0; i < values.size(); ++i) record.number(statistic_names[i], values[i]);
+    record.close();
   }
-  out += "},\n\"status\":{";
-  bool first = true;
+  record.close();
+  record.open("status");
   for (FlightStatus status : statuses) {
-    if (!first) out += ',';
-    first = false;
-    out += "\"" + std::string(status_name(status)) + "\":{\"count\":" +
-           std::to_string(count_of(r, status)) + ",\"share\":";
-    append_number(out, share(count_of(r, status), setup.samples));
-    out += '}';
+    record.open(status_name(status));
+    record.integer("count", static_cast<std::int64_t>(count_of(r, status)));
+    record.number("share", share(count_of(r, status), r.samples));
+    record.close();
   }
-  out += "}}\n";
+  record.close();
+  WriterOptions options;
+  options.document = true;
+  const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::json, options);
+  writer->header(out, record, &record);
+  writer->footer(out);
   return out;
 }
+
+// The samples' file: each sample's number, quantities and summary as CSV, in
+// sample order. A write that fails is an input_output Failure naming it.
+class SamplesFile {
+ public:
+  explicit SamplesFile(const std::string& path) : path_(path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) fail("cannot be opened for writing");
+    Record columns;
+    add_fields(columns, DispersionSample{});
+    std::string header;
+    writer_->header(header, columns);
+    write(header);
+  }
+  ~SamplesFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+
+  void add(const DispersionSample& sample) {
+    record_.clear();
+    add_fields(record_, sample);
+    text_.clear();
+    writer_->record(text_, record_);
+    write(text_);
+  }
+
+  void close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) fail("cannot be written");
+  }
+
+ private:
+  void add_fields(Record& record, const DispersionSample& sample) {
+    record.integer("sample", static_cast<std::int64_t>(sample.number));
+    add_quantity_fields(record, sample.drawn ? &*sample.drawn : nullptr);
+    add_summary_fields(record, &sample.summary);
+  }
+
+  void write(const std::string& text) {
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail("cannot be written");
+  }
+
+  [[noreturn]] void fail(std::string_view what) {
+    const int error = errno;
+    fail_input_output(path_ + ": " + std::string(what) + ": " +
+                      (error != 0 ? std::strerror(error) : "write failed"));
+  }
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<RecordWriter> writer_ = make_writer(OutputFormat::csv);
+  Record record_;
+  std::string text_;
+};
 
 // Every check of the options, before any flight.
 DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat format) {
@@ -212,26 +344,33 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(options.pictures.chart);
   const DispersionSetup setup = dispersion_setup(options, format);
   const ArithmeticKind kind = common.arithmetic;
+  std::optional<SamplesFile> samples_file;
+  if (!options.samples_out.empty()) samples_file.emplace(options.samples_out);
   DispersionCollector collector(setup.samples);
   std::uint64_t next = 0;
   JobRunOptions run;
   run.threads = common.threads();
   run.total = static_cast<std::size_t>(setup.samples);
-  run_job_blocks<std::uint64_t, FlightSummary>(
+  run_job_blocks<std::uint64_t, DispersionSample>(
       [&]() -> std::optional<std::uint64_t> {
         if (next == setup.samples) return std::nullopt;
         return next++;
       },
-      [&setup, kind](std::span<std::uint64_t> samples, std::vector<FlightSummary>& summaries) {
-        disperse_samples(setup, samples, kind, summaries);
+      [&setup, kind](std::span<std::uint64_t> numbers, std::vector<DispersionSample>& samples) {
+        disperse_samples(setup, numbers, kind, samples);
       },
-      [&collector](FlightSummary& summary) { collector.add(summary); }, run);
-  const DispersionResult result = collector.finish();
+      [&](DispersionSample& sample) {
+        collector.add(sample.summary);
+        if (samples_file) samples_file->add(sample);
+      },
+      run);
+  if (samples_file) samples_file->close();
+  const DispersionResult result = collector.finish(common.threads());
 
   std::string out;
   switch (format) {
     case OutputFormat::table:
-      out = table_output(setup, result);
+      out = table_output(setup, result, common.units);
       break;
     case OutputFormat::csv:
       out = csv_output(setup, result);
@@ -258,10 +397,9 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   standard_output().write(out);
   standard_output().flush();
   write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
-    std::string spreads;
-    for (const Spread& spread : setup.spreads) spreads += " " + spread_text(spread);
     plot_histogram(file, apogees,
-                   title + ", " + std::string(distribution_name(setup.shape)) + ":" + spreads +
+                   title + ", " + std::string(distribution_name(setup.shape)) + ": " +
+                       spreads_text(setup) +
                        "\n" + picture_subtitle(setup.nominal),
                    size);
   });
@@ -277,6 +415,7 @@ void add_disperse_command(CLI::App& app, CommonOptions& common) {
   line.number("samples", options->samples);
   line.text("seed", options->seed);
   line.flag("normal", options->normal);
+  line.text("samples-out", options->samples_out);
   add_picture_options(line, options->pictures);
   line.common_options();
   line.app().callback([options, &common] { run_disperse(*options, common); });

@@ -33,6 +33,9 @@ ApogeeOfDrag apogee_of_drag(const Quantities& quantities, ArithmeticKind kind) {
     flown.entered.drag_factor = drag_factor;
     const FlightSummary summary = summarize_flight(flown, kind);
     if (summary.status == FlightStatus::error) return std::nullopt;
+    // Still climbing at the coasting limit: the apogee is at least the height
+    // there, and it still falls as the drag rises.
+    if (summary.end == FlightEnd::coast_limit) return summary.end_height_m;
     return summary.apogee_m;
   };
 }

@@ -18,18 +18,14 @@ struct FitDragOptions {
   std::string apogee;
 };
 
-constexpr std::string_view fit_columns =
-    "measured_apogee_m,apogee_m,same_apogee_from,same_apogee_to,lower_drag,lower_apogee_m,"
-    "upper_drag,upper_apogee_m";
-
-std::string apogee_text(const std::optional<Single>& apogee) {
-  return apogee ? number_string(*apogee) + " m" : "a run-time error";
+std::string apogee_text(const std::optional<Single>& apogee, Units units) {
+  return apogee ? human_figure(*apogee, Measure::height, units) : "a run-time error";
 }
 
-std::string table_output(const Quantities& q, Single measured, const DragFit& fit) {
+std::string table_output(const Quantities& q, Single measured, const DragFit& fit, Units units) {
   std::string out = "Drag factor: " + number_string(fit.best.drag_factor) + "\n";
-  out += "Apogee: " + number_string(*fit.best.apogee_m) + " m (measured " +
-         number_string(measured) + " m)\n";
+  out += "Apogee: " + apogee_text(fit.best.apogee_m, units) + " (measured " +
+         human_figure(measured, Measure::height, units) + ")\n";
   if (fit.run_first.bits() != fit.run_last.bits()) {
     out += "Same apogee: drag factors " + number_string(fit.run_first) + " to " +
            number_string(fit.run_last) + "\n";
@@ -37,77 +33,51 @@ std::string table_output(const Quantities& q, Single measured, const DragFit& fi
   out += "Neighbours:";
   if (fit.lower) {
     out += " " + number_string(fit.lower->drag_factor) + " gives " +
-           apogee_text(fit.lower->apogee_m);
+           apogee_text(fit.lower->apogee_m, units);
   }
   if (fit.upper) {
     out += std::string(fit.lower ? "," : "") + " " + number_string(fit.upper->drag_factor) +
-           " gives " + apogee_text(fit.upper->apogee_m);
+           " gives " + apogee_text(fit.upper->apogee_m, units);
   }
-  out += "\nFlown: " + quantities_text(q) + "\n";
+  out += "\nFlown: " + quantities_text(q, units) + "\n";
   if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
   return out;
 }
 
-void append_optional(std::string& out, const std::optional<Single>& value, bool json) {
-  if (value) {
-    append_number(out, *value);
-  } else if (json) {
-    out += "null";
+// The fit's fields: in CSV one row after the quantities, in JSON one object.
+void add_fit_fields(Record& record, const Quantities& q, Single measured, const DragFit& fit) {
+  add_quantity_fields(record, &q);
+  record.number("measured_apogee_m", measured, Measure::height);
+  record.entered("drag", fit.best.drag_factor).json_only();
+  record.number("apogee_m", fit.best.apogee_m, Measure::height);
+  record.open("same_apogee", true);
+  record.entered("from", fit.run_first).entered("to", fit.run_last);
+  record.close();
+  for (const auto& [name, point] : {std::pair<std::string_view, const std::optional<DragPoint>*>(
+                                        "lower", &fit.lower),
+                                    {"upper", &fit.upper}}) {
+    record.open(name, true, !point->has_value());
+    record.entered("drag", *point ? (*point)->drag_factor : Single{});
+    record.number("apogee_m", *point ? (*point)->apogee_m : std::nullopt, Measure::height);
+    record.close();
   }
 }
 
-std::string csv_output(const Quantities& q, Single measured, const DragFit& fit) {
+std::string record_output(OutputFormat format, const Quantities& q, Single measured,
+                          const DragFit& fit) {
   std::string out;
-  append_csv_header(out, quantity_columns());
-  out += ',';
-  out += fit_columns;
-  out += '\n';
-  append_quantities_csv(out, q, false);
-  for (const std::optional<Single>& value :
-       {std::optional<Single>(measured), fit.best.apogee_m, std::optional<Single>(fit.run_first),
-        std::optional<Single>(fit.run_last),
-        fit.lower ? std::optional<Single>(fit.lower->drag_factor) : std::nullopt,
-        fit.lower ? fit.lower->apogee_m : std::nullopt,
-        fit.upper ? std::optional<Single>(fit.upper->drag_factor) : std::nullopt,
-        fit.upper ? fit.upper->apogee_m : std::nullopt}) {
-    out += ',';
-    append_optional(out, value, false);
+  Record record;
+  add_fit_fields(record, q, measured, fit);
+  WriterOptions options;
+  options.document = true;
+  const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
+  if (format == OutputFormat::json) {
+    writer->header(out, record, &record);
+    writer->footer(out);
+  } else {
+    writer->header(out, record);
+    writer->record(out, record);
   }
-  out += '\n';
-  return out;
-}
-
-std::string json_output(const Quantities& q, Single measured, const DragFit& fit) {
-  std::string out = "{";
-  append_quantities_json(out, q, false);
-  out += ",\"measured_apogee_m\":";
-  append_number(out, measured);
-  out += ",\"drag\":";
-  append_number(out, fit.best.drag_factor);
-  out += ",\"apogee_m\":";
-  append_number(out, *fit.best.apogee_m);
-  out += ",\"same_apogee\":{\"from\":";
-  append_number(out, fit.run_first);
-  out += ",\"to\":";
-  append_number(out, fit.run_last);
-  out += '}';
-  const auto neighbour = [&](std::string_view key, const std::optional<DragPoint>& p) {
-    out += ",\"";
-    out += key;
-    out += "\":";
-    if (!p) {
-      out += "null";
-      return;
-    }
-    out += "{\"drag\":";
-    append_number(out, p->drag_factor);
-    out += ",\"apogee_m\":";
-    append_optional(out, p->apogee_m, true);
-    out += '}';
-  };
-  neighbour("lower", fit.lower);
-  neighbour("upper", fit.upper);
-  out += "}\n";
   return out;
 }
 
@@ -130,13 +100,11 @@ void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
   std::string out;
   switch (format) {
     case OutputFormat::table:
-      out = table_output(q, *measured.value, fit);
+      out = table_output(q, *measured.value, fit, common.units);
       break;
     case OutputFormat::csv:
-      out = csv_output(q, *measured.value, fit);
-      break;
     case OutputFormat::json:
-      out = json_output(q, *measured.value, fit);
+      out = record_output(format, q, *measured.value, fit);
       break;
   }
   standard_output().write(out);

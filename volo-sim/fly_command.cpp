@@ -7,6 +7,7 @@
 #include "volo-sim/number_format.h"
 #include "volo-sim/physical_options.h"
 #include "volo-sim/physical_output.h"
+#include "volo-sim/output.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
@@ -15,14 +16,13 @@
 namespace volo::vsim {
 namespace {
 
-constexpr std::string_view row_columns =
-    "time_ms,mass_g,acceleration_m_s2,velocity_km_h,height_m";
 constexpr std::array<std::string_view, 5> row_keys{"time_ms", "mass_g", "acceleration_m_s2",
                                                    "velocity_km_h", "height_m"};
 
 struct FlyOptions {
   QuantityTexts quantities;
   int every = 100;
+  bool summary_only = false;
   PictureOptions pictures;
   PhysicalTexts physical;
 };
@@ -48,70 +48,74 @@ void fly_physical(const FlyOptions& options, OutputFormat format) {
                      constant_thrust_given(options.quantities), options.physical);
   RowRecorder recorder;
   const physical::FlightSummary summary = physical::fly(input.setup, &recorder);
-  standard_output().write(physical_fly_output(format, quantities, input, recorder.rows, summary));
+  standard_output().write(
+      physical_fly_output(format, quantities, input, recorder.rows, summary, options.summary_only));
 }
 
 // The rows that can be written as numbers: all but one whose values do not
 // all fit.
 bool complete(const FlightRow& row) { return row.overflow_column == 0; }
 
-std::string table_output(const Quantities& quantities, const FlightRecord& record) {
-  std::string out;
-  // volo prints the header once the set-up has run; a fault in the set-up
-  // leaves the table empty.
-  const FlightOutcome& outcome = record.outcome;
-  if (outcome.error_number == 0 || outcome.pass != 0 || outcome.in_row) append_table_header(out);
-  for (const FlightRow& row : record.rows) append_table_row(out, row);
-  out += '\n';
-  append_summary_text(out, quantities, record.summary);
-  return out;
+void add_row_fields(Record& record, const FlightRow& row) {
+  for (std::size_t i = 0; i < row.values.size(); ++i) record.number(row_keys[i], row.values[i]);
 }
 
-std::string csv_output(const Quantities& quantities, const FlightRecord& record) {
-  std::string out(row_columns);
-  out += '\n';
-  for (const FlightRow& row : record.rows) {
-    if (!complete(row)) break;
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (i != 0) out += ',';
-      append_number(out, row.values[i]);
-    }
+std::string table_output(const Quantities& quantities, const FlightRecord& record, Units units,
+                         bool summary_only) {
+  std::string out;
+  if (!summary_only) {
+    // volo prints the header once the set-up has run; a fault in the set-up
+    // leaves the table empty.
+    const FlightOutcome& outcome = record.outcome;
+    if (outcome.error_number == 0 || outcome.pass != 0 || outcome.in_row) append_table_header(out);
+    for (const FlightRow& row : record.rows) append_table_row(out, row);
     out += '\n';
   }
-  // The summary as a second table after an empty line.
-  out += '\n';
-  append_csv_header(out, quantity_columns());
-  out += ',';
-  append_csv_header(out, summary_columns());
-  out += '\n';
-  append_quantities_csv(out, quantities, false);
-  append_summary_csv(out, record.summary, true);
-  out += '\n';
+  append_warnings_text(out, quantities, record.summary, units);
+  append_summary_text(out, quantities, record.summary, units);
   return out;
 }
 
-std::string json_output(const Quantities& quantities, const FlightRecord& record) {
-  std::string out("{");
-  append_quantities_json(out, quantities, false);
-  out += ",\"rows\":[";
-  bool first = true;
-  for (const FlightRow& row : record.rows) {
-    if (!complete(row)) break;
-    out += first ? "\n" : ",\n";
-    first = false;
-    out += '{';
-    for (std::size_t i = 0; i < row.values.size(); ++i) {
-      if (i != 0) out += ',';
-      out += '"';
-      out += row_keys[i];
-      out += "\":";
-      append_number(out, row.values[i]);
-    }
-    out += '}';
+// CSV: the rows, or the summary alone as one row. JSON: one object of the
+// inputs, the rows and the summary.
+std::string record_output(OutputFormat format, const Quantities& quantities,
+                          const FlightRecord& record, bool summary_only) {
+  std::string out;
+  WriterOptions options;
+  options.document = format == OutputFormat::json;
+  if (!summary_only) options.list = "rows";
+  const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
+  Record inputs;
+  add_quantity_fields(inputs, &quantities);
+  Record summary;
+  if (format == OutputFormat::json) {
+    summary.open("summary");
+    add_summary_fields(summary, &record.summary);
+    summary.close();
+  } else {
+    add_quantity_fields(summary, &quantities);
+    add_summary_fields(summary, &record.summary);
   }
-  out += "\n],\"summary\":{";
-  append_summary_json(out, record.summary, false);
-  out += "}}\n";
+  if (summary_only) {
+    if (format == OutputFormat::json) {
+      writer->header(out, summary, &inputs);
+      writer->footer(out, &summary);
+    } else {
+      writer->header(out, summary);
+      writer->record(out, summary);
+    }
+    return out;
+  }
+  Record row;
+  add_row_fields(row, FlightRow{});  // the names
+  writer->header(out, row, &inputs);
+  for (const FlightRow& r : record.rows) {
+    if (!complete(r)) break;
+    row.clear();
+    add_row_fields(row, r);
+    writer->record(out, row);
+  }
+  writer->footer(out, &summary);
   return out;
 }
 
@@ -122,6 +126,7 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
   CommandLine line(app, Command::fly, common);
   line.quantities(options->quantities);
   line.number("every", options->every);
+  line.flag("summary-only", options->summary_only);
   add_picture_options(line, options->pictures);
   add_physical_options(line, options->physical);
   line.common_options();
@@ -160,7 +165,7 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
     std::string out;
     switch (format) {
       case OutputFormat::table:
-        out = table_output(quantities, record);
+        out = table_output(quantities, record, common.units, options->summary_only);
         if (pictures.chart && trace.time_s.size() < 2) {
           out += "\nNo chart: the flight ended before its first step.\n";
         } else if (pictures.chart) {
@@ -172,10 +177,8 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
         }
         break;
       case OutputFormat::csv:
-        out = csv_output(quantities, record);
-        break;
       case OutputFormat::json:
-        out = json_output(quantities, record);
+        out = record_output(format, quantities, record, options->summary_only);
         break;
     }
     standard_output().write(out);

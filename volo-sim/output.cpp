@@ -1,5 +1,9 @@
 #include "volo-sim/output.h"
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -14,6 +18,326 @@ namespace {
   fail_input_output(std::string("cannot write standard output: ") +
                     (error != 0 ? std::strerror(error) : "write failed"));
 }
+
+bool finite(Single value) { return (value.bits() & 0x7F800000u) != 0x7F800000u; }
+
+void append_real(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
+}
+
+using Kind = Field::Kind;
+
+// A number, integer or flag as CSV and JSON write it; false for the other
+// kinds and for a number that is not finite (nothing is appended then).
+bool append_scalar(std::string& out, const Field& field) {
+  switch (field.kind) {
+    case Kind::number:
+      if (!finite(field.number)) return false;
+      append_number(out, field.number);
+      return true;
+    case Kind::real:
+      if (!std::isfinite(field.real)) return false;
+      append_real(out, field.real);
+      return true;
+    case Kind::integer:
+      out += std::to_string(field.integer);
+      return true;
+    case Kind::flag:
+      out += field.integer != 0 ? "true" : "false";
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The cells of a record in CSV and table: every field but the brackets of
+// groups, and none in lists or JSON-only fields. `visit(field, absent,
+// prefix)` sees each: whether a group around it is absent, and the prefix
+// of its name.
+template <class Visit>
+void for_each_cell(const Record& record, Visit visit) {
+  struct Group {
+    const Field* open;
+    bool hidden;
+  };
+  std::vector<Group> groups;
+  for (const Field& field : record.fields()) {
+    const bool hidden = !groups.empty() && groups.back().hidden;
+    if (field.kind == Kind::open || field.kind == Kind::open_list) {
+      groups.push_back({&field, hidden || field.kind == Kind::open_list || field.json_only});
+      continue;
+    }
+    if (field.kind == Kind::close) {
+      groups.pop_back();
+      continue;
+    }
+    if (hidden || field.json_only) continue;
+    bool absent = false;
+    std::string prefix;
+    for (const Group& g : groups) {
+      absent = absent || g.open->absent;
+      if (g.open->prefixed) {
+        prefix += g.open->name;
+        prefix += '_';
+      }
+    }
+    visit(field, absent, prefix);
+  }
+}
+
+// The name of a column of the table in the units shown: a metric suffix
+// becomes the imperial one, or the imperial unit is added.
+std::string table_name(const Field& field, std::string name, Units units) {
+  if (units == Units::metric || field.measure == Measure::plain) {
+    return name;
+  }
+  struct Suffix {
+    Measure measure;
+    std::string_view metric;
+    std::string_view imperial;
+  };
+  static constexpr Suffix suffixes[] = {{Measure::height, "_m", "_ft"},
+                                        {Measure::velocity, "_m_s", "_ft_s"},
+                                        {Measure::acceleration, "_m_s2", "_ft_s2"},
+                                        {Measure::mass, "_g", "_oz"}};
+  for (const Suffix& s : suffixes) {
+    if (s.measure != field.measure) continue;
+    if (name.size() >= s.metric.size() &&
+        name.compare(name.size() - s.metric.size(), s.metric.size(), s.metric) == 0) {
+      name.resize(name.size() - s.metric.size());
+    }
+    return name += s.imperial;
+  }
+  return name;
+}
+
+class CsvWriter : public RecordWriter {
+ public:
+  explicit CsvWriter(const WriterOptions& options) : options_(options) {}
+
+  void header(std::string& out, const Record& columns, const Record*) override {
+    bool first = true;
+    for_each_cell(columns, [&](const Field& field, bool, const std::string& prefix) {
+      if (!first) out += options_.separator;
+      first = false;
+      append_csv_field(out, prefix + std::string(field.name), options_.separator);
+    });
+    out += '\n';
+  }
+
+  void format(std::string& out, const Record& record) const override {
+    bool first = true;
+    for_each_cell(record, [&](const Field& field, bool absent, const std::string&) {
+      if (!first) out += options_.separator;
+      first = false;
+      if (!absent) cell(out, field);
+    });
+    out += '\n';
+  }
+
+ private:
+  void cell(std::string& out, const Field& field) const {
+    const std::size_t start = out.size();
+    if (append_scalar(out, field)) {
+      if (options_.decimal_comma && (field.kind == Kind::number || field.kind == Kind::real)) {
+        std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '.', ',');
+      }
+    } else if (field.kind == Kind::text || field.kind == Kind::words) {
+      append_csv_field(out, field.text, options_.separator);
+    }
+  }
+
+  WriterOptions options_;
+};
+
+class TableWriter : public RecordWriter {
+ public:
+  explicit TableWriter(const WriterOptions& options) : options_(options) {}
+
+  void header(std::string& out, const Record& columns, const Record*) override {
+    std::vector<std::string> names;
+    for_each_cell(columns, [&](const Field& field, bool, const std::string& prefix) {
+      names.push_back(table_name(field, prefix + std::string(field.name), options_.units));
+    });
+    widths_.clear();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      widths_.push_back(i < options_.widths.size() ? options_.widths[i]
+                                                   : std::max(names[i].size(), options_.column_width));
+    }
+    line(out, names);
+  }
+
+  void format(std::string& out, const Record& record) const override {
+    std::vector<std::string> cells;
+    for_each_cell(record, [&](const Field& field, bool absent, const std::string&) {
+      cells.push_back(absent ? std::string() : cell(field));
+    });
+    line(out, cells);
+  }
+
+ private:
+  std::string cell(const Field& field) const {
+    switch (field.kind) {
+      case Kind::number:
+        if (!finite(field.number)) return {};
+        if (field.exact && options_.units == Units::metric) return number_string(field.number);
+        return human_number(field.number, field.measure, options_.units);
+      case Kind::real:
+        if (!std::isfinite(field.real)) return {};
+        return human_real(field.real, field.measure, options_.units);
+      case Kind::integer:
+        return std::to_string(field.integer);
+      case Kind::flag:
+        return field.integer != 0 ? "yes" : "no";
+      case Kind::text:
+      case Kind::words:
+        return std::string(field.text);
+      default:
+        return {};
+    }
+  }
+
+  // The cells left-aligned in their columns, at least one blank apart: a
+  // cell wider than its column pushes the next one along.
+  void line(std::string& out, const std::vector<std::string>& cells) const {
+    const std::size_t gap = options_.column_gap;
+    std::size_t column_end = 0;  // where the current cell's column ends in the line
+    const std::size_t line_start = out.size();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const std::size_t at = out.size() - line_start;
+      if (i != 0) out.append(at < column_end + gap ? column_end + gap - at : 1, ' ');
+      out += cells[i];
+      const std::size_t width = i < widths_.size() ? widths_[i] : options_.column_width;
+      column_end = (i != 0 ? column_end + gap : 0) + width;
+    }
+    while (out.size() > line_start && out.back() == ' ') out.pop_back();
+    out += '\n';
+  }
+
+  WriterOptions options_;
+  std::vector<std::size_t> widths_;
+};
+
+class JsonWriter : public RecordWriter {
+ public:
+  explicit JsonWriter(const WriterOptions& options) : options_(options) {}
+
+  void header(std::string& out, const Record&, const Record* lead) override {
+    if (!options_.document) {
+      out += '[';
+      return;
+    }
+    out += '{';
+    members_ = lead != nullptr && !lead->fields().empty();
+    if (members_) members(out, *lead);
+    if (!options_.list.empty()) {
+      if (members_) out += ',';
+      append_json_string(out, options_.list);
+      out += ":[";
+      members_ = true;
+    }
+  }
+
+  void format(std::string& out, const Record& record) const override {
+    out += '{';
+    members(out, record);
+    out += '}';
+  }
+
+  void place(std::string& out, std::string_view text) override {
+    out += any_ ? ",\n" : "\n";
+    any_ = true;
+    out += text;
+  }
+
+  void footer(std::string& out, const Record* trail) override {
+    const bool list = !options_.document || !options_.list.empty();
+    if (list) out += any_ ? "\n]" : "]";
+    if (options_.document) {
+      if (trail != nullptr && !trail->fields().empty()) {
+        if (members_) out += ',';
+        members(out, *trail);
+      }
+      out += '}';
+    }
+    out += '\n';
+  }
+
+ private:
+  static void value(std::string& out, const Field& field) {
+    if (append_scalar(out, field)) return;
+    switch (field.kind) {
+      case Kind::text:
+        append_json_string(out, field.text);
+        return;
+      case Kind::words: {
+        out += '[';
+        std::string_view rest = field.text;
+        bool first = true;
+        while (!rest.empty()) {
+          const std::size_t end = std::min(rest.find(';'), rest.size());
+          if (!first) out += ',';
+          first = false;
+          append_json_string(out, rest.substr(0, end));
+          rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
+        out += ']';
+        return;
+      }
+      default:
+        out += "null";
+        return;
+    }
+  }
+
+  // The fields as members of an object (or elements of a list), without the
+  // outer brackets.
+  static void members(std::string& out, const Record& record) {
+    struct Level {
+      bool first = true;
+      bool list = false;
+    };
+    std::vector<Level> levels(1);
+    const std::vector<Field>& fields = record.fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const Field& field = fields[i];
+      if (field.kind == Kind::close) {
+        out += levels.back().list ? ']' : '}';
+        levels.pop_back();
+        continue;
+      }
+      Level& level = levels.back();
+      if (!level.first) out += ',';
+      level.first = false;
+      if (!level.list) {
+        append_json_string(out, field.name);
+        out += ':';
+      }
+      if (field.kind == Kind::open || field.kind == Kind::open_list) {
+        if (field.absent) {
+          out += "null";
+          // Past the group's own fields.
+          for (int depth = 1; depth > 0;) {
+            const Kind k = fields[++i].kind;
+            depth += k == Kind::open || k == Kind::open_list ? 1 : k == Kind::close ? -1 : 0;
+          }
+          continue;
+        }
+        const bool list = field.kind == Kind::open_list;
+        out += list ? '[' : '{';
+        levels.push_back({true, list});
+        continue;
+      }
+      value(out, field);
+    }
+  }
+
+  WriterOptions options_;
+  bool members_ = false;
+  bool any_ = false;
+};
 
 }  // namespace
 
@@ -37,8 +361,106 @@ StandardOutput& standard_output() {
   return output;
 }
 
-void append_csv_field(std::string& out, std::string_view field) {
-  const bool quoted = field.find_first_of(",\"\r\n") != std::string_view::npos ||
+Record& Record::add(Field field) {
+  fields_.push_back(field);
+  return *this;
+}
+
+namespace {
+
+Field make_field(Kind kind, std::string_view name) {
+  Field f;
+  f.kind = kind;
+  f.name = name;
+  return f;
+}
+
+}  // namespace
+
+Record& Record::number(std::string_view name, Single value, Measure measure) {
+  Field f = make_field(Kind::number, name);
+  f.number = value;
+  f.measure = measure;
+  return add(f);
+}
+
+Record& Record::number(std::string_view name, std::optional<Single> value, Measure measure) {
+  if (value) return number(name, *value, measure);
+  Field f = make_field(Kind::null, name);
+  f.measure = measure;
+  return add(f);
+}
+
+Record& Record::real(std::string_view name, std::optional<double> value, Measure measure) {
+  Field f = make_field(value ? Kind::real : Kind::null, name);
+  f.real = value.value_or(0);
+  f.measure = measure;
+  return add(f);
+}
+
+Record& Record::entered(std::string_view name, Single value, Measure measure) {
+  number(name, value, measure);
+  fields_.back().exact = true;
+  return *this;
+}
+
+Record& Record::integer(std::string_view name, std::int64_t value) {
+  Field f = make_field(Kind::integer, name);
+  f.integer = value;
+  return add(f);
+}
+
+Record& Record::flag(std::string_view name, bool value) {
+  Field f = make_field(Kind::flag, name);
+  f.integer = value ? 1 : 0;
+  return add(f);
+}
+
+Record& Record::text(std::string_view name, std::string_view value) {
+  Field f = make_field(Kind::text, name);
+  f.text = value;
+  return add(f);
+}
+
+Record& Record::words(std::string_view name, std::string_view joined) {
+  Field f = make_field(Kind::words, name);
+  f.text = joined;
+  return add(f);
+}
+
+Record& Record::null(std::string_view name) { return add(make_field(Kind::null, name)); }
+
+Record& Record::open(std::string_view name, bool prefixed, bool absent) {
+  Field f = make_field(Kind::open, name);
+  f.prefixed = prefixed;
+  f.absent = absent;
+  return add(f);
+}
+
+Record& Record::open_list(std::string_view name) { return add(make_field(Kind::open_list, name)); }
+
+Record& Record::close() { return add(make_field(Kind::close, {})); }
+
+Record& Record::json_only() {
+  fields_.back().json_only = true;
+  return *this;
+}
+
+std::unique_ptr<RecordWriter> make_writer(OutputFormat format, const WriterOptions& options) {
+  switch (format) {
+    case OutputFormat::csv:
+      return std::make_unique<CsvWriter>(options);
+    case OutputFormat::json:
+      return std::make_unique<JsonWriter>(options);
+    case OutputFormat::table:
+      break;
+  }
+  return std::make_unique<TableWriter>(options);
+}
+
+void append_csv_field(std::string& out, std::string_view field, char separator) {
+  const char specials[] = {separator, '"', '\r', '\n', '\0'};
+  const bool quoted = field.find_first_of(specials) != std::string_view::npos ||
                       (!field.empty() && (field.front() == ' ' || field.back() == ' '));
   if (!quoted) {
     out += field;
@@ -57,16 +479,10 @@ void append_json_string(std::string& out, std::string_view text) {
              .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void separator(std::string& out, bool& comma) {
-  if (comma) out += ',';
-  comma = true;
-}
-
-void json_key(std::string& out, bool& comma, std::string_view key) {
-  separator(out, comma);
-  out += '"';
-  out += key;
-  out += "\":";
+std::string valid_utf8(std::string_view text) {
+  const std::string quoted = nlohmann::json(std::string(text))
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return nlohmann::json::parse(quoted).get<std::string>();
 }
 
 }  // namespace volo::vsim

@@ -46,14 +46,6 @@ const Figure figures[] = {
 };
 #undef VOLO_FIGURE
 
-void append_optional(std::string& out, const std::optional<double>& v, bool json) {
-  if (v) {
-    append_double(out, *v);
-  } else if (json) {
-    out += "null";
-  }
-}
-
 // The physical inputs' values: the number as flown, absent where the model's
 // own default (the standard atmosphere, no delay, no parachute) applies.
 std::vector<std::optional<double>> input_values(const PhysicalFlightInput& in) {
@@ -155,36 +147,11 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
 
 }  // namespace
 
-void append_double(std::string& out, double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
-}
-
 const std::vector<std::string_view>& physical_row_columns() {
   static const std::vector<std::string_view> columns{
       "time_s",     "altitude_m",        "downrange_m", "vertical_velocity_m_s",
       "horizontal_velocity_m_s", "acceleration_m_s2", "mass_g", "thrust_n",
       "drag_n",     "mach",              "air_density_kg_m3", "event"};
-  return columns;
-}
-
-const std::vector<std::string_view>& physical_input_columns() {
-  static const std::vector<std::string_view> columns = [] {
-    std::vector<std::string_view> names{"model"};
-    for (const PhysicalOptionInfo& info : physical_option_infos()) names.push_back(info.column);
-    return names;
-  }();
-  return columns;
-}
-
-const std::vector<std::string_view>& physical_summary_columns() {
-  static const std::vector<std::string_view> columns = [] {
-    std::vector<std::string_view> names{"status"};
-    for (const Figure& f : figures) names.push_back(f.column);
-    names.push_back("warnings");
-    return names;
-  }();
   return columns;
 }
 
@@ -195,139 +162,91 @@ std::optional<double> physical_figure(const PhysicalSummary& s, std::string_view
   return std::nullopt;
 }
 
-void append_physical_inputs_csv(std::string& out, const PhysicalFlightInput& in, bool comma) {
-  separator(out, comma);
-  out += "physical";
+void add_physical_input_fields(Record& record, const PhysicalFlightInput& in) {
+  record.open("physical_inputs");
+  record.text("model", "physical");
   const std::vector<std::optional<double>> values = input_values(in);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    separator(out, comma);
-    if (physical_option_infos()[i].name == PhysicalName::drag_curve) {
-      append_csv_field(out, in.drag_curve_file);
-    } else {
-      append_optional(out, values[i], false);
-    }
-  }
-}
-
-void append_physical_inputs_json(std::string& out, const PhysicalFlightInput& in, bool comma) {
-  json_key(out, comma, "physical_inputs");
-  out += "{\"model\":\"physical\"";
-  const std::vector<std::optional<double>> values = input_values(in);
-  bool inner = true;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const PhysicalOptionInfo& info = physical_option_infos()[i];
-    json_key(out, inner, info.column);
-    if (info.name == PhysicalName::drag_curve) {
-      if (in.drag_curve_file.empty()) {
-        out += "null";
-      } else {
-        append_json_string(out, in.drag_curve_file);
-      }
+    if (info.name != PhysicalName::drag_curve) {
+      record.real(info.column, values[i]);
+    } else if (in.drag_curve_file.empty()) {
+      record.null(info.column);
     } else {
-      append_optional(out, values[i], true);
+      record.text(info.column, in.drag_curve_file);
     }
   }
-  out += '}';
+  record.close();
 }
 
-void append_physical_summary_csv(std::string& out, const PhysicalSummary& s, bool comma) {
-  separator(out, comma);
-  out += physical::status_name(s.status);
-  for (const Figure& f : figures) {
-    separator(out, comma);
-    append_optional(out, f.get(s), false);
-  }
-  separator(out, comma);
-  append_csv_field(out, physical::warning_names(s.warnings));
-}
-
-void append_physical_summary_json(std::string& out, const PhysicalSummary& s, bool comma) {
-  json_key(out, comma, "status");
-  out += '"';
-  out += physical::status_name(s.status);
-  out += '"';
-  for (const Figure& f : figures) {
-    json_key(out, comma, f.column);
-    append_optional(out, f.get(s), true);
-  }
-  json_key(out, comma, "warnings");
-  out += '[';
-  const std::string warnings = physical::warning_names(s.warnings);
-  std::size_t start = 0;
-  while (start < warnings.size()) {
-    std::size_t end = warnings.find(';', start);
-    if (end == std::string::npos) end = warnings.size();
-    if (start != 0) out += ',';
-    append_json_string(out, warnings.substr(start, end - start));
-    start = end + 1;
-  }
-  out += ']';
+void add_physical_summary_fields(Record& record, const PhysicalSummary& s,
+                                 const std::string& warnings) {
+  record.text("status", physical::status_name(s.status));
+  for (const Figure& f : figures) record.real(f.column, f.get(s));
+  record.words("warnings", warnings);
 }
 
 std::string physical_fly_output(OutputFormat format, const Quantities& quantities,
                                 const PhysicalFlightInput& input, const std::vector<Row>& rows,
-                                const PhysicalSummary& summary) {
+                                const PhysicalSummary& summary, bool summary_only) {
   std::string out;
-  const auto row_values = [](const Row& r) {
-    return std::array<double, 11>{r.time_s,  r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-                                  r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g,
-                                  r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3};
-  };
-  switch (format) {
-    case OutputFormat::table:
+  if (format == OutputFormat::table) {
+    if (!summary_only) {
       out = table_rows(rows);
       out += '\n';
-      out += summary_text(quantities, input, summary);
-      break;
-    case OutputFormat::csv: {
-      append_csv_header(out, physical_row_columns());
-      out += '\n';
-      for (const Row& r : rows) {
-        for (double v : row_values(r)) {
-          append_double(out, v);
-          out += ',';
-        }
-        out += physical::event_names(r.events);
-        out += '\n';
-      }
-      out += '\n';
-      append_csv_header(out, quantity_columns());
-      out += ',';
-      append_csv_header(out, physical_input_columns());
-      out += ',';
-      append_csv_header(out, physical_summary_columns());
-      out += '\n';
-      append_quantities_csv(out, quantities, false);
-      append_physical_inputs_csv(out, input, true);
-      append_physical_summary_csv(out, summary, true);
-      out += '\n';
-      break;
     }
-    case OutputFormat::json: {
-      out = "{";
-      append_quantities_json(out, quantities, false);
-      append_physical_inputs_json(out, input, true);
-      out += ",\"rows\":[";
-      bool first = true;
-      for (const Row& r : rows) {
-        out += first ? "\n{" : ",\n{";
-        first = false;
-        const std::array<double, 11> values = row_values(r);
-        bool comma = false;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-          json_key(out, comma, physical_row_columns()[i]);
-          append_double(out, values[i]);
-        }
-        json_key(out, comma, "event");
-        append_json_string(out, physical::event_names(r.events));
-        out += '}';
-      }
-      out += "\n],\"summary\":{";
-      append_physical_summary_json(out, summary, false);
-      out += "}}\n";
-      break;
-    }
+    out += summary_text(quantities, input, summary);
+    return out;
   }
+  // CSV: the rows, or the summary alone; JSON: one object of the inputs,
+  // the rows and the summary.
+  const bool json = format == OutputFormat::json;
+  WriterOptions options;
+  options.document = json;
+  if (!summary_only) options.list = "rows";
+  const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
+  const std::string warnings = physical::warning_names(summary.warnings);
+  Record inputs;
+  add_quantity_fields(inputs, &quantities);
+  add_physical_input_fields(inputs, input);
+  Record tail;
+  if (json) {
+    tail.open("summary");
+    add_physical_summary_fields(tail, summary, warnings);
+    tail.close();
+  } else {
+    tail = inputs;
+    add_physical_summary_fields(tail, summary, warnings);
+  }
+  if (summary_only) {
+    if (json) {
+      writer->header(out, tail, &inputs);
+      writer->footer(out, &tail);
+    } else {
+      writer->header(out, tail);
+      writer->record(out, tail);
+    }
+    return out;
+  }
+  std::vector<std::string> events;
+  Record row;
+  const auto add_row = [&](const Row& r, const std::string& event) {
+    row.clear();
+    const std::array<double, 11> values{
+        r.time_s,  r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
+        r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g,
+        r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3};
+    for (std::size_t i = 0; i < values.size(); ++i) row.real(physical_row_columns()[i], values[i]);
+    row.text("event", event);
+  };
+  add_row(Row{}, "");
+  writer->header(out, row, &inputs);
+  for (const Row& r : rows) {
+    const std::string event = physical::event_names(r.events);
+    add_row(r, event);
+    writer->record(out, row);
+  }
+  writer->footer(out, &tail);
   return out;
 }
 

@@ -65,12 +65,12 @@ std::vector<FlightEvent> flight_events(const Quantities& quantities,
                                        const FlightSummary& summary) {
   std::vector<FlightEvent> events;
   const auto seconds = [](Single s) { return static_cast<double>(to_float(s)); };
-  if (summary.status != FlightStatus::ok && summary.status != FlightStatus::coast_limit) {
+  if (summary.status == FlightStatus::error || summary.end == FlightEnd::no_liftoff) {
     return events;
   }
   events.push_back({"burnout", seconds(summary.burnout_time_s)});
-  if (summary.status != FlightStatus::ok) return events;
-  events.push_back({"apogee", seconds(summary.apogee_time_s)});
+  if (!summary.apogee_time_s) return events;
+  events.push_back({"apogee", seconds(*summary.apogee_time_s)});
   if (!quantities.motor_name.empty() && summary.recommended_delay_s) {
     events.push_back(
         {"ejection", seconds(summary.burnout_time_s) + seconds(*summary.recommended_delay_s)});
@@ -78,10 +78,10 @@ std::vector<FlightEvent> flight_events(const Quantities& quantities,
   return events;
 }
 
-PointStatus point_status(FlightStatus status) {
-  if (status == FlightStatus::coast_limit) return PointStatus::coast_limit;
-  if (status == FlightStatus::no_liftoff) return PointStatus::no_liftoff;
-  if (status == FlightStatus::error) return PointStatus::failed;
+PointStatus point_status(const FlightSummary& summary) {
+  if (summary.status == FlightStatus::error) return PointStatus::failed;
+  if (summary.end == FlightEnd::coast_limit) return PointStatus::coast_limit;
+  if (summary.end == FlightEnd::no_liftoff) return PointStatus::no_liftoff;
   return PointStatus::apogee;
 }
 

@@ -35,8 +35,8 @@ void check_picture_options(const PictureOptions& options, bool table_format);
 std::vector<FlightEvent> flight_events(const Quantities& quantities,
                                        const FlightSummary& summary);
 
-// How a sweep's point is marked.
-PointStatus point_status(FlightStatus status);
+// How a sweep's point is marked: by how its flight ended.
+PointStatus point_status(const FlightSummary& summary);
 
 // Draws with `draw` into the --plot file; a file that cannot be written is an
 // output error.

@@ -54,6 +54,7 @@ FigureStatistics describe(std::span<const Single> values) {
       const Extended d = ops().subtract(ops().widen(x.bits()), mean);
       squares = ops().add(squares, ops().multiply(d, d));
     }
+    s.standard_deviation = Single{};
     if (!is_zero(squares)) {
       const Extended variance = ops().divide(
           squares, extended_from_integer(static_cast<std::int64_t>(values.size() - 1), 0));

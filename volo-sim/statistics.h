@@ -3,7 +3,7 @@
 // they do not depend on how many threads flew the samples.
 //
 //   mean:               the sum of the values in sample order, divided by n
-//   standard deviation: the root of sum((x - mean)^2) / (n - 1), 0 for one value
+//   standard deviation: the root of sum((x - mean)^2) / (n - 1); none for one value
 //   percentile p:       the nearest rank: the value at rank ceil(p * n / 100)
 //                       (counted from 1) of the values sorted ascending
 //   minimum, maximum:   the smallest and the greatest value
@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "console/arithmetic.h"
@@ -21,7 +22,7 @@ namespace volo::vsim {
 struct FigureStatistics {
   std::size_t count = 0;  // no value: the figures below are all 0
   Single mean;
-  Single standard_deviation;
+  std::optional<Single> standard_deviation;  // none for fewer than two values
   Single minimum;
   Single p5;
   Single p50;

@@ -17,6 +17,8 @@ namespace {
 constexpr Single k9_8 = Single::from_bits(0x411CCCCD);
 constexpr Single k5 = Single::from_bits(0x40A00000);
 constexpr Single k0 = Single::from_bits(0x00000000);
+constexpr Single k1 = Single::from_bits(0x3F800000);
+constexpr Single k2 = Single::from_bits(0x40000000);
 constexpr int coasting_steps = 1000;
 constexpr int powered_steps = 1000;
 
@@ -45,6 +47,25 @@ Single below_next_whole(Single stored, Single printed, const ArithmeticOps& ops)
   const Extended whole = ops.floor(ops.widen(stored.bits()));
   return ops.compare(whole, ops.widen(printed.bits())) == Comparison::greater ? next_below(stored)
                                                                               : stored;
+}
+
+// The delays are compared in the software arithmetic: the same on every
+// machine, whichever arithmetic flew.
+const ArithmeticOps& delay_ops() { return software_arithmetic(); }
+
+// delay - ejection delay: how long after the apogee the delay ejects.
+Extended lateness(Single delay, Single ejection) {
+  return delay_ops().subtract(delay_ops().widen(delay.bits()), delay_ops().widen(ejection.bits()));
+}
+
+Extended distance(Single delay, Single ejection) {
+  Extended d = lateness(delay, ejection);
+  d.sign_exponent &= 0x7FFF;
+  return d;
+}
+
+Comparison compare(const Extended& a, Single b) {
+  return delay_ops().compare(a, delay_ops().widen(b.bits()));
 }
 
 // What the flight showed, step by step; with KeepsRows also its rows.
@@ -87,26 +108,43 @@ class FlightWatcher {
     }
   }
 
+  // The final step: the one whose velocity ended the coasting, or the last
+  // of the coasting steps again.
   void final_row(const FlightParameters& parameters, const FlightState& state) {
+    const float height = to_float(state.height);
+    if (height > apogee_) {
+      apogee_ = height;
+      apogee_time_ = to_float(state.elapsed);
+    }
+    max_velocity_ = std::max(max_velocity_, to_float(state.velocity));
+    max_acceleration_ = std::max(max_acceleration_, to_float(state.acceleration));
+    end_height_ = state.height;
+    end_time_ = state.elapsed;
     if (KeepsRows && !rows_ended_) add_row(parameters, state, true);
   }
 
   void sum_up(const Quantities& quantities, const FlightOutcome& outcome, FlightSummary& s) const {
     const FlightParameters& entered = quantities.entered;
     s.warn_empty_above_full = greater(entered.mass_empty, entered.mass_full);
+    s.warn_nonpositive_burn = !greater(entered.burn_time, k0);
+    s.warn_negative_quantity = false;
+    for (Single q : {entered.mass_full, entered.mass_empty, entered.thrust, entered.diameter,
+                     entered.drag_factor}) {
+      s.warn_negative_quantity = s.warn_negative_quantity || greater(k0, q);
+    }
     if (outcome.error_number != 0) {
       s.status = FlightStatus::error;
       s.error_number = outcome.error_number;
       s.error_text = flight_error_text(outcome.error_number);
       return;
     }
-    s.apogee_m = from_float(apogee_);
-    s.apogee_time_s = from_float(apogee_time_);
     s.burnout_time_s = burnout_time_;
     s.burnout_height_m = burnout_height_;
     s.burnout_velocity_m_s = burnout_velocity_;
     s.max_velocity_m_s = from_float(max_velocity_);
     s.max_acceleration_m_s2 = from_float(max_acceleration_);
+    s.end_height_m = end_height_;
+    s.end_time_s = end_time_;
 
     const ArithmeticOps& ops = operations(kind_);
     // thrust / (full mass in kilograms × 9.8): the first step's acceleration
@@ -115,19 +153,33 @@ class FlightWatcher {
     const StoreResult ratio = ops.store(ops.divide(ops.widen(entered.thrust.bits()), weight));
     s.liftoff_thrust_to_weight = Single::from_bits(ratio.overflow ? 0x7F7FFFFFu : ratio.bits);
     s.warn_low_thrust_to_weight = greater(k5, s.liftoff_thrust_to_weight);
-    s.ejection_delay_s = Single::from_bits(
-        ops.store(ops.subtract(ops.widen(s.apogee_time_s.bits()),
-                               ops.widen(entered.burn_time.bits())))
-            .bits);
 
     if (!greater(first_acceleration_, k0)) {
-      s.status = FlightStatus::no_liftoff;
+      s.end = FlightEnd::no_liftoff;
     } else if (coast_limit_) {
-      s.status = FlightStatus::coast_limit;
+      s.end = FlightEnd::coast_limit;
     } else {
-      s.status = FlightStatus::ok;
-      s.recommended_delay_s = nearest_delay(quantities, s.ejection_delay_s, ops);
+      s.end = FlightEnd::apogee;
+      const Single apogee_time = from_float(apogee_time_);
+      s.apogee_m = from_float(apogee_);
+      s.apogee_time_s = apogee_time;
+      const Single ejection = Single::from_bits(
+          ops.store(ops.subtract(ops.widen(apogee_time.bits()),
+                                 ops.widen(entered.burn_time.bits())))
+              .bits);
+      s.ejection_delay_s = ejection;
+      s.recommended_delay_s = recommended_delay(quantities, ejection);
+      if (s.recommended_delay_s) {
+        s.warn_delay_far = compare(distance(*s.recommended_delay_s, ejection), k2) ==
+                           Comparison::greater;
+      }
     }
+    const bool invalid =
+        s.warn_nonpositive_burn || s.warn_negative_quantity || s.warn_empty_above_full;
+    s.status = invalid                          ? FlightStatus::invalid
+               : s.end == FlightEnd::no_liftoff  ? FlightStatus::no_liftoff
+               : s.end == FlightEnd::coast_limit ? FlightStatus::coast_limit
+                                                 : FlightStatus::ok;
   }
 
  private:
@@ -142,30 +194,6 @@ class FlightWatcher {
     }
     rows_->push_back(row);
     if (values.overflow_column != 0) rows_ended_ = true;
-  }
-
-  // The listed delay nearest to the ejection delay; of two as near, the
-  // shorter.
-  static std::optional<Single> nearest_delay(const Quantities& quantities, Single ejection,
-                                             const ArithmeticOps& ops) {
-    if (quantities.plugged || quantities.delays_s.empty()) return std::nullopt;
-    std::optional<Single> best;
-    Extended best_distance;
-    for (Single delay : quantities.delays_s) {
-      Extended distance = ops.subtract(ops.widen(delay.bits()), ops.widen(ejection.bits()));
-      distance.sign_exponent &= 0x7FFF;
-      if (!best) {
-        best = delay;
-        best_distance = distance;
-        continue;
-      }
-      const Comparison c = ops.compare(distance, best_distance);
-      if (c == Comparison::less || (c == Comparison::equal && greater(*best, delay))) {
-        best = delay;
-        best_distance = distance;
-      }
-    }
-    return best;
   }
 
   ArithmeticKind kind_;
@@ -185,6 +213,8 @@ class FlightWatcher {
   Single burnout_time_;
   Single burnout_height_;
   Single burnout_velocity_;
+  Single end_height_;
+  Single end_time_;
 };
 
 }  // namespace
@@ -208,10 +238,39 @@ std::string_view status_name(FlightStatus status) {
       return "no_liftoff";
     case FlightStatus::coast_limit:
       return "coast_limit";
+    case FlightStatus::invalid:
+      return "invalid";
     case FlightStatus::error:
       return "error";
   }
   return "error";
+}
+
+std::optional<Single> recommended_delay(const Quantities& quantities, Single ejection) {
+  if (quantities.plugged) return std::nullopt;
+  const bool other_than_zero =
+      std::any_of(quantities.delays_s.begin(), quantities.delays_s.end(),
+                  [](Single d) { return greater(d, k0) || greater(k0, d); });
+  std::optional<Single> best;
+  bool best_late = false;
+  Extended best_distance;
+  for (Single delay : quantities.delays_s) {
+    if (other_than_zero && !greater(delay, k0) && !greater(k0, delay)) continue;
+    const bool late = compare(lateness(delay, ejection), k1) == Comparison::greater;
+    const Extended d = distance(delay, ejection);
+    bool better = !best;
+    if (!better && late != best_late) better = !late;
+    if (!better && late == best_late) {
+      const Comparison c = delay_ops().compare(d, best_distance);
+      better = c == Comparison::less || (c == Comparison::equal && greater(*best, delay));
+    }
+    if (better) {
+      best = delay;
+      best_late = late;
+      best_distance = d;
+    }
+  }
+  return best;
 }
 
 FlightRecord fly(const Quantities& quantities, ArithmeticKind kind, int every) {

@@ -3,34 +3,79 @@
 #include <array>
 
 #include "volo-sim/number_format.h"
-#include "volo-sim/output.h"
 #include "volo-sim/quantities.h"
 
 namespace volo::vsim {
 namespace {
 
-constexpr std::array<SummaryFigure, 9> figures{{
-    {"apogee_m", &FlightSummary::apogee_m},
-    {"apogee_time_s", &FlightSummary::apogee_time_s},
-    {"burnout_time_s", &FlightSummary::burnout_time_s},
-    {"burnout_height_m", &FlightSummary::burnout_height_m},
-    {"burnout_velocity_m_s", &FlightSummary::burnout_velocity_m_s},
-    {"max_velocity_m_s", &FlightSummary::max_velocity_m_s},
-    {"max_acceleration_m_s2", &FlightSummary::max_acceleration_m_s2},
-    {"liftoff_thrust_to_weight", &FlightSummary::liftoff_thrust_to_weight},
-    {"ejection_delay_s", &FlightSummary::ejection_delay_s},
+template <Single FlightSummary::*field>
+std::optional<Single> always(const FlightSummary& s) {
+  return s.*field;
+}
+template <std::optional<Single> FlightSummary::*field>
+std::optional<Single> maybe(const FlightSummary& s) {
+  return s.*field;
+}
+
+constexpr std::array<SummaryFigure, 11> figures{{
+    {"apogee_m", Measure::height, &maybe<&FlightSummary::apogee_m>},
+    {"apogee_time_s", Measure::plain, &maybe<&FlightSummary::apogee_time_s>},
+    {"burnout_time_s", Measure::plain, &always<&FlightSummary::burnout_time_s>},
+    {"burnout_height_m", Measure::height, &always<&FlightSummary::burnout_height_m>},
+    {"burnout_velocity_m_s", Measure::velocity, &always<&FlightSummary::burnout_velocity_m_s>},
+    {"max_velocity_m_s", Measure::velocity, &always<&FlightSummary::max_velocity_m_s>},
+    {"max_acceleration_m_s2", Measure::acceleration,
+     &always<&FlightSummary::max_acceleration_m_s2>},
+    {"liftoff_thrust_to_weight", Measure::plain,
+     &always<&FlightSummary::liftoff_thrust_to_weight>},
+    {"ejection_delay_s", Measure::plain, &maybe<&FlightSummary::ejection_delay_s>},
+    {"end_height_m", Measure::height, &always<&FlightSummary::end_height_m>},
+    {"end_time_s", Measure::plain, &always<&FlightSummary::end_time_s>},
 }};
 
 bool has_figures(const FlightSummary& summary) { return summary.status != FlightStatus::error; }
+
+// The warnings in their order, as flags of a summary.
+constexpr std::array<std::string_view, 5> warning_words{
+    "low_thrust_to_weight", "empty_above_full", "nonpositive_burn", "negative_quantity",
+    "delay_far"};
+
+unsigned warning_bits(const FlightSummary& s) {
+  return (s.warn_low_thrust_to_weight ? 1u : 0u) | (s.warn_empty_above_full ? 2u : 0u) |
+         (s.warn_nonpositive_burn ? 4u : 0u) | (s.warn_negative_quantity ? 8u : 0u) |
+         (s.warn_delay_far ? 16u : 0u);
+}
+
+// Every set of warnings as its text, made once.
+const std::array<std::string, 32>& warning_texts() {
+  static const std::array<std::string, 32> texts = [] {
+    std::array<std::string, 32> all;
+    for (unsigned bits = 0; bits < all.size(); ++bits) {
+      for (std::size_t i = 0; i < warning_words.size(); ++i) {
+        if ((bits & (1u << i)) == 0) continue;
+        if (!all[bits].empty()) all[bits] += ';';
+        all[bits] += warning_words[i];
+      }
+    }
+    return all;
+  }();
+  return texts;
+}
+
+constexpr std::string_view coast_limit_text =
+    "still climbing when the coasting limit of 20 s ended the flight";
+constexpr std::string_view no_liftoff_text = "the thrust does not lift the rocket off";
 
 std::string status_sentence(const FlightSummary& s) {
   switch (s.status) {
     case FlightStatus::ok:
       return "ok, the flight ran to its apogee";
     case FlightStatus::no_liftoff:
-      return "no_liftoff, the thrust does not lift the rocket off";
+      return "no_liftoff, " + std::string(no_liftoff_text);
     case FlightStatus::coast_limit:
-      return "coast_limit, still climbing after the 1000 coasting steps (20 s)";
+      return "coast_limit, " + std::string(coast_limit_text);
+    case FlightStatus::invalid:
+      return "invalid, quantities that cannot happen, flown as volo flies them";
     case FlightStatus::error:
       return "error " + std::to_string(s.error_number) + ", " + std::string(s.error_text) +
              ": volo stops the flight with this run-time error";
@@ -38,194 +83,169 @@ std::string status_sentence(const FlightSummary& s) {
   return {};
 }
 
-// A figure as its shortest text, then its unit after a blank (none without one).
-std::string value(Single v, std::string_view unit) {
-  std::string text = number_string(v);
-  if (!unit.empty()) {
-    text += ' ';
-    text += unit;
+}  // namespace
+
+const std::array<SummaryFigure, 11>& summary_figures() { return figures; }
+
+std::string_view warnings_text(const FlightSummary& summary) {
+  return warning_texts()[warning_bits(summary)];
+}
+
+void add_quantity_fields(Record& record, const Quantities* quantities) {
+  record.open("inputs", false, quantities == nullptr);
+  for (const QuantityInfo& info : quantity_infos()) {
+    const Measure measure = info.name == QuantityName::full || info.name == QuantityName::empty
+                                ? Measure::mass
+                                : Measure::plain;
+    if (quantities != nullptr) {
+      record.entered(info.key, quantities->entered.*info.field, measure);
+    } else {
+      record.number(info.key, std::nullopt, measure);
+    }
   }
-  return text;
+  if (quantities != nullptr && !quantities->motor_name.empty()) {
+    record.text("motor", quantities->motor_name);
+  } else {
+    record.null("motor");
+  }
+  record.close();
+}
+
+void add_summary_fields(Record& record, const FlightSummary* summary, std::string_view status) {
+  const FlightSummary* s = summary != nullptr && has_figures(*summary) ? summary : nullptr;
+  record.text("status", summary != nullptr ? status_name(summary->status) : status);
+  const bool error = summary != nullptr && summary->status == FlightStatus::error;
+  if (error) {
+    record.integer("error_number", summary->error_number);
+    record.text("error_text", summary->error_text);
+  } else {
+    record.null("error_number");
+    record.null("error_text");
+  }
+  for (const SummaryFigure& figure : figures) {
+    record.number(figure.column, s != nullptr ? figure.value(*s) : std::nullopt, figure.measure);
+  }
+  record.number("recommended_delay_s", s != nullptr ? s->recommended_delay_s : std::nullopt);
+  record.words("warnings", summary != nullptr ? warnings_text(*summary) : std::string_view());
+}
+
+namespace {
+
+std::vector<std::string_view> value_names(const Record& record) {
+  std::vector<std::string_view> names;
+  for (const Field& field : record.fields()) {
+    if (field.kind != Field::Kind::open && field.kind != Field::Kind::close) {
+      names.push_back(field.name);
+    }
+  }
+  return names;
 }
 
 }  // namespace
 
-const std::array<SummaryFigure, 9>& summary_figures() { return figures; }
-
 const std::vector<std::string_view>& quantity_columns() {
-  static const std::vector<std::string_view> columns = [] {
-    std::vector<std::string_view> names;
-    for (const QuantityInfo& info : quantity_infos()) names.push_back(info.key);
-    names.push_back("motor");
-    return names;
+  static const std::vector<std::string_view> names = [] {
+    Record record;
+    add_quantity_fields(record, nullptr);
+    return value_names(record);
   }();
-  return columns;
-}
-
-const std::vector<std::string_view>& summary_columns() {
-  static const std::vector<std::string_view> columns = [] {
-    std::vector<std::string_view> names{"status", "error_number", "error_text"};
-    for (const SummaryFigure& figure : figures) names.push_back(figure.column);
-    names.push_back("recommended_delay_s");
-    names.push_back("warnings");
-    return names;
-  }();
-  return columns;
-}
-
-void append_csv_header(std::string& out, const std::vector<std::string_view>& names) {
-  bool comma = false;
-  for (std::string_view name : names) {
-    separator(out, comma);
-    out += name;
-  }
-}
-
-std::vector<std::string_view> warning_names(const FlightSummary& summary) {
-  std::vector<std::string_view> names;
-  if (summary.warn_low_thrust_to_weight) names.push_back("low_thrust_to_weight");
-  if (summary.warn_empty_above_full) names.push_back("empty_above_full");
   return names;
 }
 
-void append_quantities_csv(std::string& out, const Quantities& quantities, bool leading_comma) {
-  bool comma = leading_comma;
-  for (const QuantityInfo& info : quantity_infos()) {
-    separator(out, comma);
-    append_number(out, quantities.entered.*info.field);
-  }
-  separator(out, comma);
-  append_csv_field(out, quantities.motor_name);
+const std::vector<std::string_view>& summary_columns() {
+  static const std::vector<std::string_view> names = [] {
+    Record record;
+    add_summary_fields(record, nullptr);
+    return value_names(record);
+  }();
+  return names;
 }
 
-void append_summary_csv(std::string& out, const FlightSummary& summary, bool leading_comma) {
-  bool comma = leading_comma;
-  separator(out, comma);
-  out += status_name(summary.status);
-  separator(out, comma);
-  if (summary.status == FlightStatus::error) out += std::to_string(summary.error_number);
-  separator(out, comma);
-  if (summary.status == FlightStatus::error) append_csv_field(out, summary.error_text);
-  for (const SummaryFigure& figure : figures) {
-    separator(out, comma);
-    if (has_figures(summary)) append_number(out, summary.*figure.field);
-  }
-  separator(out, comma);
-  if (summary.recommended_delay_s) append_number(out, *summary.recommended_delay_s);
-  separator(out, comma);
-  std::string warnings;
-  for (std::string_view name : warning_names(summary)) {
-    if (!warnings.empty()) warnings += ';';
-    warnings += name;
-  }
-  out += warnings;
-}
-
-void append_no_summary_csv(std::string& out, std::string_view status, bool leading_comma) {
-  bool comma = leading_comma;
-  separator(out, comma);
-  out += status;
-  for (std::size_t i = 1; i < summary_columns().size(); ++i) out += ',';
-}
-
-void append_no_summary_json(std::string& out, std::string_view status, bool leading_comma) {
-  bool comma = leading_comma;
-  json_key(out, comma, "status");
-  append_json_string(out, status);
-  for (std::size_t i = 1; i < summary_columns().size(); ++i) {
-    json_key(out, comma, summary_columns()[i]);
-    out += "null";
-  }
-}
-
-void append_quantities_json(std::string& out, const Quantities& quantities, bool leading_comma) {
-  bool comma = leading_comma;
-  json_key(out, comma, "inputs");
-  out += '{';
-  bool inner = false;
-  for (const QuantityInfo& info : quantity_infos()) {
-    json_key(out, inner, info.key);
-    append_number(out, quantities.entered.*info.field);
-  }
-  json_key(out, inner, "motor");
-  if (quantities.motor_name.empty()) {
-    out += "null";
-  } else {
-    append_json_string(out, quantities.motor_name);
-  }
-  out += '}';
-}
-
-void append_summary_json(std::string& out, const FlightSummary& summary, bool leading_comma) {
-  bool comma = leading_comma;
-  json_key(out, comma, "status");
-  append_json_string(out, status_name(summary.status));
-  const bool error = summary.status == FlightStatus::error;
-  json_key(out, comma, "error_number");
-  out += error ? std::to_string(summary.error_number) : "null";
-  json_key(out, comma, "error_text");
-  if (error) {
-    append_json_string(out, summary.error_text);
-  } else {
-    out += "null";
-  }
-  for (const SummaryFigure& figure : figures) {
-    json_key(out, comma, figure.column);
-    if (has_figures(summary)) {
-      append_number(out, summary.*figure.field);
-    } else {
-      out += "null";
-    }
-  }
-  json_key(out, comma, "recommended_delay_s");
-  if (summary.recommended_delay_s) {
-    append_number(out, *summary.recommended_delay_s);
-  } else {
-    out += "null";
-  }
-  json_key(out, comma, "warnings");
-  out += '[';
-  bool inner = false;
-  for (std::string_view name : warning_names(summary)) {
-    separator(out, inner);
-    append_json_string(out, name);
-  }
-  out += ']';
-}
-
-std::string quantities_text(const Quantities& quantities) {
+std::string quantities_text(const Quantities& quantities, Units units) {
   const FlightParameters& q = quantities.entered;
-  return "burn time " + value(q.burn_time, "s") + ", full mass " + value(q.mass_full, "g") +
-         ", empty mass " + value(q.mass_empty, "g") + ", thrust " + value(q.thrust, "N") +
-         ", diameter " + value(q.diameter, "mm") + ", drag factor " + value(q.drag_factor, "");
+  // In metric units the quantities as entered; converted ones rounded.
+  const auto entered = [units](Single v, Measure measure, std::string_view unit) {
+    if (units == Units::metric || measure == Measure::plain) {
+      std::string text = number_string(v);
+      if (!unit.empty()) text += " " + std::string(unit);
+      return text;
+    }
+    return human_figure(v, measure, units);
+  };
+  return "burn time " + entered(q.burn_time, Measure::plain, "s") + ", full mass " +
+         entered(q.mass_full, Measure::mass, "g") + ", empty mass " +
+         entered(q.mass_empty, Measure::mass, "g") + ", thrust " +
+         entered(q.thrust, Measure::plain, "N") + ", diameter " +
+         entered(q.diameter, Measure::plain, "mm") + ", drag factor " +
+         entered(q.drag_factor, Measure::plain, "");
 }
 
-void append_summary_text(std::string& out, const Quantities& quantities,
-                         const FlightSummary& s) {
-  out += "Flown: " + quantities_text(quantities) + "\n";
-  if (!quantities.motor_name.empty()) out += "Motor: " + quantities.motor_name + "\n";
-  out += "Status: " + status_sentence(s) + "\n";
-  if (has_figures(s)) {
-    out += "Apogee: " + value(s.apogee_m, "m") + " at " + value(s.apogee_time_s, "s") + "\n";
-    out += "Burnout: at " + value(s.burnout_time_s, "s") + ", height " +
-           value(s.burnout_height_m, "m") + ", velocity " + value(s.burnout_velocity_m_s, "m/s") +
-           "\n";
-    out += "Maximum velocity: " + value(s.max_velocity_m_s, "m/s") + "\n";
-    out += "Maximum acceleration: " + value(s.max_acceleration_m_s2, "m/s^2") + "\n";
-    out += "Liftoff thrust-to-weight: " + value(s.liftoff_thrust_to_weight, "") + "\n";
-    out += "Ejection delay: " + value(s.ejection_delay_s, "s") + " (apogee time minus burn time)";
-    if (s.recommended_delay_s) {
-      out += ", recommended motor delay " + value(*s.recommended_delay_s, "s");
-    } else if (quantities.plugged) {
-      out += ", none: the motor is plugged";
-    }
-    out += "\n";
-  }
+void append_warnings_text(std::string& out, const Quantities& quantities,
+                          const FlightSummary& s, Units units) {
+  const FlightParameters& q = quantities.entered;
   if (s.warn_low_thrust_to_weight) {
     out += "Warning: the liftoff thrust-to-weight is below 5, too low for a stable flight\n";
   }
   if (s.warn_empty_above_full) {
     out += "Warning: the empty mass is above the full mass\n";
+  }
+  if (s.warn_nonpositive_burn) {
+    out += "Warning: the burn time " + number_string(q.burn_time) + " s is not above 0\n";
+  }
+  if (s.warn_negative_quantity) {
+    std::string negative;
+    for (const QuantityInfo& info : quantity_infos()) {
+      if (info.name == QuantityName::burn || !(to_float(q.*info.field) < 0)) continue;
+      negative += (negative.empty() ? "" : ", ") + std::string(info.key) + " " +
+                  number_string(q.*info.field);
+    }
+    out += "Warning: negative, which cannot happen: " + negative + "\n";
+  }
+  if (s.warn_delay_far && s.recommended_delay_s && s.ejection_delay_s) {
+    const double off = static_cast<double>(to_float(*s.recommended_delay_s)) -
+                       static_cast<double>(to_float(*s.ejection_delay_s));
+    out += "Warning: even the best listed delay, " +
+           human_figure(*s.recommended_delay_s, Measure::plain, units, "s") + ", ejects " +
+           human_figure(from_float(static_cast<float>(off < 0 ? -off : off)), Measure::plain,
+                        units, "s") +
+           (off < 0 ? " before" : " after") + " the apogee\n";
+  }
+}
+
+void append_summary_text(std::string& out, const Quantities& quantities,
+                         const FlightSummary& s, Units units) {
+  const auto figure = [units](Single v, Measure measure, std::string_view unit = "") {
+    return human_figure(v, measure, units, unit);
+  };
+  out += "Flown: " + quantities_text(quantities, units) + "\n";
+  if (!quantities.motor_name.empty()) out += "Motor: " + quantities.motor_name + "\n";
+  out += "Status: " + status_sentence(s) + "\n";
+  if (!has_figures(s)) return;
+  if (s.apogee_m && s.apogee_time_s) {
+    out += "Apogee: " + figure(*s.apogee_m, Measure::height) + " at " +
+           figure(*s.apogee_time_s, Measure::plain, "s") + "\n";
+  } else {
+    out += "Apogee: none, " +
+           std::string(s.end == FlightEnd::coast_limit ? coast_limit_text : no_liftoff_text) +
+           "\n";
+    out += "End: " + figure(s.end_height_m, Measure::height) + " at " +
+           figure(s.end_time_s, Measure::plain, "s") + "\n";
+  }
+  out += "Burnout: at " + figure(s.burnout_time_s, Measure::plain, "s") + ", height " +
+         figure(s.burnout_height_m, Measure::height) + ", velocity " +
+         figure(s.burnout_velocity_m_s, Measure::velocity) + "\n";
+  out += "Maximum velocity: " + figure(s.max_velocity_m_s, Measure::velocity) + "\n";
+  out += "Maximum acceleration: " + figure(s.max_acceleration_m_s2, Measure::acceleration) + "\n";
+  out += "Liftoff thrust-to-weight: " + figure(s.liftoff_thrust_to_weight, Measure::plain) + "\n";
+  if (s.ejection_delay_s) {
+    out += "Ejection delay: " + figure(*s.ejection_delay_s, Measure::plain, "s") +
+           " (apogee time minus burn time)";
+    if (s.recommended_delay_s) {
+      out += ", recommended motor delay " + figure(*s.recommended_delay_s, Measure::plain, "s");
+    } else if (quantities.plugged) {
+      out += ", none: the motor is plugged";
+    }
+    out += "\n";
   }
 }
 

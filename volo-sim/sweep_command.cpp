@@ -12,6 +12,7 @@
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
 #include "volo-sim/picture_options.h"
+#include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
 #include "volo-sim/sweep.h"
 
@@ -26,90 +27,87 @@ struct SweepOptions {
 
 struct SweepResult {
   std::string text;
-  double apogee_m = NAN;  // NaN: the flight ended with an error
+  // NaN: no apogee (an error, no liftoff); at the coasting limit the height
+  // there, which the apogee is at least.
+  double apogee_m = NAN;
   bool coast_limit = false;
   PointStatus status = PointStatus::apogee;  // its marker on a plot
 };
 
-// The columns of the table of a sweep of one quantity.
+// The figures in the table of a sweep of one quantity.
 constexpr std::string_view table_figures[] = {"apogee_m",         "apogee_time_s",
                                               "burnout_velocity_m_s", "max_velocity_m_s",
                                               "max_acceleration_m_s2", "ejection_delay_s"};
-constexpr std::size_t table_column_width = 14;
+// The grid's cells are this wide, at least.
+constexpr std::size_t grid_column_width = 14;
 // Most flights of one sweep: about 15 minutes on 15 cores.
 constexpr std::uint64_t sweep_flight_limit = 1'000'000'000;
 
-// A cell of a column at least `width` wide (at least one blank after it).
-void append_cell(std::string& out, std::string_view cell, bool last,
-                 std::size_t width = table_column_width) {
+// A cell of the grid, at least one blank after it unless it is the last.
+void append_grid_cell(std::string& out, std::string_view cell, bool last) {
   out += cell;
-  width = std::max(width, table_column_width);
-  if (!last) out.append(cell.size() < width ? width - cell.size() : 1, ' ');
+  if (!last) out.append(cell.size() < grid_column_width ? grid_column_width - cell.size() : 1, ' ');
 }
 
-// An apogee in a grid: to a tenth of a metre; "+" when still climbing after
-// the coasting steps (the apogee is then at least this).
-std::string grid_cell(const FlightSummary& s) {
+// An apogee in a grid, rounded for reading; "+" after the height where the
+// flight was still climbing when the coasting limit ended it (the apogee is
+// then at least this).
+std::string grid_cell(const FlightSummary& s, Units units) {
   if (s.status == FlightStatus::error) return "error";
-  char text[64];
-  std::snprintf(text, sizeof text, "%.1f%s", static_cast<double>(to_float(s.apogee_m)),
-                s.status == FlightStatus::coast_limit ? "+" : "");
-  return text;
+  if (s.apogee_m) return human_number(*s.apogee_m, Measure::height, units);
+  if (s.end == FlightEnd::coast_limit) return human_number(s.end_height_m, Measure::height, units) + "+";
+  return "none";
 }
 
 class SweepWriter {
  public:
-  SweepWriter(const SweepSetup& setup, OutputFormat format, ArithmeticKind kind)
-      : setup_(setup), format_(format), kind_(kind) {}
+  SweepWriter(const SweepSetup& setup, OutputFormat format, Units units, ArithmeticKind kind)
+      : setup_(setup),
+        format_(format),
+        units_(units),
+        kind_(kind),
+        writer_(make_writer(format, options(units))) {}
 
   bool grid() const { return format_ == OutputFormat::table && setup_.varied.size() == 2; }
 
   std::string header() const {
     std::string out;
-    switch (format_) {
-      case OutputFormat::csv:
-        append_csv_header(out, quantity_columns());
-        out += ',';
-        append_csv_header(out, summary_columns());
-        out += '\n';
-        break;
-      case OutputFormat::json:
-        out = "[";
-        break;
-      case OutputFormat::table: {
-        const VariedQuantity& first = setup_.varied.front();
-        if (grid()) {
-          const VariedQuantity& second = setup_.varied.back();
-          out += "Apogee in m, " + quantity_label(*first.quantity) + " down, " +
-                 quantity_label(*second.quantity) + " across; " + fixed_quantities_text(setup_) +
-                 "\n";
-          const std::string corner =
-              std::string(first.quantity->key) + "\\" + std::string(second.quantity->key);
-          append_cell(out, corner, false);
-          for (std::size_t j = 0; j < second.values.size(); ++j) {
-            append_cell(out, number_string(second.values[j].value), j + 1 == second.values.size());
-          }
-          out += '\n';
-        } else {
-          out += "Sweep of " + quantity_label(*first.quantity) + "; " +
-                 fixed_quantities_text(setup_) + "\n";
-          append_cell(out, first.quantity->key, false);
-          for (std::string_view figure : table_figures) append_cell(out, figure, false, figure.size() + 2);
-          append_cell(out, "status", true);
-          out += '\n';
-        }
-        break;
+    const VariedQuantity& first = setup_.varied.front();
+    if (grid()) {
+      const VariedQuantity& second = setup_.varied.back();
+      out += "Apogee in " + std::string(unit_symbol(Measure::height, units_)) + ", " +
+             quantity_label(*first.quantity) + " down, " + quantity_label(*second.quantity) +
+             " across; " + fixed_quantities_text(setup_) + "\n";
+      const std::string corner =
+          std::string(first.quantity->key) + "\\" + std::string(second.quantity->key);
+      append_grid_cell(out, corner, false);
+      for (std::size_t j = 0; j < second.values.size(); ++j) {
+        append_grid_cell(out, number_string(second.values[j].value), j + 1 == second.values.size());
       }
+      out += '\n';
+      return out;
     }
+    if (format_ == OutputFormat::table) {
+      out += "Sweep of " + quantity_label(*first.quantity) + "; " + fixed_quantities_text(setup_) +
+             "\n";
+    }
+    Record columns;
+    add_fields(columns, setup_.base, FlightSummary{}, "");
+    writer_->header(out, columns);
     return out;
   }
 
-  std::string footer(bool any_row) const {
-    if (format_ == OutputFormat::json) return any_row ? "\n]\n" : "]\n";
-    if (grid() && any_coast_limit_) {
-      return "+: still climbing after the 1000 coasting steps; the apogee is at least this\n";
+  std::string footer() const {
+    std::string out;
+    if (grid()) {
+      if (any_coast_limit_) {
+        out += "+: still climbing when the coasting limit of 20 s ended the flight; the apogee is "
+               "at least this\n";
+      }
+      return out;
     }
-    return "";
+    writer_->footer(out);
+    return out;
   }
 
   // The results of a block of flights, flown together.
@@ -126,63 +124,80 @@ class SweepWriter {
 
   SweepResult result(std::uint64_t index, const Quantities& q, const FlightSummary& s) const {
     SweepResult result;
-    if (s.status != FlightStatus::error) result.apogee_m = to_float(s.apogee_m);
-    result.coast_limit = s.status == FlightStatus::coast_limit;
-    result.status = point_status(s.status);
-    std::string& out = result.text;
-    switch (format_) {
-      case OutputFormat::csv:
-        append_quantities_csv(out, q, false);
-        append_summary_csv(out, s, true);
-        out += '\n';
-        break;
-      case OutputFormat::json:
-        out += '{';
-        append_quantities_json(out, q, false);
-        append_summary_json(out, s, true);
-        out += '}';
-        break;
-      case OutputFormat::table:
-        if (grid()) {
-          const std::size_t inner = setup_.varied.back().values.size();
-          const std::size_t j = static_cast<std::size_t>(index % inner);
-          if (j == 0) {
-            append_cell(out, number_string(quantity_value(q, *setup_.varied.front().quantity)),
-                        false);
-          }
-          append_cell(out, grid_cell(s), j + 1 == inner);
-          if (j + 1 == inner) out += '\n';
-        } else {
-          append_cell(out, number_string(quantity_value(q, *setup_.varied.front().quantity)),
-                      false);
-          for (std::string_view figure : table_figures) {
-            std::string cell;
-            for (const SummaryFigure& f : summary_figures()) {
-              if (f.column == figure && s.status != FlightStatus::error) {
-                cell = number_string(s.*f.field);
-              }
-            }
-            append_cell(out, cell, false, figure.size() + 2);
-          }
-          std::string status(status_name(s.status));
-          if (s.status == FlightStatus::error) {
-            status += " " + std::to_string(s.error_number) + " " + std::string(s.error_text);
-          }
-          append_cell(out, status, true);
-          out += '\n';
-        }
-        break;
+    if (s.apogee_m) {
+      result.apogee_m = to_float(*s.apogee_m);
+    } else if (s.status != FlightStatus::error && s.end == FlightEnd::coast_limit) {
+      result.apogee_m = to_float(s.end_height_m);
     }
+    result.coast_limit = s.status != FlightStatus::error && s.end == FlightEnd::coast_limit;
+    result.status = point_status(s);
+    std::string& out = result.text;
+    if (grid()) {
+      const std::size_t inner = setup_.varied.back().values.size();
+      const std::size_t j = static_cast<std::size_t>(index % inner);
+      if (j == 0) {
+        append_grid_cell(out, number_string(quantity_value(q, *setup_.varied.front().quantity)),
+                         false);
+      }
+      append_grid_cell(out, grid_cell(s, units_), j + 1 == inner);
+      if (j + 1 == inner) out += '\n';
+      return result;
+    }
+    std::string status(status_name(s.status));
+    if (s.status == FlightStatus::error) {
+      status += " " + std::to_string(s.error_number) + " " + std::string(s.error_text);
+    }
+    Record record;
+    add_fields(record, q, s, status);
+    writer_->format(out, record);
     return result;
   }
 
-  // A flight still climbing after the coasting steps: the grid says what "+" means.
-  void note(const SweepResult& result) { any_coast_limit_ = any_coast_limit_ || result.coast_limit; }
+  void place(std::string& out, const SweepResult& result) {
+    any_coast_limit_ = any_coast_limit_ || result.coast_limit;
+    if (grid()) {
+      out += result.text;
+    } else {
+      writer_->place(out, result.text);
+    }
+  }
 
  private:
+  static WriterOptions options(Units units) {
+    WriterOptions o;
+    o.units = units;
+    o.column_width = 12;
+    return o;
+  }
+
+  // A row: in table format the varied quantity, some figures and the status
+  // with its error; else the quantities and the whole summary.
+  void add_fields(Record& record, const Quantities& q, const FlightSummary& s,
+                  std::string_view status) const {
+    if (format_ != OutputFormat::table) {
+      add_quantity_fields(record, &q);
+      add_summary_fields(record, &s);
+      return;
+    }
+    const QuantityInfo& varied = *setup_.varied.front().quantity;
+    const bool mass = varied.name == QuantityName::full || varied.name == QuantityName::empty ||
+                      varied.name == QuantityName::rocket;
+    record.entered(varied.key, quantity_value(q, varied), mass ? Measure::mass : Measure::plain);
+    for (std::string_view figure : table_figures) {
+      for (const SummaryFigure& f : summary_figures()) {
+        if (f.column != figure) continue;
+        record.number(f.column, s.status != FlightStatus::error ? f.value(s) : std::nullopt,
+                      f.measure);
+      }
+    }
+    record.text("status", status);
+  }
+
   const SweepSetup& setup_;
   OutputFormat format_;
+  Units units_;
   ArithmeticKind kind_;
+  std::unique_ptr<RecordWriter> writer_;
   bool any_coast_limit_ = false;
 };
 
@@ -235,7 +250,7 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
   const QuantityInfo& first = *setup.varied.front().quantity;
   const std::uint64_t total = sweep_size(setup);
   const ArithmeticKind kind = common.arithmetic;
-  SweepWriter writer(setup, format, kind);
+  SweepWriter writer(setup, format, common.units, kind);
   StandardOutput& output = standard_output();
   output.write(writer.header());
   std::vector<double> apogees;
@@ -244,7 +259,7 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
     apogees.reserve(static_cast<std::size_t>(total));
     statuses.reserve(static_cast<std::size_t>(total));
   }
-  bool any_row = false;
+  std::string placed;
   std::uint64_t next = 0;
   JobRunOptions run;
   run.threads = common.threads();
@@ -258,17 +273,16 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
         writer.flights(indices, results);
       },
       [&](SweepResult& result) {
-        if (format == OutputFormat::json) output.write(any_row ? ",\n" : "\n");
-        any_row = true;
-        writer.note(result);
-        output.write(result.text);
+        placed.clear();
+        writer.place(placed, result);
+        output.write(placed);
         if (options.pictures.plot) {
           apogees.push_back(result.apogee_m);
           statuses.push_back(result.status);
         }
       },
       run);
-  output.write(writer.footer(any_row));
+  output.write(writer.footer());
   output.flush();
 
   write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
