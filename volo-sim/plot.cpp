@@ -107,11 +107,20 @@ struct ProgramResult {
 };
 
 ProgramResult run_plot_program(const std::string& program, const std::string& request) {
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) != 0) throw PlotError("cannot start the drawing program: " + std::string(std::strerror(errno)));
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-    throw PlotError("cannot start the drawing program: " + std::string(std::strerror(errno)));
+  int pipes[3][2];  // standard input, output and error of the program
+  for (int k = 0; k < 3; ++k) {
+    if (::pipe2(pipes[k], O_CLOEXEC) != 0) {
+      const int error = errno;
+      for (int open = 0; open < k; ++open) {
+        ::close(pipes[open][0]);
+        ::close(pipes[open][1]);
+      }
+      throw PlotError("cannot start the drawing program: " + std::string(std::strerror(error)));
+    }
   }
+  int* in = pipes[0];
+  int* out = pipes[1];
+  int* err = pipes[2];
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
