@@ -271,7 +271,7 @@ constexpr OptionInfo fixed_options[] = {
     {.name = "jobs",
      .value = "N",
      .help = "threads to run on; the results never depend on it (fly flies its rows and its "
-             "picture side by side, fit-drag tries drag factors side by side)",
+             "picture's trace side by side, fit-drag the flights after its search)",
      .default_text = "the number of cores",
      .minimum = 1,
      .maximum = 4096,
