@@ -168,7 +168,7 @@ class VectorBlock {
   // Lane i's flight finished on the coprocessor from `point`; the lane then
   // repeats another.
   void take_out(int i, const Checkpoint& point) {
-    finish_on_coprocessor(point, *effects_[static_cast<std::size_t>(flight_[i])]);
+    finish_on_coprocessor(point, *lane_effects_[i]);
     end_lane(i);
   }
   void end_lane(int i) {
@@ -179,7 +179,7 @@ class VectorBlock {
 
   template <class PointOf>
   void take_out_unsure(PointOf&& point_of) {
-    const unsigned unsure = G::backend::unsure_lanes() & live_;
+    const unsigned unsure = G::backend::faulted() ? G::backend::unsure_lanes() & live_ : 0;
     if (unsure == 0) [[likely]] {
       if (shadows_pending_) fill_shadows();
       return;
@@ -187,7 +187,7 @@ class VectorBlock {
     for (int i = 0; i < K; ++i) {
       if ((unsure >> i) & 1) {
         ++t_vector_counts.unsure_flights;
-        Effects& effects = *effects_[static_cast<std::size_t>(flight_[i])];
+        Effects& effects = *lane_effects_[i];
         take_out(i, point_of(i));
         if constexpr (requires { effects.outcome.error_number; }) {
           t_vector_counts.undecided_flights += effects.outcome.error_number == 0;
@@ -200,7 +200,7 @@ class VectorBlock {
   template <class Show>
   void show_each(Show&& show) {
     for (int i = 0; i < K; ++i) {
-      if (((live_ >> i) & 1) && !show(*effects_[static_cast<std::size_t>(flight_[i])], i)) end_lane(i);
+      if (((live_ >> i) & 1) && !show(*lane_effects_[i], i)) end_lane(i);
     }
     if (shadows_pending_) fill_shadows();
   }
@@ -223,6 +223,7 @@ class VectorBlock {
 
   void start_lane(int i, int flight, const FlightParameters& p, const FlightState& s) {
     flight_[i] = flight;
+    lane_effects_[i] = effects_[static_cast<std::size_t>(flight)];
     live_ |= 1u << i;
     set_lane_record(p_, i, p);
     set_lane_record(s_, i, s);
@@ -339,6 +340,7 @@ class VectorBlock {
   P head_p_;
   S head_s_;
   std::array<int, K> flight_{};
+  std::array<Effects*, K> lane_effects_{};  // those of lane i's flight
   unsigned live_ = 0;
   bool shadows_pending_ = false;
   bool coasting_ = false;
