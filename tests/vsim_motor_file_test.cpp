@@ -293,7 +293,10 @@ TEST(MotorFile, EndlessFileRefusedInLittleMemory) {
     ProcessOptions options;
     options.arguments = c.arguments;
     options.input = c.input;
+#if !defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer's shadow memory needs more address space than this.)
     options.memory_limit = 256L << 20;
+#endif
     const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
     EXPECT_EQ(r.status, 1) << c.arguments[0];
     if (c.input.empty()) {
