@@ -5,10 +5,12 @@
 // for bit. VOLO_VECTOR forces the level; a level this processor lacks is
 // skipped and says so.
 //
-// The suite flies about 12,000 flights per level. For a longer run by hand:
+// The suite flies about 14,000 flights per level. For a longer run by hand:
 //   VOLO_FLIGHTS=1000000 flight_vector_test --gtest_filter='*ByHand*'
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -171,6 +173,31 @@ TEST_P(Dispatch, BlocksOfAnySize) {
     const std::vector<FlightParameters> part(set.begin(), set.begin() + static_cast<long>(n));
     EXPECT_EQ(mismatches_in_blocks<Recorder>(part, GetParam().name), 0) << n << " flights";
   }
+}
+
+// The flights on ties do sit on them: the powered passes' new velocity,
+// (acceleration * time step) + previous velocity in double-extended, lies
+// exactly halfway between two binary32 values in many of them.
+TEST(VectorFlight, TieFlightsStoreTies) {
+  const auto value = [](std::uint32_t bits) { return static_cast<long double>(std::bit_cast<float>(bits)); };
+  long ties = 0;
+  for (const FlightParameters& p : tie_flights()) {
+    Recorder steps;
+    simulate_flight(p, ArithmeticKind::coprocessor, steps);
+    for (std::size_t i = 1; i < steps.calls.size(); ++i) {
+      const Call& call = steps.calls[i];
+      if (call.hook != 'p' || call.phase != FlightPhase::powered || call.pass < 2) continue;
+      // Fields 11, 7 and 13 of the records: acceleration, time step,
+      // previous velocity (that of the pass before).
+      const long double exact = value(call.records[11]) * value(call.records[7]) +
+                                value(steps.calls[i - 1].records[13]);
+      int exponent;
+      const long double fraction = std::frexp(exact, &exponent);
+      const long double scaled = std::ldexp(fraction, 25);
+      ties += exact != 0 && scaled == std::floor(scaled) && std::fmod(scaled, 2) != 0;
+    }
+  }
+  EXPECT_GT(ties, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Dispatch, ::testing::ValuesIn(kLevels),
