@@ -165,7 +165,7 @@ class BatchWriter {
     return out;
   }
 
-  void place(std::string& out, std::string_view row) const { writer_->place(out, row); }
+  void place(std::string& row) const { writer_->place(row); }
 
   std::string footer() const {
     std::string out;
@@ -382,7 +382,6 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   reader.stop_when_readable(stop.wake_fd());
   RowOutput output;
   output.text(writer.header());
-  std::string placed;
   BadRows bad;
   JobRunOptions run;
   run.threads = common.threads();
@@ -413,9 +412,8 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
         }
       },
       [&](std::string& text) {
-        placed.clear();
-        writer.place(placed, text);
-        output.row(placed);
+        writer.place(text);
+        output.row(text);
         if (typed) output.flush();
       },
       run);

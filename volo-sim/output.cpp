@@ -31,7 +31,7 @@ using Kind = Field::Kind;
 
 // A number, integer or flag as CSV and JSON write it; false for the other
 // kinds and for a number that is not finite (nothing is appended then).
-bool append_scalar(std::string& out, const Field& field) {
+[[gnu::always_inline]] inline bool append_scalar(std::string& out, const Field& field) {
   switch (field.kind) {
     case Kind::number:
       if (!finite(field.number)) return false;
@@ -56,17 +56,25 @@ bool append_scalar(std::string& out, const Field& field) {
 // groups, and none in lists or JSON-only fields. `visit(field, absent,
 // prefix)` sees each: whether a group around it is absent, and the prefix
 // of its name.
-template <class Visit>
+template <bool Names = true, class Visit>
 void for_each_cell(const Record& record, Visit visit) {
+  // The groups open around a field: what it is in, whether that is hidden
+  // (a list, a JSON-only group) or absent.
   struct Group {
     const Field* open;
     bool hidden;
+    bool absent;
   };
   std::vector<Group> groups;
+  groups.reserve(4);
+  std::string prefix;
   for (const Field& field : record.fields()) {
-    const bool hidden = !groups.empty() && groups.back().hidden;
+    const Group* inside = groups.empty() ? nullptr : &groups.back();
+    const bool hidden = inside != nullptr && inside->hidden;
+    const bool absent = inside != nullptr && inside->absent;
     if (field.kind == Kind::open || field.kind == Kind::open_list) {
-      groups.push_back({&field, hidden || field.kind == Kind::open_list || field.json_only});
+      groups.push_back({&field, hidden || field.kind == Kind::open_list || field.json_only,
+                        absent || field.absent});
       continue;
     }
     if (field.kind == Kind::close) {
@@ -74,11 +82,10 @@ void for_each_cell(const Record& record, Visit visit) {
       continue;
     }
     if (hidden || field.json_only) continue;
-    bool absent = false;
-    std::string prefix;
-    for (const Group& g : groups) {
-      absent = absent || g.open->absent;
-      if (g.open->prefixed) {
+    if (Names) {
+      prefix.clear();
+      for (const Group& g : groups) {
+        if (!g.open->prefixed) continue;
         prefix += g.open->name;
         prefix += '_';
       }
@@ -128,8 +135,9 @@ class CsvWriter : public RecordWriter {
   }
 
   void format(std::string& out, const Record& record) const override {
+    out.reserve(out.size() + 16 * record.fields().size());
     bool first = true;
-    for_each_cell(record, [&](const Field& field, bool absent, const std::string&) {
+    for_each_cell<false>(record, [&](const Field& field, bool absent, const std::string&) {
       if (!first) out += options_.separator;
       first = false;
       if (!absent) cell(out, field);
@@ -246,10 +254,9 @@ class JsonWriter : public RecordWriter {
     out += '}';
   }
 
-  void place(std::string& out, std::string_view text) override {
-    out += any_ ? ",\n" : "\n";
+  void place(std::string& text) override {
+    text.insert(0, any_ ? ",\n" : "\n");
     any_ = true;
-    out += text;
   }
 
   void footer(std::string& out, const Record* trail) override {
@@ -361,11 +368,6 @@ StandardOutput& standard_output() {
   return output;
 }
 
-Record& Record::add(Field field) {
-  fields_.push_back(field);
-  return *this;
-}
-
 namespace {
 
 Field make_field(Kind kind, std::string_view name) {
@@ -376,13 +378,6 @@ Field make_field(Kind kind, std::string_view name) {
 }
 
 }  // namespace
-
-Record& Record::number(std::string_view name, Single value, Measure measure) {
-  Field f = make_field(Kind::number, name);
-  f.number = value;
-  f.measure = measure;
-  return add(f);
-}
 
 Record& Record::number(std::string_view name, std::optional<Single> value, Measure measure) {
   if (value) return number(name, *value, measure);
@@ -396,12 +391,6 @@ Record& Record::real(std::string_view name, std::optional<double> value, Measure
   f.real = value.value_or(0);
   f.measure = measure;
   return add(f);
-}
-
-Record& Record::entered(std::string_view name, Single value, Measure measure) {
-  number(name, value, measure);
-  fields_.back().exact = true;
-  return *this;
 }
 
 Record& Record::integer(std::string_view name, std::int64_t value) {

@@ -88,9 +88,28 @@ class Record {
   void clear() { fields_.clear(); }
 
  private:
-  Record& add(Field field);
+  Record& add(const Field& field) {
+    fields_.push_back(field);
+    return *this;
+  }
   std::vector<Field> fields_;
 };
+
+// The two that every row of a batch calls most, defined here to be inlined.
+inline Record& Record::number(std::string_view name, Single value, Measure measure) {
+  Field f;
+  f.kind = Field::Kind::number;
+  f.name = name;
+  f.number = value;
+  f.measure = measure;
+  return add(f);
+}
+
+inline Record& Record::entered(std::string_view name, Single value, Measure measure) {
+  number(name, value, measure);
+  fields_.back().exact = true;
+  return *this;
+}
 
 struct WriterOptions {
   Units units = Units::metric;
@@ -110,8 +129,9 @@ struct WriterOptions {
 };
 
 // Writes a header, records and a footer. format() is the text of one record
-// alone and may run on any thread once the header is written; place() puts
-// such a text in its place among the records, in order.
+// alone and may run on any thread once the header is written; place() makes
+// such a text the next in order among the records (in JSON it puts the
+// separator before it).
 class RecordWriter {
  public:
   virtual ~RecordWriter() = default;
@@ -119,14 +139,15 @@ class RecordWriter {
   // the document's own fields before the records (JSON document only).
   virtual void header(std::string& out, const Record& columns, const Record* lead = nullptr) = 0;
   virtual void format(std::string& out, const Record& record) const = 0;
-  virtual void place(std::string& out, std::string_view text) { out += text; }
+  virtual void place(std::string& text) { (void)text; }
   // `trail`: the document's fields after the records (JSON document only).
   virtual void footer(std::string& out, const Record* trail = nullptr) { (void)out, (void)trail; }
 
   void record(std::string& out, const Record& record) {
     std::string text;
     format(text, record);
-    place(out, text);
+    place(text);
+    out += text;
   }
 };
 

@@ -126,7 +126,11 @@ void add_summary_fields(Record& record, const FlightSummary* summary, std::strin
     record.number(figure.column, s != nullptr ? figure.value(*s) : std::nullopt, figure.measure);
   }
   record.number("recommended_delay_s", s != nullptr ? s->recommended_delay_s : std::nullopt);
-  record.words("warnings", summary != nullptr ? warnings_text(*summary) : std::string_view());
+  if (summary != nullptr) {
+    record.words("warnings", warnings_text(*summary));
+  } else {
+    record.null("warnings");
+  }
 }
 
 namespace {

@@ -153,13 +153,10 @@ class SweepWriter {
     return result;
   }
 
-  void place(std::string& out, const SweepResult& result) {
+  // The result's text made the next in order.
+  void place(SweepResult& result) {
     any_coast_limit_ = any_coast_limit_ || result.coast_limit;
-    if (grid()) {
-      out += result.text;
-    } else {
-      writer_->place(out, result.text);
-    }
+    if (!grid()) writer_->place(result.text);
   }
 
  private:
@@ -259,7 +256,6 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
     apogees.reserve(static_cast<std::size_t>(total));
     statuses.reserve(static_cast<std::size_t>(total));
   }
-  std::string placed;
   std::uint64_t next = 0;
   JobRunOptions run;
   run.threads = common.threads();
@@ -273,9 +269,8 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
         writer.flights(indices, results);
       },
       [&](SweepResult& result) {
-        placed.clear();
-        writer.place(placed, result);
-        output.write(placed);
+        writer.place(result);
+        output.write(result.text);
         if (options.pictures.plot) {
           apogees.push_back(result.apogee_m);
           statuses.push_back(result.status);
