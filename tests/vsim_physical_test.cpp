@@ -125,6 +125,29 @@ TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {
   EXPECT_EQ(n, out["rows"].size());
 }
 
+TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
+  const Files files;
+  // The apogee of Cd 0.75 given back gives 0.75, and the Cd found flies to
+  // the measured apogee.
+  const ProcessResult flown = volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"),
+                                        "--rocket", "45", "25", "0.75", "--format", "json"});
+  ASSERT_EQ(flown.status, 0) << flown.errors;
+  const double apogee = nlohmann::json::parse(flown.output)["summary"]["apogee_m"].get<double>();
+  for (const double measured : {apogee, 250.0}) {
+    const ProcessResult r =
+        volo_sim({"fit-drag", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45",
+                  "25", "--apogee", nlohmann::json(measured).dump(), "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const nlohmann::json fit = nlohmann::json::parse(r.output);
+    EXPECT_NEAR(fit["apogee_m"].get<double>(), measured, 1e-6);
+    if (measured == apogee) EXPECT_NEAR(fit["cd"].get<double>(), 0.75, 1e-6);
+  }
+  const ProcessResult high = volo_sim({"fit-drag", "--model", "physical", "--motor",
+                                       files("c6.eng"), "--rocket", "45", "25", "--apogee", "5000"});
+  EXPECT_EQ(high.status, 2);
+  EXPECT_NE(high.errors.find("above the apogee without drag"), std::string::npos) << high.errors;
+}
+
 TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   const Files files;
   files.write("backwards.csv", "mach,cd\n0.5,0.4\n0.5,0.5\n");

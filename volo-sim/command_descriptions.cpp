@@ -128,7 +128,7 @@ constexpr CommandInfo commands[] = {
 constexpr std::string_view formats[] = {"table", "csv", "json"};
 constexpr std::string_view models[] = {"volo", "physical"};
 // The commands that fly the physical model too.
-constexpr Commands physical_commands{Command::fly};
+constexpr Commands physical_commands{Command::fly, Command::fit_drag};
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 

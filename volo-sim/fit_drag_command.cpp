@@ -7,6 +7,8 @@
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
+#include "volo-sim/physical_options.h"
+#include "volo-sim/physical_output.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
 
@@ -16,6 +18,7 @@ namespace {
 struct FitDragOptions {
   QuantityTexts quantities;
   std::string apogee;
+  PhysicalTexts physical;
 };
 
 std::string apogee_text(const std::optional<Single>& apogee, Units units) {
@@ -81,8 +84,100 @@ std::string record_output(OutputFormat format, const Quantities& q, Single measu
   return out;
 }
 
+// The physical model's drag coefficient for a measured apogee: the apogee
+// falls as the Cd rises, so bisection between a Cd whose apogee is above the
+// measured one and one whose apogee is below, down to the last bit.
+void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
+  Quantities q = read_quantities(options.quantities, QuantitySource::command_line,
+                                 {{QuantityName::drag, "fit-drag finds"}});
+  if (options.physical[PhysicalName::drag_curve]) {
+    fail_usage("--drag-curve: fit-drag finds a constant drag coefficient; give none");
+  }
+  const std::optional<double> measured = read_decimal(options.apogee);
+  if (!measured || !(*measured > 0)) {
+    fail_usage("--apogee '" + options.apogee + "': expected the measured apogee in metres, above 0");
+  }
+  PhysicalFlightInput input = physical_input(q, options.quantities.motor,
+                                             constant_thrust_given(options.quantities),
+                                             options.physical);
+  physical::FlightSetup to_apogee = input.setup;
+  to_apogee.chute.reset();
+  to_apogee.main.reset();
+  to_apogee.listed_delays_s.clear();
+  to_apogee.interval_s = 0;
+  const auto apogee = [&](double cd) {
+    to_apogee.drag = physical::DragCoefficient(cd);
+    const physical::FlightSummary s = physical::fly(to_apogee);
+    return s.apogee_m ? *s.apogee_m : 0.0;
+  };
+  const double without_drag = apogee(0);
+  if (*measured > without_drag) {
+    fail_usage("--apogee '" + options.apogee + "': above the apogee without drag, " +
+               std::to_string(without_drag) + " m");
+  }
+  double low = 0, high = 1;
+  while (apogee(high) > *measured) {
+    low = high;
+    high *= 2;
+    if (high > 1e6) fail_usage("--apogee '" + options.apogee + "': no drag coefficient gives it");
+  }
+  for (int i = 0; i < 200; ++i) {
+    const double middle = 0.5 * (low + high);
+    if (middle <= low || middle >= high) break;
+    (apogee(middle) > *measured ? low : high) = middle;
+  }
+  // The nearer of the two ends.
+  const double cd = *measured - apogee(high) < apogee(low) - *measured ? high : low;
+  input.setup.drag = physical::DragCoefficient(cd);
+  const physical::FlightSummary flown = physical::fly(input.setup);
+  q.entered.drag_factor = from_float(static_cast<float>(cd));  // as the quantities show it
+  std::string out;
+  switch (format) {
+    case OutputFormat::table:
+      out = "Drag coefficient: ";
+      append_double(out, cd);
+      out += "\nApogee: ";
+      append_double(out, *flown.apogee_m);
+      out += " m (measured ";
+      append_double(out, *measured);
+      out += " m)\nFlown: " + quantities_text(q) + " (physical model)\n";
+      if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
+      break;
+    case OutputFormat::csv:
+      append_csv_header(out, quantity_columns());
+      out += ',';
+      append_csv_header(out, physical_input_columns());
+      out += ",measured_apogee_m,cd,apogee_m\n";
+      append_quantities_csv(out, q, false);
+      append_physical_inputs_csv(out, input, true);
+      for (double v : {*measured, cd, *flown.apogee_m}) {
+        out += ',';
+        append_double(out, v);
+      }
+      out += '\n';
+      break;
+    case OutputFormat::json:
+      out = "{";
+      append_quantities_json(out, q, false);
+      append_physical_inputs_json(out, input, true);
+      out += ",\"measured_apogee_m\":";
+      append_double(out, *measured);
+      out += ",\"cd\":";
+      append_double(out, cd);
+      out += ",\"apogee_m\":";
+      append_double(out, *flown.apogee_m);
+      out += "}\n";
+      break;
+  }
+  standard_output().write(out);
+}
+
 void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(true);
+  if (flight_model(options.physical) == FlightModel::physical) {
+    run_physical_fit_drag(options, format);
+    return;
+  }
   Quantities q = read_quantities(options.quantities, QuantitySource::command_line,
                                  {{QuantityName::drag, "fit-drag finds"}});
   const EntryReading measured = read_entry(options.apogee);
@@ -117,6 +212,7 @@ void add_fit_drag_command(CLI::App& app, CommonOptions& common) {
   CommandLine line(app, Command::fit_drag, common);
   line.quantities(options->quantities);
   line.text("apogee", options->apogee)->required();
+  add_physical_options(line, options->physical);
   line.common_options();
   line.app().callback([options, &common] { run_fit_drag(*options, common); });
 }

@@ -32,15 +32,6 @@ struct RowRecorder : physical::FlightObserver {
   void row(const physical::Row& r) override { rows.push_back(r); }
 };
 
-// The quantities give a constant thrust even with a motor file when the
-// burn time or the thrust is given explicitly (by name, or as one of all six
-// values in order).
-bool constant_thrust_given(const QuantityTexts& q) {
-  return q.positional.size() == quantity_infos().size() ||
-         q.named[static_cast<std::size_t>(QuantityName::burn)] ||
-         q.named[static_cast<std::size_t>(QuantityName::thrust)];
-}
-
 void fly_physical(const FlyOptions& options, OutputFormat format) {
   const Quantities quantities = read_quantities(options.quantities, QuantitySource::command_line);
   const PhysicalFlightInput input =

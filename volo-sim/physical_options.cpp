@@ -60,9 +60,9 @@ std::string option_name(std::string_view prefix, PhysicalName name) {
                                                           : infos[index_of(name)].column);
 }
 
-// A decimal number, read exactly as written (the nearest double), in any
-// locale.
-std::optional<double> parse_number(std::string_view text) {
+}  // namespace
+
+std::optional<double> read_decimal(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -75,6 +75,8 @@ std::optional<double> parse_number(std::string_view text) {
   return value;
 }
 
+namespace {
+
 struct Reader {
   const PhysicalTexts& texts;
   std::string_view prefix;
@@ -82,7 +84,7 @@ struct Reader {
   std::optional<double> number(PhysicalName name, std::string_view expected) const {
     const std::optional<std::string>& text = texts[name];
     if (!text) return std::nullopt;
-    const std::optional<double> value = parse_number(*text);
+    const std::optional<double> value = read_decimal(*text);
     if (!value) {
       fail_usage(option_name(prefix, name) + ": \"" + *text + "\" is not a number; expected " +
                  std::string(expected));
@@ -135,7 +137,7 @@ std::vector<MachPoint> read_drag_curve(const std::string& path) {
     const std::string where = line_of();
     const auto cell = [&](int column, const char* what) {
       const std::size_t i = static_cast<std::size_t>(column);
-      const std::optional<double> v = i < fields.size() ? parse_number(fields[i]) : std::nullopt;
+      const std::optional<double> v = i < fields.size() ? read_decimal(fields[i]) : std::nullopt;
       if (!v) {
         fail_usage(where + what + " \"" + (i < fields.size() ? fields[i] : std::string()) +
                    "\" is not a number");
@@ -170,6 +172,12 @@ const PhysicalOptionInfo* find_physical_option(std::string_view column) {
 void add_physical_options(CommandLine& line, PhysicalTexts& texts) {
   line.text("model", texts.model);
   for (const PhysicalOptionInfo& info : infos) line.text(info.option, texts[info.name]);
+}
+
+bool constant_thrust_given(const QuantityTexts& q) {
+  return q.positional.size() == quantity_infos().size() ||
+         q.named[static_cast<std::size_t>(QuantityName::burn)] ||
+         q.named[static_cast<std::size_t>(QuantityName::thrust)];
 }
 
 FlightModel flight_model(const PhysicalTexts& texts) {

@@ -50,9 +50,18 @@ class CommandLine;
 // Binds --model and the physical model's options.
 void add_physical_options(CommandLine& line, PhysicalTexts& texts);
 
+// A decimal number read exactly as written (the nearest double, in any
+// locale), blanks around it allowed; none for anything else.
+std::optional<double> read_decimal(std::string_view text);
+
 // The model asked for; physical options with the volo model are a usage
 // error naming the first.
 FlightModel flight_model(const PhysicalTexts& texts);
+
+// The quantities give a constant thrust even with a motor file when the
+// burn time or the thrust is given explicitly (by name, or as one of all six
+// values in order).
+bool constant_thrust_given(const QuantityTexts& texts);
 
 // The physical flight of the quantities: the motor file's thrust curve (when
 // a motor was used and neither the burn time nor the thrust was given), else
