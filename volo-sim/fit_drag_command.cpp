@@ -132,42 +132,32 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
   const physical::FlightSummary flown = physical::fly(input.setup);
   q.entered.drag_factor = from_float(static_cast<float>(cd));  // as the quantities show it
   std::string out;
-  switch (format) {
-    case OutputFormat::table:
-      out = "Drag coefficient: ";
-      append_double(out, cd);
-      out += "\nApogee: ";
-      append_double(out, *flown.apogee_m);
-      out += " m (measured ";
-      append_double(out, *measured);
-      out += " m)\nFlown: " + quantities_text(q) + " (physical model)\n";
-      if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
-      break;
-    case OutputFormat::csv:
-      append_csv_header(out, quantity_columns());
-      out += ',';
-      append_csv_header(out, physical_input_columns());
-      out += ",measured_apogee_m,cd,apogee_m\n";
-      append_quantities_csv(out, q, false);
-      append_physical_inputs_csv(out, input, true);
-      for (double v : {*measured, cd, *flown.apogee_m}) {
-        out += ',';
-        append_double(out, v);
-      }
-      out += '\n';
-      break;
-    case OutputFormat::json:
-      out = "{";
-      append_quantities_json(out, q, false);
-      append_physical_inputs_json(out, input, true);
-      out += ",\"measured_apogee_m\":";
-      append_double(out, *measured);
-      out += ",\"cd\":";
-      append_double(out, cd);
-      out += ",\"apogee_m\":";
-      append_double(out, *flown.apogee_m);
-      out += "}\n";
-      break;
+  if (format == OutputFormat::table) {
+    out = "Drag coefficient: ";
+    append_real(out, cd);
+    out += "\nApogee: ";
+    append_real(out, *flown.apogee_m);
+    out += " m (measured ";
+    append_real(out, *measured);
+    out += " m)\nFlown: " + quantities_text(q, Units::metric) + " (physical model)\n";
+    if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
+  } else {
+    Record record;
+    add_quantity_fields(record, &q);
+    add_physical_input_fields(record, input);
+    record.real("measured_apogee_m", *measured, Measure::height);
+    record.real("cd", cd);
+    record.real("apogee_m", flown.apogee_m, Measure::height);
+    WriterOptions writer_options;
+    writer_options.document = true;
+    const std::unique_ptr<RecordWriter> writer = make_writer(format, writer_options);
+    if (format == OutputFormat::json) {
+      writer->header(out, record, &record);
+      writer->footer(out);
+    } else {
+      writer->header(out, record);
+      writer->record(out, record);
+    }
   }
   standard_output().write(out);
 }

@@ -21,12 +21,6 @@ namespace {
 
 bool finite(Single value) { return (value.bits() & 0x7F800000u) != 0x7F800000u; }
 
-void append_real(std::string& out, double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  out.append(text, result.ptr);
-}
-
 using Kind = Field::Kind;
 
 // A number, integer or flag as CSV and JSON write it; false for the other
@@ -472,6 +466,12 @@ std::string valid_utf8(std::string_view text) {
   const std::string quoted = nlohmann::json(std::string(text))
                                  .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return nlohmann::json::parse(quoted).get<std::string>();
+}
+
+void append_real(std::string& out, double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  out.append(text, result.ptr);
 }
 
 }  // namespace volo::vsim

@@ -31,6 +31,9 @@ class StandardOutput {
 
 StandardOutput& standard_output();
 
+// The shortest decimal text that reads back as the same double.
+void append_real(std::string& out, double value);
+
 struct Field {
   enum class Kind : std::uint8_t {
     null,     // a value the result does not have: an empty cell, JSON null

@@ -15,6 +15,14 @@ namespace volo::vsim {
 
 const std::vector<std::string_view>& physical_row_columns();
 
+// The physical inputs as a group physical_inputs (the model, then the
+// options' values as flown; null where the model's own default applies);
+// the summary's status, figures and warnings (`warnings`: the names joined
+// by ';', kept alive by the caller).
+void add_physical_input_fields(Record& record, const PhysicalFlightInput& input);
+void add_physical_summary_fields(Record& record, const physical::FlightSummary& summary,
+                                 const std::string& warnings);
+
 // The one figure of a summary named by its column, if the flight has it.
 std::optional<double> physical_figure(const physical::FlightSummary& s, std::string_view column);
 
