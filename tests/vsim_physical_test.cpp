@@ -148,6 +148,40 @@ TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
   EXPECT_NE(high.errors.find("above the apogee without drag"), std::string::npos) << high.errors;
 }
 
+TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
+  const Files files;
+  std::vector<std::string> args{"disperse", "--model", "physical", "--motor", files("c6.eng"),
+                                "--rocket", "45", "25", ".75", "--chute-diameter", "300",
+                                "--wind", "4", "--spread", "wind=2", "--spread", "angle=3",
+                                "--spread", "temperature=10", "--spread", "thrust_factor=4%",
+                                "--spread", "drag=10%", "--samples", "400", "--format", "json"};
+  std::vector<std::string> one = args, many = args;
+  one.insert(one.end(), {"--jobs", "1"});
+  many.insert(many.end(), {"--jobs", "7"});
+  const ProcessResult a = volo_sim(one), b = volo_sim(many);
+  ASSERT_EQ(a.status, 0) << a.errors;
+  EXPECT_EQ(a.output, b.output);
+  const nlohmann::json out = nlohmann::json::parse(a.output);
+  EXPECT_EQ(out["delay_s"].get<double>(), 5) << "the nominal flight's recommended delay";
+  bool landing = false;
+  for (const nlohmann::json& figure : out["figures"]) {
+    if (figure["figure"] != "landing_distance_m") continue;
+    landing = true;
+    EXPECT_EQ(figure["count"], 400);
+    // A wind of 2 to 6 m/s carries it well downrange, more in more wind.
+    EXPECT_GT(figure["p5"].get<double>(), 100);
+    EXPECT_GT(figure["p95"].get<double>(), figure["p5"].get<double>() * 1.5);
+  }
+  EXPECT_TRUE(landing);
+  EXPECT_EQ(out["statuses"][0]["status"], "ok");
+  EXPECT_EQ(out["statuses"][0]["count"], 400);
+  const ProcessResult bad = volo_sim({"disperse", "--model", "physical", "--motor",
+                                      files("c6.eng"), "--rocket", "45", "25", ".75",
+                                      "--spread", "wind=-2"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.errors.find("--spread 'wind=-2'"), std::string::npos) << bad.errors;
+}
+
 TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   const Files files;
   files.write("backwards.csv", "mach,cd\n0.5,0.4\n0.5,0.5\n");

@@ -113,7 +113,11 @@ constexpr CommandInfo commands[] = {
      "--spread NAME=A draws NAME uniformly within +-A of its value (NAME=A%: A percent of it); "
      "with --normal, normally with the standard deviation A. NAME is burn, full, empty, "
      "thrust, diameter or drag, or rocket with --motor (the masses then follow from each "
-     "draw); give --spread once for each quantity to spread.\n\n"
+     "draw); give --spread once for each quantity to spread. With --model physical NAME may "
+     "also be wind (m/s), angle (degrees), temperature (degrees Celsius at the ground) or "
+     "thrust_factor (a factor on the thrust curve, nominally 1), drawn from a stream of their "
+     "own; without --delay every flight ejects at the delay recommended for the nominal one, "
+     "and the statistics include the landing distance.\n\n"
      "The draws: sample n takes its own SplitMix64 stream, seeded with output n of SplitMix64 "
      "seeded with --seed. A uniform draw is 24 bits, r = (2k + 1 - 2^24) / 2^24; a normal one "
      "comes from Marsaglia's polar method on two 63-bit uniforms, its logarithm and square root "
@@ -128,7 +132,7 @@ constexpr CommandInfo commands[] = {
 constexpr std::string_view formats[] = {"table", "csv", "json"};
 constexpr std::string_view models[] = {"volo", "physical"};
 // The commands that fly the physical model too.
-constexpr Commands physical_commands{Command::fly, Command::fit_drag};
+constexpr Commands physical_commands{Command::fly, Command::fit_drag, Command::disperse};
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 

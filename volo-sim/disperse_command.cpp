@@ -13,6 +13,8 @@
 #include "volo-sim/job_runner.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
+#include "volo-sim/physical_disperse.h"
+#include "volo-sim/physical_options.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
@@ -28,6 +30,7 @@ struct DisperseOptions {
   bool normal = false;
   std::string samples_out;  // empty: none
   PictureOptions pictures;
+  PhysicalTexts physical;
 };
 
 constexpr FlightStatus statuses[] = {FlightStatus::ok, FlightStatus::no_liftoff,
@@ -342,6 +345,15 @@ DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat fo
 void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   // --chart draws under the table: it makes table the default format.
   const OutputFormat format = common.format_or(options.pictures.chart);
+  if (flight_model(options.physical) == FlightModel::physical) {
+    if (options.pictures.plot || options.pictures.chart || !options.samples_out.empty()) {
+      fail_usage("--plot, --chart and --samples-out are for --model volo so far");
+    }
+    run_physical_disperse({options.quantities, options.physical, options.spreads,
+                           options.samples, options.seed, options.normal, common.threads(),
+                           format});
+    return;
+  }
   const DispersionSetup setup = dispersion_setup(options, format);
   const ArithmeticKind kind = common.arithmetic;
   std::optional<SamplesFile> samples_file;
@@ -417,6 +429,7 @@ void add_disperse_command(CLI::App& app, CommonOptions& common) {
   line.flag("normal", options->normal);
   line.text("samples-out", options->samples_out);
   add_picture_options(line, options->pictures);
+  add_physical_options(line, options->physical);
   line.common_options();
   line.app().callback([options, &common] { run_disperse(*options, common); });
 }

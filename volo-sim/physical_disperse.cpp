@@ -1,0 +1,284 @@
+#include "volo-sim/physical_disperse.h"
+
+#include <array>
+#include <cmath>
+
+#include "physical/atmosphere.h"
+#include "physical/constants.h"
+#include "physical/elementary.h"
+#include "physical/flight.h"
+#include "volo-sim/failure.h"
+#include "volo-sim/job_runner.h"
+#include "volo-sim/number_format.h"
+#include "volo-sim/physical_output.h"
+#include "volo-sim/random.h"
+#include "volo-sim/statistics.h"
+#include "volo-sim/summary_format.h"
+
+namespace volo::vsim {
+namespace {
+
+enum class Input { wind, angle, temperature, thrust_factor };
+constexpr std::array<std::string_view, 4> input_names{"wind", "angle", "temperature",
+                                                      "thrust_factor"};
+
+struct InputSpread {
+  Input input;
+  double amount;
+  bool percent;
+};
+
+// The summary figures whose statistics are given, by their columns.
+constexpr std::string_view figure_columns[] = {
+    "apogee_m",           "apogee_time_s",   "burnout_velocity_m_s", "max_velocity_m_s",
+    "max_acceleration_m_s2", "rail_exit_velocity_m_s", "max_mach", "optimum_delay_s",
+    "ejection_velocity_m_s", "descent_rate_m_s", "landing_time_s", "landing_distance_m"};
+constexpr std::size_t figure_count = std::size(figure_columns);
+constexpr std::string_view statistic_names[] = {"mean", "standard_deviation", "min", "p5",
+                                                "p50",  "p95",                "max"};
+constexpr std::string_view status_names[] = {"ok", "no_liftoff", "time_limit", "invalid"};
+
+struct Sample {
+  int status = 3;  // index into status_names
+  std::array<std::optional<double>, figure_count> figures{};
+};
+
+// Draws of the physical inputs come from a stream of their own, apart from
+// the quantities' (so that adding one kind of spread leaves the other's
+// draws as they were).
+constexpr std::uint64_t input_stream_tag = 0x70687973'6963616cull;
+
+// A uniform draw in (-1, 1): (2k + 1 - 2^24) / 2^24 from the top 24 bits.
+double uniform(std::uint64_t draw) {
+  const double k = static_cast<double>(draw >> 40);
+  return (2 * k + 1 - 16777216.0) / 16777216.0;
+}
+
+// Marsaglia's polar method on 53-bit uniforms, with the model's own logarithm.
+double normal(SampleStream& stream) {
+  for (;;) {
+    const double u = static_cast<double>(stream.next() >> 11) * 0x1p-52 - 1;
+    const double v = static_cast<double>(stream.next() >> 11) * 0x1p-52 - 1;
+    const double s = u * u + v * v;
+    if (s > 0 && s < 1) return u * std::sqrt(-2 * physical::log_fixed(s) / s);
+  }
+}
+
+struct Setup {
+  Quantities nominal;
+  PhysicalFlightInput input;
+  bool curve = false;
+  std::vector<Spread> quantity_spreads;
+  std::vector<InputSpread> input_spreads;
+  SpreadShape shape = SpreadShape::uniform;
+  std::uint64_t seed = 1;
+  std::array<double, 4> nominal_inputs{};
+};
+
+double f(Single v) { return static_cast<double>(to_float(v)); }
+
+Sample fly_sample(const Setup& setup, std::uint64_t number) {
+  Sample out;
+  const std::optional<Quantities> drawn =
+      setup.quantity_spreads.empty()
+          ? std::optional<Quantities>(setup.nominal)
+          : draw_sample(setup.nominal, setup.quantity_spreads, setup.shape, setup.seed, number);
+  if (!drawn) return out;
+  std::array<double, 4> inputs = setup.nominal_inputs;
+  SampleStream stream(splitmix64_mix(setup.seed ^ input_stream_tag), number);
+  for (const InputSpread& spread : setup.input_spreads) {
+    double& value = inputs[static_cast<std::size_t>(spread.input)];
+    const double size = spread.percent ? std::fabs(value) * spread.amount / 100 : spread.amount;
+    const double r = setup.shape == SpreadShape::uniform ? uniform(stream.next()) : normal(stream);
+    value = value + size * r;
+  }
+  const FlightParameters& q = drawn->entered;
+  const FlightParameters& n = setup.nominal.entered;
+  if (!(f(q.mass_full) > 0 && f(q.mass_empty) > 0 && f(q.mass_empty) <= f(q.mass_full) &&
+        f(q.diameter) >= 0 && f(q.drag_factor) >= 0 && f(q.thrust) >= 0 && f(q.burn_time) > 0 &&
+        std::fabs(inputs[1]) < 90 && inputs[2] > -physical::celsius_zero_k)) {
+    return out;
+  }
+  physical::FlightSetup s = setup.input.setup;
+  s.full_mass_kg = f(q.mass_full) / 1000;
+  s.empty_mass_kg = f(q.mass_empty) / 1000;
+  s.diameter_m = f(q.diameter) / 1000;
+  if (setup.input.drag_curve_file.empty()) s.drag = physical::DragCoefficient(f(q.drag_factor));
+  const double factor = std::max(0.0, inputs[3]);
+  if (setup.curve) {
+    const double thrust_ratio = f(n.thrust) > 0 ? f(q.thrust) / f(n.thrust) : 1;
+    s.thrust = s.thrust.scaled(factor * thrust_ratio);
+  } else {
+    s.thrust = physical::ThrustCurve::constant(f(q.thrust) * factor, f(q.burn_time));
+  }
+  s.wind_m_s = inputs[0];
+  s.angle_deg = inputs[1];
+  s.site.temperature_c = inputs[2];
+  s.interval_s = 0;
+  const physical::FlightSummary summary = physical::fly(s);
+  out.status = static_cast<int>(summary.status);
+  for (std::size_t i = 0; i < figure_count; ++i) {
+    out.figures[i] = physical_figure(summary, figure_columns[i]);
+  }
+  return out;
+}
+
+Setup make_setup(const PhysicalDisperseRequest& r) {
+  Setup setup;
+  for (const std::string& argument : r.spreads) {
+    const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
+    if (!is_physical_spread(name)) {
+      const Spread spread = parse_spread(argument);
+      for (const Spread& other : setup.quantity_spreads) {
+        if (other.quantity == spread.quantity) {
+          fail_usage("--spread names " + std::string(spread.quantity->key) + " twice");
+        }
+      }
+      setup.quantity_spreads.push_back(spread);
+      continue;
+    }
+    std::string_view amount = std::string_view(argument).substr(name.size());
+    bool percent = false;
+    if (!amount.empty() && amount.back() == '%') {
+      percent = true;
+      amount.remove_suffix(1);
+    }
+    const std::optional<double> a =
+        amount.empty() ? std::nullopt : read_decimal(amount.substr(1));
+    if (!a || *a < 0) {
+      fail_usage("--spread '" + argument + "': expected NAME=A or NAME=A% with A 0 or more");
+    }
+    Input input = Input::wind;
+    for (std::size_t i = 0; i < input_names.size(); ++i) {
+      if (input_names[i] == name) input = static_cast<Input>(i);
+    }
+    for (const InputSpread& other : setup.input_spreads) {
+      if (other.input == input) fail_usage("--spread names " + std::string(name) + " twice");
+    }
+    setup.input_spreads.push_back({input, *a, percent});
+  }
+  setup.nominal = read_quantities(r.quantities, QuantitySource::command_line);
+  setup.curve = r.quantities.motor && !constant_thrust_given(r.quantities);
+  setup.input = physical_input(setup.nominal, r.quantities.motor, !setup.curve, r.physical);
+  // Without a delay given, every sample ejects at the delay recommended for
+  // the nominal flight, as the rocket would be flown: the study then shows
+  // how the ejection's speed spreads with it.
+  physical::FlightSetup& s = setup.input.setup;
+  if (!s.delay_s) {
+    if (const std::optional<physical::DelayChoice> choice = physical::recommend_delay(s)) {
+      s.delay_s = choice->delay_s;
+    }
+  }
+  s.listed_delays_s.clear();
+  setup.nominal_inputs = {s.wind_m_s, s.angle_deg,
+                          physical::Atmosphere(s.site).at(0).temperature_k - physical::celsius_zero_k,
+                          1};
+  setup.shape = r.normal ? SpreadShape::normal : SpreadShape::uniform;
+  setup.seed = r.seed ? parse_seed(*r.seed) : 1;
+  return setup;
+}
+
+}  // namespace
+
+bool is_physical_spread(std::string_view name) {
+  for (std::string_view n : input_names) {
+    if (n == name) return true;
+  }
+  return false;
+}
+
+void run_physical_disperse(const PhysicalDisperseRequest& r) {
+  const Setup setup = make_setup(r);
+  std::array<std::vector<Single>, figure_count> values;
+  std::array<std::uint64_t, std::size(status_names)> statuses{};
+  std::uint64_t next = 0;
+  JobRunOptions run;
+  run.threads = r.threads;
+  run.total = static_cast<std::size_t>(r.samples);
+  run_job_blocks<std::uint64_t, Sample>(
+      [&]() -> std::optional<std::uint64_t> {
+        if (next == r.samples) return std::nullopt;
+        return next++;
+      },
+      [&setup](std::span<std::uint64_t> numbers, std::vector<Sample>& samples) {
+        for (std::uint64_t n : numbers) samples.push_back(fly_sample(setup, n));
+      },
+      [&](Sample& sample) {
+        ++statuses[static_cast<std::size_t>(sample.status)];
+        for (std::size_t i = 0; i < figure_count; ++i) {
+          if (sample.figures[i]) values[i].push_back(from_float(static_cast<float>(*sample.figures[i])));
+        }
+      },
+      run);
+
+  std::string spreads;
+  for (const std::string& s : r.spreads) spreads += (spreads.empty() ? "" : " ") + s;
+  std::string out;
+  if (r.format == OutputFormat::table) {
+    out += "Dispersion of " + std::to_string(r.samples) + " flights (physical model), " +
+           (setup.shape == SpreadShape::uniform ? "uniform spreads (within +-A)"
+                                                : "normal spreads (sigma A)") +
+           ": " + spreads + "; seed " + std::to_string(setup.seed) + "\n";
+    out += "Nominal: " + quantities_text(setup.nominal, Units::metric) + "\n";
+    if (!setup.nominal.motor_name.empty()) out += "Motor: " + setup.nominal.motor_name + "\n";
+    if (setup.input.setup.delay_s) {
+      out += "Delay: ";
+      append_real(out, *setup.input.setup.delay_s);
+      out += " s\n";
+    }
+    out += '\n';
+  }
+  WriterOptions options;
+  options.document = r.format == OutputFormat::json;
+  options.list = "figures";
+  if (r.format == OutputFormat::table) {
+    options.widths = {24, 7, 9, 9, 9, 9, 9, 9, 9};
+    options.column_gap = 1;
+  }
+  const std::unique_ptr<RecordWriter> writer = make_writer(r.format, options);
+  Record lead;
+  lead.text("model", "physical");
+  lead.integer("samples", static_cast<std::int64_t>(r.samples));
+  lead.integer("seed", static_cast<std::int64_t>(setup.seed));
+  lead.real("delay_s", setup.input.setup.delay_s);
+  Record record;
+  const auto figure_record = [&](std::size_t i) {
+    record.clear();
+    record.text("figure", figure_columns[i]);
+    std::vector<Single> sorted = values[i];
+    record.integer("count", static_cast<std::int64_t>(sorted.size()));
+    if (sorted.empty()) {
+      for (std::string_view name : statistic_names) record.null(name);
+      return;
+    }
+    const FigureStatistics st = describe(sorted);
+    const std::array<std::optional<Single>, 7> v{st.mean, st.standard_deviation, st.minimum,
+                                                 st.p5,   st.p50,              st.p95,
+                                                 st.maximum};
+    for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_names[k], v[k]);
+  };
+  figure_record(0);
+  writer->header(out, record, &lead);
+  for (std::size_t i = 0; i < figure_count; ++i) {
+    figure_record(i);
+    writer->record(out, record);
+  }
+  Record trail;
+  trail.open_list("statuses");
+  std::string shares;
+  for (std::size_t k = 0; k < statuses.size(); ++k) {
+    trail.open("");
+    trail.text("status", status_names[k]);
+    trail.integer("count", static_cast<std::int64_t>(statuses[k]));
+    trail.number("share", share(statuses[k], r.samples));
+    trail.close();
+    shares += (shares.empty() ? "" : ", ") + std::string(status_names[k]) + " " +
+              std::to_string(statuses[k]);
+  }
+  trail.close();
+  writer->footer(out, &trail);
+  if (r.format != OutputFormat::json) out += "\nStatus: " + shares + "\n";
+  standard_output().write(out);
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,35 @@
+// disperse --model physical: N physical flights with the quantities and the
+// physical model's own inputs (wind, angle, temperature and a factor on the
+// thrust curve) drawn around the nominal ones, and the statistics of their
+// summaries, the landing distance among them. Without --delay every sample
+// ejects at the delay recommended for the nominal flight.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "volo-sim/output.h"
+#include "volo-sim/physical_options.h"
+#include "volo-sim/quantities.h"
+
+namespace volo::vsim {
+
+struct PhysicalDisperseRequest {
+  const QuantityTexts& quantities;
+  const PhysicalTexts& physical;
+  const std::vector<std::string>& spreads;  // NAME=A[%]
+  std::uint64_t samples;
+  const std::optional<std::string>& seed;
+  bool normal;
+  unsigned threads;
+  OutputFormat format;
+};
+
+// The names that spread the physical model's own inputs.
+bool is_physical_spread(std::string_view name);
+
+void run_physical_disperse(const PhysicalDisperseRequest& request);
+
+}  // namespace volo::vsim
