@@ -207,6 +207,55 @@ TEST(Batch, InputErrors) {
   }
 }
 
+// A spreadsheet's CSV in a European locale: ';' between the fields and a
+// decimal comma. It is read as such, and written with the same separator and
+// decimal sign, so that it reads back alike.
+TEST(Batch, SpreadsheetSemicolonsAndDecimalCommas) {
+  const std::string commas = "id,burn,full,empty,thrust,diameter,drag,note\n"
+                             "A,1,60,50,5,25,0.75,first\n"
+                             "B,1.5,60.5,50,5,25,0.8,second\n";
+  const std::string semicolons = "id;burn;full;empty;thrust;diameter;drag;note\r\n"
+                                 "A;1;60;50;5;25;0,75;first\r\n"
+                                 "B;1,5;60,5;50;5;25;0,8;second\r\n";
+  const ProcessResult by_commas = volo_sim({"batch", "--format", "csv"}, commas);
+  const ProcessResult by_semicolons = volo_sim({"batch", "--format", "csv"}, semicolons);
+  ASSERT_EQ(by_commas.status, 0) << by_commas.errors;
+  ASSERT_EQ(by_semicolons.status, 0) << by_semicolons.errors;
+  // The same figures, with the other separator and decimal sign.
+  std::string respelled = by_semicolons.output;
+  std::replace(respelled.begin(), respelled.end(), ',', '.');
+  std::replace(respelled.begin(), respelled.end(), ';', ',');
+  EXPECT_EQ(respelled, by_commas.output);
+  EXPECT_NE(by_semicolons.output.find(";0,75;"), std::string::npos) << by_semicolons.output;
+
+  // Flown again, the output gives the same bytes; a bad row keeps its text,
+  // and a field holding the separator is quoted.
+  const std::string more =
+      semicolons + "C;1,5x;60;50;5;25;0,75;a,b\nD;1;60;50;5;25;0,75;\"x;y\"\n";
+  const ProcessResult first = volo_sim({"batch", "--format", "csv"}, more);
+  const ProcessResult again = volo_sim({"batch", "--format", "csv"}, first.output);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.output, first.output);
+  const std::vector<std::string> lines = lines_of(first.output);
+  ASSERT_EQ(lines.size(), 5u) << first.output;
+  EXPECT_EQ(lines[3].rfind("C;a,b;1,5x;60;50;5;25;0,75;;bad_input;", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("burn '1,5x' is not a number"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4].rfind("D;\"x;y\";1;60;50;5;25;0,75;;ok;", 0), 0u) << lines[4];
+
+  // --separator forces one: a header with more commas than semicolons.
+  const std::string forced = "id;burn;full;empty;thrust;diameter;drag;a,b,c,d,e,f,g,h\n"
+                             "A;1;60;50;5;25;0,75;x\n";
+  const ProcessResult guessed = volo_sim({"batch", "--format", "csv"}, forced);
+  EXPECT_EQ(guessed.status, 1);
+  EXPECT_EQ(guessed.errors.rfind("volo-sim: standard input:1: the header has no column for ", 0),
+            0u)
+      << guessed.errors;
+  const ProcessResult told = volo_sim({"batch", "--format", "csv", "--separator", ";"}, forced);
+  EXPECT_EQ(told.status, 0) << told.errors;
+  EXPECT_EQ(lines_of(told.output).at(0).rfind("id;a,b,c,d,e,f,g,h;burn;", 0), 0u) << told.output;
+}
+
 // A record that cannot be read is a bad_input row of the line it began on;
 // reading goes on at the next line, every other row is flown and written,
 // and the status is then 1.

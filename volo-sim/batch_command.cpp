@@ -255,9 +255,12 @@ class BatchWriter {
 
   // A number's text as an entry reads it: with a decimal comma, as
   // spreadsheets write numbers between semicolons, the comma is the point.
-  std::string number_text(std::string text) const {
-    if (layout_.decimal_comma) std::replace(text.begin(), text.end(), ',', '.');
-    return text;
+  // A text that is no number either way stays as written, for its message.
+  std::string number_text(const std::string& text) const {
+    if (!layout_.decimal_comma || text.find(',') == std::string::npos) return text;
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    return read_entry(pointed).value ? pointed : text;
   }
 
   // A motor file's path relative to the input's folder.
