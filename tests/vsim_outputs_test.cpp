@@ -245,5 +245,28 @@ TEST(SamplesOut, OneSampleHasNoStandardDeviation) {
   EXPECT_EQ(d["figures"]["apogee_m"]["min"], d["figures"]["apogee_m"]["max"]);
 }
 
+// A spreadsheet's CSV of semicolons and decimal commas is written back in
+// its own form: the same separator, decimal commas, the same figures as
+// the comma CSV; a row that cannot be read keeps its texts.
+TEST(BatchOutput, WrittenWithTheSeparatorItWasReadWith) {
+  const ProcessResult semicolons =
+      volo_sim({"batch", "--format", "csv"},
+               "id;burn;full;empty;thrust;diameter;drag\nA;1;60;50;5;25;0,75\nB;1;6x;50;5;25;0,75\n");
+  EXPECT_EQ(semicolons.status, 1) << "a row was bad_input";
+  const ProcessResult commas =
+      volo_sim({"batch", "--format", "csv"}, "id,burn,full,empty,thrust,diameter,drag\nA,1,60,50,5,25,.75\n");
+  ASSERT_EQ(commas.status, 0) << commas.errors;
+  const std::vector<std::string> lines = split(semicolons.output, '\n');
+  ASSERT_EQ(lines.size(), 4u) << semicolons.output;
+  std::string expected = split(commas.output, '\n')[1];
+  for (char& c : expected) c = c == ',' ? ';' : c == '.' ? ',' : c;
+  EXPECT_EQ(lines[1], expected);
+  EXPECT_EQ(lines[2].rfind("B;1;6x;50;5;25;0,75;;bad_input;", 0), 0u) << lines[2];
+  // Read again, the file gives itself.
+  const ProcessResult again = volo_sim({"batch", "--format", "csv"}, lines[0] + "\n" + lines[1] + "\n");
+  ASSERT_EQ(again.status, 0) << again.errors;
+  EXPECT_EQ(again.output, lines[0] + "\n" + lines[1] + "\n");
+}
+
 }  // namespace
 }  // namespace volo::testing
