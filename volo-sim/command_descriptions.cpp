@@ -125,7 +125,10 @@ constexpr CommandInfo commands[] = {
      "stored as the program stores a result, so a seed gives the same bytes on every machine, "
      "arithmetic and --jobs.\n\n"
      "Statistics are over the flights that ran (every status but error), in sample order; the "
-     "standard deviation divides by n - 1; percentile p is the value at rank ceil(p n / 100).",
+     "standard deviation divides by n - 1 (none for one flight); percentile p is the value at "
+     "rank ceil(p n / 100). Flights without an apogee (no_liftoff, coast_limit) count in the "
+     "shares of the statuses but are left out of the statistics of the apogee and the delays; "
+     "left_out says how many.",
      disperse_examples},
 };
 
@@ -394,10 +397,37 @@ The status is
 .B no_liftoff
 (the first step's acceleration is not positive),
 .B coast_limit
-(still climbing after the 1000 coasting steps) or
+(still climbing after the 1000 coasting steps),
+.B invalid
+(quantities that cannot happen: a burn time not above 0, a negative mass,
+thrust, diameter or drag, an empty mass above the full one; flown as volo
+flies them) or
 .B error
 (the run-time error volo would stop with: 6 Overflow, 11 Division by zero);
-an error flight has no figures.
+an error flight has no figures. A
+.B no_liftoff
+or
+.B coast_limit
+flight has no apogee, apogee time, ejection delay or recommended delay: empty
+in CSV, null in JSON;
+.B end_height_m
+and
+.B end_time_s
+say where every flight ended. The recommended delay is the motor's listed
+delay that ejects nearest the apogee without ejecting more than 1 s after it
+(0 only when no other is listed; of two as good, the shorter). The warnings,
+separated by semicolons:
+.BR low_thrust_to_weight ,
+.BR empty_above_full ,
+.BR nonpositive_burn ,
+.B negative_quantity
+and
+.B delay_far
+(the best listed delay ejects more than 2 s from the apogee). The table
+format rounds its figures for reading (4 significant digits, heights to
+0.1), in the units of
+.BR \-\-units ;
+CSV and JSON are always metric.
 .SH ENVIRONMENT
 .TP
 .B NO87
