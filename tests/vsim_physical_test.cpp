@@ -148,6 +148,69 @@ TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
   EXPECT_NE(high.errors.find("above the apogee without drag"), std::string::npos) << high.errors;
 }
 
+TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
+  const Files files;
+  std::vector<std::string> args{"sweep", "--model", "physical", "--motor", files("c6.eng"),
+                                "--rocket", "45", "25", "--chute-diameter", "300", "--wind", "4",
+                                "--vary", "drag=0.5:1:0.25", "--format", "json"};
+  std::vector<std::string> one = args, many = args;
+  one.insert(one.end(), {"--jobs", "1"});
+  many.insert(many.end(), {"--jobs", "5"});
+  const ProcessResult a = volo_sim(one), b = volo_sim(many);
+  ASSERT_EQ(a.status, 0) << a.errors;
+  EXPECT_EQ(a.output, b.output);
+  const nlohmann::json rows = nlohmann::json::parse(a.output);
+  ASSERT_EQ(rows.size(), 3u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string drag = i == 0 ? "0.5" : i == 1 ? "0.75" : "1";
+    const ProcessResult f = volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"),
+                                      "--rocket", "45", "25", drag, "--chute-diameter", "300",
+                                      "--wind", "4", "--format", "json"});
+    ASSERT_EQ(f.status, 0) << f.errors;
+    const nlohmann::json summary = nlohmann::json::parse(f.output)["summary"];
+    EXPECT_EQ(rows[i]["apogee_m"], summary["apogee_m"]) << drag;
+    EXPECT_EQ(rows[i]["landing_distance_m"], summary["landing_distance_m"]) << drag;
+  }
+}
+
+TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
+  const Files files;
+  files.write("rows.csv",
+              "id,motor_file,rocket,diameter,drag,wind,chute_diameter,angle\n"
+              "A,c6.eng,45,25,.75,4,300,\n"
+              "B,c6.eng,45,25,.75,0,300,5\n"
+              "C,c6.eng,45,25,.75,x,300,\n");
+  std::vector<std::string> args{"batch", "--model", "physical", files("rows.csv"), "--delay", "5",
+                                "--format", "json"};
+  std::vector<std::string> one = args, many = args;
+  one.insert(one.end(), {"--jobs", "1"});
+  many.insert(many.end(), {"--jobs", "3"});
+  const ProcessResult a = volo_sim(one), b = volo_sim(many);
+  EXPECT_EQ(a.status, 1) << "a bad row";
+  EXPECT_EQ(a.output, b.output);
+  const nlohmann::json rows = nlohmann::json::parse(a.output);
+  ASSERT_EQ(rows.size(), 3u);
+  // Each row is the flight fly gives with the row's options and the command
+  // line's.
+  const std::vector<std::vector<std::string>> flags = {{"--wind", "4"}, {"--angle", "5"}};
+  for (std::size_t i = 0; i < 2; ++i) {
+    std::vector<std::string> fly{"fly", "--model", "physical", "--motor", files("c6.eng"),
+                                 "--rocket", "45", "25", ".75", "--chute-diameter", "300",
+                                 "--delay", "5", "--format", "json"};
+    fly.insert(fly.end(), flags[i].begin(), flags[i].end());
+    const ProcessResult f = volo_sim(fly);
+    ASSERT_EQ(f.status, 0) << f.errors;
+    const nlohmann::json summary = nlohmann::json::parse(f.output)["summary"];
+    EXPECT_EQ(rows[i]["apogee_m"], summary["apogee_m"]);
+    EXPECT_EQ(rows[i]["landing_distance_m"], summary["landing_distance_m"]);
+    EXPECT_EQ(rows[i]["physical_inputs"]["delay"], 5);
+  }
+  EXPECT_EQ(rows[2]["status"], "bad_input");
+  EXPECT_NE(rows[2]["reason"].get<std::string>().find("column wind: \"x\" is not a number"),
+            std::string::npos)
+      << rows[2]["reason"];
+}
+
 TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
   const Files files;
   std::vector<std::string> args{"disperse", "--model", "physical", "--motor", files("c6.eng"),

@@ -20,6 +20,8 @@
 #include "volo-sim/job_runner.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
+#include "volo-sim/physical_options.h"
+#include "volo-sim/physical_output.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/row_output.h"
 #include "volo-sim/stop_signals.h"
@@ -35,6 +37,7 @@ constexpr std::size_t table_column_width = 10;
 struct BatchOptions {
   std::string input;  // empty: standard input
   std::optional<char> separator;  // else detected from the header
+  PhysicalTexts physical;  // the physical model's options for every row
 };
 
 // Where each input column goes.
@@ -42,6 +45,10 @@ struct BatchLayout {
   std::array<std::optional<std::size_t>, 6> quantity_column;  // by QuantityName
   std::optional<std::size_t> motor_column;   // motor_file: FILE.eng[:NAME]
   std::optional<std::size_t> rocket_column;  // rocket: grams without the motor
+  // With --model physical: the columns of the physical model's options
+  // (rail, angle, ..., by PhysicalName), each row's own values.
+  bool physical = false;
+  std::array<std::optional<std::size_t>, physical_option_count> physical_column;
   std::vector<std::size_t> carried;          // input columns carried over (these two too)
   std::vector<std::string> carried_names;
   // Their JSON member names: the header's, or column_N (N from 1) for a name
@@ -100,8 +107,10 @@ std::vector<std::string> json_names(const BatchLayout& layout,
   return names;
 }
 
-BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name) {
+BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name,
+                        bool physical) {
   BatchLayout layout;
+  layout.physical = physical;
   layout.input_columns = header.size();
   // The output's own column names; sets, so that a header of many columns
   // is read in time proportional to its size.
@@ -120,6 +129,15 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
       }
       slot = i;
       continue;
+    }
+    if (physical) {
+      if (const PhysicalOptionInfo* info = find_physical_option(name)) {
+        auto& slot = layout.physical_column[static_cast<std::size_t>(info->name)];
+        if (slot) fail_input_output(input_name + ":1: the column " + name + " is named twice");
+        slot = i;
+        continue;
+      }
+      if (name == "model") continue;  // the output's
     }
     // A column named like one of the output's is the output's (a file of
     // results can be flown again).
@@ -151,8 +169,9 @@ using BatchJob = CsvRecord;
 class BatchWriter {
  public:
   BatchWriter(const BatchLayout& layout, OutputFormat format, Units units, char separator,
-              ArithmeticKind kind)
+              ArithmeticKind kind, const PhysicalTexts& physical)
       : layout_(layout),
+        physical_(physical),
         names_(format == OutputFormat::json ? layout.carried_json_names : layout.carried_names),
         writer_(make_writer(format, writer_options(units, separator))),
         kind_(kind) {}
@@ -160,7 +179,11 @@ class BatchWriter {
   std::string header() const {
     std::string out;
     Record columns;
-    add_fields(columns, {}, RowInput{}, nullptr, true);
+    if (layout_.physical) {
+      add_physical_fields(columns, {}, RowInput{}, true);
+    } else {
+      add_fields(columns, {}, RowInput{}, nullptr, true);
+    }
     writer_->header(out, columns);
     return out;
   }
@@ -183,10 +206,20 @@ class BatchWriter {
       inputs.push_back(read_row(job));
       if (inputs.back().reason.empty()) flown.push_back(inputs.back().quantities);
     }
+    Record record;
+    if (layout_.physical) {
+      for (std::size_t i = 0; i < jobs.size(); ++i) {
+        record.clear();
+        add_physical_fields(record, jobs[i].fields, inputs[i]);
+        std::string text;
+        writer_->format(text, record);
+        out.push_back(std::move(text));
+      }
+      return;
+    }
     std::vector<FlightSummary> summaries(flown.size());
     summarize_flights(flown, kind_, summaries);
     std::size_t next = 0;
-    Record record;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
       const FlightSummary* summary = inputs[i].reason.empty() ? &summaries[next++] : nullptr;
       record.clear();
@@ -212,6 +245,7 @@ class BatchWriter {
   struct RowInput {
     Quantities quantities;
     std::string reason;
+    std::optional<PhysicalFlightInput> physical;  // with --model physical
   };
 
   // The job's problem is set when its row cannot be flown.
@@ -246,6 +280,19 @@ class BatchWriter {
     }
     try {
       quantities = read_quantities(texts, QuantitySource::batch_row);
+      if (layout_.physical) {
+        // The command line's options, each replaced by the row's own cell.
+        PhysicalTexts physical = physical_;
+        for (const PhysicalOptionInfo& info : physical_option_infos()) {
+          const std::size_t i = static_cast<std::size_t>(info.name);
+          if (const std::string* text = cell(fields, layout_.physical_column[i])) {
+            physical.values[i] = info.name == PhysicalName::drag_curve ? motor_path(*text)
+                                                                       : number_text(*text);
+          }
+        }
+        input.physical = physical_input(quantities, texts.motor, constant_thrust_given(texts),
+                                        physical, "column ");
+      }
     } catch (const Failure& failure) {
       reason = failure.what();
       job.problem = reason;
@@ -275,14 +322,7 @@ class BatchWriter {
   // that name the columns.
   void add_fields(Record& record, const std::vector<std::string>& fields, const RowInput& input,
                   const FlightSummary* summary, bool columns = false) const {
-    for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
-      const std::size_t column = layout_.carried[k];
-      if (column < fields.size()) {
-        record.text(names_[k], fields[column]);
-      } else {
-        record.null(names_[k]);
-      }
-    }
+    add_carried(record, fields);
     if (summary != nullptr || columns) {
       add_quantity_fields(record, summary != nullptr ? &input.quantities : nullptr);
     } else {
@@ -306,6 +346,47 @@ class BatchWriter {
     }
   }
 
+  // The input's columns carried over, as the row has them.
+  void add_carried(Record& record, const std::vector<std::string>& fields) const {
+    for (std::size_t k = 0; k < layout_.carried.size(); ++k) {
+      const std::size_t column = layout_.carried[k];
+      if (column < fields.size()) {
+        record.text(names_[k], fields[column]);
+      } else {
+        record.null(names_[k]);
+      }
+    }
+  }
+
+  // The physical model's row: the carried columns, the quantities, the
+  // physical inputs and the summary of the flight, or for a row that could
+  // not be flown its status and reason.
+  void add_physical_fields(Record& record, const std::vector<std::string>& fields,
+                           const RowInput& input, bool columns = false) const {
+    add_carried(record, fields);
+    const bool flown = input.reason.empty() && input.physical;
+    add_quantity_fields(record, flown || columns ? &input.quantities : nullptr);
+    if (flown || columns) {
+      add_physical_input_fields(record, input.physical ? *input.physical : PhysicalFlightInput{});
+    } else {
+      record.open("physical_inputs").text("model", "physical");
+      for (const PhysicalOptionInfo& info : physical_option_infos()) record.null(info.column);
+      record.close();
+    }
+    if (flown) {
+      const physical::FlightSummary summary = physical::fly(input.physical->setup);
+      warnings_ = physical::warning_names(summary.warnings);
+      add_physical_summary_fields(record, summary, warnings_);
+    } else {
+      add_no_physical_summary_fields(record, columns ? "ok" : bad_input_status);
+    }
+    if (!flown && !input.reason.empty()) {
+      record.text("reason", input.reason);
+    } else {
+      record.null("reason");
+    }
+  }
+
   // The non-blank cell of a column, if the row has one there.
   static const std::string* cell(const std::vector<std::string>& fields,
                                  std::optional<std::size_t> column) {
@@ -314,10 +395,15 @@ class BatchWriter {
   }
 
   const BatchLayout& layout_;
+  const PhysicalTexts& physical_;
   const std::vector<std::string>& names_;  // of the carried columns
+  // The warnings' text of the row being formed (a record keeps no copy).
+  static thread_local std::string warnings_;
   std::unique_ptr<RecordWriter> writer_;
   ArithmeticKind kind_;
 };
+
+thread_local std::string BatchWriter::warnings_;
 
 // The rows that could not be read, counted on any thread.
 class BadRows {
@@ -372,11 +458,13 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   if (!header.problem.empty()) {
     fail_input_output(input_name + ":" + std::to_string(header.line) + ": " + header.problem);
   }
-  BatchLayout layout = read_layout(header.fields, input_name);
+  const bool physical = flight_model(options.physical) == FlightModel::physical;
+  BatchLayout layout = read_layout(header.fields, input_name, physical);
   layout.decimal_comma = reader.separator() == ';';
   if (!from_standard_input) layout.folder = std::filesystem::path(options.input).parent_path();
   const OutputFormat format = common.format_or(false);
-  const BatchWriter writer(layout, format, common.units, reader.separator(), common.arithmetic);
+  const BatchWriter writer(layout, format, common.units, reader.separator(), common.arithmetic,
+                           options.physical);
 
   // The rows go out whole. A signal ends the reading; the rows read are
   // still flown and written. A failed write stops the output after a whole
@@ -439,6 +527,7 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
   line.text("file", options->input);
   line.option("separator",
               [options](const std::string& separator) { options->separator = separator.front(); });
+  add_physical_options(line, options->physical);
   line.common_options();
   line.app().callback([options, &common] { run_batch(*options, common); });
 }

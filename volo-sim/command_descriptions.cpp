@@ -83,7 +83,10 @@ constexpr CommandInfo commands[] = {
      "column rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust "
      "and masses where the row leaves them empty. A row that cannot be read gets the status "
      "bad_input and a reason; the others still run, and the exit status is then 1. The file "
-     "is streamed: memory does not grow with the number of rows.",
+     "is streamed: memory does not grow with the number of rows. With --model physical the "
+     "columns rail, angle, site_altitude, temperature, pressure, drag_curve, wind, delay, "
+     "chute_diameter, chute_cd, main_diameter, main_cd, main_altitude and interval give each "
+     "row its own value of those options, in place of the command line's.",
      batch_examples},
     {Command::sweep, "sweep", "--vary NAME=RANGE [--vary NAME=RANGE] [quantities]",
      "A flight for every value of one varied quantity (or every pair of two, the first "
@@ -135,7 +138,7 @@ constexpr CommandInfo commands[] = {
 constexpr std::string_view formats[] = {"table", "csv", "json"};
 constexpr std::string_view models[] = {"volo", "physical"};
 // The commands that fly the physical model too.
-constexpr Commands physical_commands{Command::fly, Command::fit_drag, Command::disperse};
+constexpr Commands physical_commands = Commands::all();
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 

@@ -67,15 +67,12 @@ double normal(SampleStream& stream) {
 struct Setup {
   Quantities nominal;
   PhysicalFlightInput input;
-  bool curve = false;
   std::vector<Spread> quantity_spreads;
   std::vector<InputSpread> input_spreads;
   SpreadShape shape = SpreadShape::uniform;
   std::uint64_t seed = 1;
   std::array<double, 4> nominal_inputs{};
 };
-
-double f(Single v) { return static_cast<double>(to_float(v)); }
 
 Sample fly_sample(const Setup& setup, std::uint64_t number) {
   Sample out;
@@ -92,25 +89,13 @@ Sample fly_sample(const Setup& setup, std::uint64_t number) {
     const double r = setup.shape == SpreadShape::uniform ? uniform(stream.next()) : normal(stream);
     value = value + size * r;
   }
-  const FlightParameters& q = drawn->entered;
-  const FlightParameters& n = setup.nominal.entered;
-  if (!(f(q.mass_full) > 0 && f(q.mass_empty) > 0 && f(q.mass_empty) <= f(q.mass_full) &&
-        f(q.diameter) >= 0 && f(q.drag_factor) >= 0 && f(q.thrust) >= 0 && f(q.burn_time) > 0 &&
-        std::fabs(inputs[1]) < 90 && inputs[2] > -physical::celsius_zero_k)) {
-    return out;
-  }
-  physical::FlightSetup s = setup.input.setup;
-  s.full_mass_kg = f(q.mass_full) / 1000;
-  s.empty_mass_kg = f(q.mass_empty) / 1000;
-  s.diameter_m = f(q.diameter) / 1000;
-  if (setup.input.drag_curve_file.empty()) s.drag = physical::DragCoefficient(f(q.drag_factor));
+  if (!(std::fabs(inputs[1]) < 90 && inputs[2] > -physical::celsius_zero_k)) return out;
+  std::optional<physical::FlightSetup> flown =
+      physical_setup_with(setup.input, setup.nominal, *drawn);
+  if (!flown) return out;
+  physical::FlightSetup& s = *flown;
   const double factor = std::max(0.0, inputs[3]);
-  if (setup.curve) {
-    const double thrust_ratio = f(n.thrust) > 0 ? f(q.thrust) / f(n.thrust) : 1;
-    s.thrust = s.thrust.scaled(factor * thrust_ratio);
-  } else {
-    s.thrust = physical::ThrustCurve::constant(f(q.thrust) * factor, f(q.burn_time));
-  }
+  if (factor != 1) s.thrust = s.thrust.scaled(factor);
   s.wind_m_s = inputs[0];
   s.angle_deg = inputs[1];
   s.site.temperature_c = inputs[2];
@@ -158,8 +143,8 @@ Setup make_setup(const PhysicalDisperseRequest& r) {
     setup.input_spreads.push_back({input, *a, percent});
   }
   setup.nominal = read_quantities(r.quantities, QuantitySource::command_line);
-  setup.curve = r.quantities.motor && !constant_thrust_given(r.quantities);
-  setup.input = physical_input(setup.nominal, r.quantities.motor, !setup.curve, r.physical);
+  setup.input = physical_input(setup.nominal, r.quantities.motor,
+                               constant_thrust_given(r.quantities), r.physical);
   // Without a delay given, every sample ejects at the delay recommended for
   // the nominal flight, as the rocket would be flown: the study then shows
   // how the ejection's speed spreads with it.

@@ -203,6 +203,7 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
     std::vector<physical::CurvePoint> points;
     for (const ThrustPoint& p : motor->curve) points.push_back({p.time_s, p.thrust_n});
     s.thrust = physical::ThrustCurve::from_points(points);
+    input.motor_curve = true;
   } else {
     s.thrust = physical::ThrustCurve::constant(to_float(q.thrust), to_float(q.burn_time));
   }
@@ -300,6 +301,32 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
     input.drag_curve_file = *file;
   }
   return input;
+}
+
+std::optional<physical::FlightSetup> physical_setup_with(const PhysicalFlightInput& nominal,
+                                                         const Quantities& nominal_quantities,
+                                                         const Quantities& quantities) {
+  const auto value = [](Single v) { return static_cast<double>(to_float(v)); };
+  const FlightParameters& q = quantities.entered;
+  const FlightParameters& n = nominal_quantities.entered;
+  if (!(value(q.mass_full) > 0 && value(q.mass_empty) > 0 &&
+        value(q.mass_empty) <= value(q.mass_full) && value(q.diameter) >= 0 &&
+        value(q.drag_factor) >= 0 && value(q.thrust) >= 0 && value(q.burn_time) > 0)) {
+    return std::nullopt;
+  }
+  physical::FlightSetup s = nominal.setup;
+  s.full_mass_kg = value(q.mass_full) / 1000;
+  s.empty_mass_kg = value(q.mass_empty) / 1000;
+  s.diameter_m = value(q.diameter) / 1000;
+  if (nominal.drag_curve_file.empty()) s.drag = physical::DragCoefficient(value(q.drag_factor));
+  if (nominal.motor_curve) {
+    if (q.thrust.bits() != n.thrust.bits()) {
+      s.thrust = s.thrust.scaled(value(n.thrust) > 0 ? value(q.thrust) / value(n.thrust) : 1);
+    }
+  } else {
+    s.thrust = physical::ThrustCurve::constant(value(q.thrust), value(q.burn_time));
+  }
+  return s;
 }
 
 }  // namespace volo::vsim

@@ -73,10 +73,20 @@ bool constant_thrust_given(const QuantityTexts& texts);
 struct PhysicalFlightInput {
   physical::FlightSetup setup;
   std::string drag_curve_file;  // empty: the constant Cd of the quantities
+  bool motor_curve = false;     // the thrust is the motor file's curve
 };
 PhysicalFlightInput physical_input(const Quantities& quantities,
                                    const std::optional<std::string>& motor_reference,
                                    bool constant_thrust, const PhysicalTexts& texts,
                                    std::string_view option_prefix = "--");
+
+// The nominal input flown with other quantities (a study's point or draw):
+// their masses, diameter, drag (unless a drag curve gives it) and thrust (a
+// motor's curve scaled by the thrust's ratio to the nominal one; else the
+// constant thrust for the burn time). None when they cannot be flown (a
+// mass not above 0, an empty mass above the full one, a negative value).
+std::optional<physical::FlightSetup> physical_setup_with(const PhysicalFlightInput& nominal,
+                                                         const Quantities& nominal_quantities,
+                                                         const Quantities& quantities);
 
 }  // namespace volo::vsim

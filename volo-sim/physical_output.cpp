@@ -186,6 +186,12 @@ void add_physical_summary_fields(Record& record, const PhysicalSummary& s,
   record.words("warnings", warnings);
 }
 
+void add_no_physical_summary_fields(Record& record, std::string_view status) {
+  record.text("status", status);
+  for (const Figure& f : figures) record.null(f.column);
+  record.words("warnings", "");
+}
+
 std::string physical_fly_output(OutputFormat format, const Quantities& quantities,
                                 const PhysicalFlightInput& input, const std::vector<Row>& rows,
                                 const PhysicalSummary& summary, bool summary_only) {

@@ -22,6 +22,8 @@ const std::vector<std::string_view>& physical_row_columns();
 void add_physical_input_fields(Record& record, const PhysicalFlightInput& input);
 void add_physical_summary_fields(Record& record, const physical::FlightSummary& summary,
                                  const std::string& warnings);
+// The same fields for a row that was not flown: `status`, every figure null.
+void add_no_physical_summary_fields(Record& record, std::string_view status);
 
 // The one figure of a summary named by its column, if the flight has it.
 std::optional<double> physical_figure(const physical::FlightSummary& s, std::string_view column);

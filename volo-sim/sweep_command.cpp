@@ -11,6 +11,8 @@
 #include "volo-sim/job_runner.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/output.h"
+#include "volo-sim/physical_options.h"
+#include "volo-sim/physical_output.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
@@ -23,6 +25,7 @@ struct SweepOptions {
   QuantityTexts quantities;
   std::vector<std::string> vary;
   PictureOptions pictures;
+  PhysicalTexts physical;
 };
 
 struct SweepResult {
@@ -241,8 +244,114 @@ SweepSetup sweep_setup(const SweepOptions& options, OutputFormat format) {
   return setup;
 }
 
+// The figures in the table of a physical sweep.
+constexpr std::string_view physical_table_figures[] = {
+    "apogee_m", "apogee_time_s", "max_velocity_m_s", "rail_exit_velocity_m_s",
+    "ejection_velocity_m_s", "descent_rate_m_s", "landing_distance_m"};
+
+// A physical flight for every point, one row each: in the table the varied
+// quantities and some figures, in CSV and JSON the quantities, the physical
+// inputs and the whole summary. With a motor's curve a varied thrust scales
+// the curve.
+void run_physical_sweep(const SweepOptions& options, const CommonOptions& common,
+                        OutputFormat format) {
+  if (options.pictures.plot) fail_usage("--plot is for --model volo so far");
+  const SweepSetup setup = sweep_setup(options, format);
+  const bool curve = options.quantities.motor && !constant_thrust_given(options.quantities);
+  for (const VariedQuantity& v : setup.varied) {
+    if (curve && v.quantity->name == QuantityName::burn) {
+      fail_usage("--vary burn: the physical model flies the motor's thrust curve; vary thrust to "
+                 "scale it, or give --burn and --thrust for a constant thrust");
+    }
+  }
+  // The nominal input from the first point, whose quantities are all set.
+  const Quantities first = sweep_point(setup, 0);
+  const PhysicalFlightInput nominal =
+      physical_input(first, options.quantities.motor, !curve, options.physical);
+  const std::uint64_t total = sweep_size(setup);
+  WriterOptions writer_options;
+  writer_options.units = common.units;
+  writer_options.column_width = 12;
+  const std::unique_ptr<RecordWriter> writer = make_writer(format, writer_options);
+  const auto fields = [&](Record& record, const Quantities& q,
+                          const physical::FlightSummary* s, const std::string& warnings) {
+    if (format != OutputFormat::table) {
+      add_quantity_fields(record, &q);
+      add_physical_input_fields(record, nominal);
+      if (s) {
+        add_physical_summary_fields(record, *s, warnings);
+      } else {
+        physical::FlightSummary none;
+        add_physical_summary_fields(record, none, warnings);
+      }
+      return;
+    }
+    for (const VariedQuantity& v : setup.varied) {
+      record.entered(v.quantity->key, quantity_value(q, *v.quantity));
+    }
+    for (std::string_view figure : physical_table_figures) {
+      record.real(figure, s ? physical_figure(*s, figure) : std::nullopt,
+                  figure.ends_with("_m") ? Measure::height
+                                         : figure.ends_with("_m_s") ? Measure::velocity
+                                                                    : Measure::plain);
+    }
+    record.text("status", s ? physical::status_name(s->status) : "invalid");
+  };
+  StandardOutput& output = standard_output();
+  std::string out;
+  if (format == OutputFormat::table) {
+    out = "Sweep of " + quantity_label(*setup.varied.front().quantity) +
+          (setup.varied.size() == 2 ? " and " + quantity_label(*setup.varied.back().quantity)
+                                    : "") +
+          " (physical model); " + fixed_quantities_text(setup) + "\n";
+  }
+  Record columns;
+  fields(columns, first, nullptr, "");
+  writer->header(out, columns);
+  output.write(out);
+  struct Point {
+    std::string text;
+  };
+  std::uint64_t next = 0;
+  JobRunOptions run;
+  run.threads = common.threads();
+  run.total = static_cast<std::size_t>(total);
+  run_job_blocks<std::uint64_t, Point>(
+      [&]() -> std::optional<std::uint64_t> {
+        if (next == total) return std::nullopt;
+        return next++;
+      },
+      [&](std::span<std::uint64_t> indices, std::vector<Point>& points) {
+        for (std::uint64_t index : indices) {
+          const Quantities q = sweep_point(setup, index);
+          const std::optional<physical::FlightSetup> flight = physical_setup_with(nominal, first, q);
+          std::optional<physical::FlightSummary> summary;
+          if (flight) summary = physical::fly(*flight);
+          const std::string warnings = summary ? physical::warning_names(summary->warnings) : "";
+          Record record;
+          fields(record, q, summary ? &*summary : nullptr, warnings);
+          Point point;
+          writer->format(point.text, record);
+          points.push_back(std::move(point));
+        }
+      },
+      [&](Point& point) {
+        writer->place(point.text);
+        output.write(point.text);
+      },
+      run);
+  out.clear();
+  writer->footer(out);
+  output.write(out);
+  output.flush();
+}
+
 void run_sweep(const SweepOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(false);
+  if (flight_model(options.physical) == FlightModel::physical) {
+    run_physical_sweep(options, common, format);
+    return;
+  }
   const SweepSetup setup = sweep_setup(options, format);
   const QuantityInfo& first = *setup.varied.front().quantity;
   const std::uint64_t total = sweep_size(setup);
@@ -310,6 +419,7 @@ void add_sweep_command(CLI::App& app, CommonOptions& common) {
   line.quantities(options->quantities);
   line.texts("vary", options->vary)->required();
   add_picture_options(line, options->pictures);
+  add_physical_options(line, options->physical);
   line.common_options();
   line.app().callback([options, &common] { run_sweep(*options, common); });
 }
