@@ -27,9 +27,20 @@ struct FlyOptions {
   PhysicalTexts physical;
 };
 
-struct RowRecorder : physical::FlightObserver {
-  std::vector<physical::Row> rows;
-  void row(const physical::Row& r) override { rows.push_back(r); }
+// Writes each row as the flight makes it, in blocks, so that a long flight
+// takes no more memory than a short one.
+struct RowStreamer : physical::FlightObserver {
+  PhysicalFlyWriter& writer;
+  std::string text;
+  explicit RowStreamer(PhysicalFlyWriter& w) : writer(w) {}
+  void row(const physical::Row& r) override {
+    writer.row(text, r);
+    if (text.size() >= 1 << 15) flush();
+  }
+  void flush() {
+    standard_output().write(text);
+    text.clear();
+  }
 };
 
 void fly_physical(const FlyOptions& options, OutputFormat format) {
@@ -37,10 +48,12 @@ void fly_physical(const FlyOptions& options, OutputFormat format) {
   const PhysicalFlightInput input =
       physical_input(quantities, options.quantities.motor,
                      constant_thrust_given(options.quantities), options.physical);
-  RowRecorder recorder;
-  const physical::FlightSummary summary = physical::fly(input.setup, &recorder);
-  standard_output().write(
-      physical_fly_output(format, quantities, input, recorder.rows, summary, options.summary_only));
+  PhysicalFlyWriter writer(format, quantities, input, options.summary_only);
+  RowStreamer streamer(writer);
+  writer.begin(streamer.text);
+  const physical::FlightSummary summary = physical::fly(input.setup, &streamer);
+  writer.end(streamer.text, summary);
+  streamer.flush();
 }
 
 // The rows that can be written as numbers: all but one whose values do not

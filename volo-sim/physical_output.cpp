@@ -84,21 +84,20 @@ std::string significant(double v) {
   return text;
 }
 
-std::string table_rows(const std::vector<Row>& rows) {
-  std::string out =
-      "    time  altitude downrange vertical horizontal   accel    mass  thrust    drag  mach  "
-      "density  event\n"
-      "       s         m         m      m/s       m/s   m/s^2       g       N       N        "
-      "kg/m^3\n";
+constexpr std::string_view table_header =
+    "    time  altitude downrange vertical horizontal   accel    mass  thrust    drag  mach  "
+    "density  event\n"
+    "       s         m         m      m/s       m/s   m/s^2       g       N       N        "
+    "kg/m^3\n";
+
+void append_table_row(std::string& out, const Row& r) {
   char line[256];
-  for (const Row& r : rows) {
-    std::snprintf(line, sizeof line, "%8.3f %9.1f %9.1f %8.2f %10.2f %7.1f %7.1f %7.2f %7.3f %5.3f %8.4f  %s\n",
-                  r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-                  r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n,
-                  r.mach, r.air_density_kg_m3, physical::event_names(r.events).c_str());
-    out += line;
-  }
-  return out;
+  std::snprintf(line, sizeof line,
+                "%8.3f %9.1f %9.1f %8.2f %10.2f %7.1f %7.1f %7.2f %7.3f %5.3f %8.4f  %s\n",
+                r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
+                r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n,
+                r.mach, r.air_density_kg_m3, physical::event_names(r.events).c_str());
+  out += line;
 }
 
 std::string summary_text(const Quantities& quantities, const PhysicalFlightInput& in,
@@ -192,68 +191,78 @@ void add_no_physical_summary_fields(Record& record, std::string_view status) {
   record.words("warnings", "");
 }
 
-std::string physical_fly_output(OutputFormat format, const Quantities& quantities,
-                                const PhysicalFlightInput& input, const std::vector<Row>& rows,
-                                const PhysicalSummary& summary, bool summary_only) {
-  std::string out;
-  if (format == OutputFormat::table) {
-    if (!summary_only) {
-      out = table_rows(rows);
-      out += '\n';
-    }
-    out += summary_text(quantities, input, summary);
-    return out;
+PhysicalFlyWriter::PhysicalFlyWriter(OutputFormat format, const Quantities& quantities,
+                                     const PhysicalFlightInput& input, bool summary_only)
+    : format_(format), quantities_(quantities), input_(input), summary_only_(summary_only) {
+  WriterOptions options;
+  options.document = format == OutputFormat::json;
+  if (!summary_only) options.list = "rows";
+  writer_ = make_writer(format, options);
+  add_quantity_fields(inputs_, &quantities);
+  add_physical_input_fields(inputs_, input);
+}
+
+PhysicalFlyWriter::~PhysicalFlyWriter() = default;
+
+void PhysicalFlyWriter::add_row(const Row& r) {
+  row_.clear();
+  const std::array<double, 11> values{
+      r.time_s,  r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
+      r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g,
+      r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3};
+  for (std::size_t i = 0; i < values.size(); ++i) row_.real(physical_row_columns()[i], values[i]);
+  event_ = physical::event_names(r.events);
+  row_.text("event", event_);
+}
+
+void PhysicalFlyWriter::begin(std::string& out) {
+  if (summary_only_) return;
+  if (format_ == OutputFormat::table) {
+    out += table_header;
+    return;
+  }
+  add_row(Row{});
+  writer_->header(out, row_, &inputs_);
+}
+
+void PhysicalFlyWriter::row(std::string& out, const Row& r) {
+  if (summary_only_) return;
+  if (format_ == OutputFormat::table) {
+    append_table_row(out, r);
+    return;
+  }
+  add_row(r);
+  writer_->record(out, row_);
+}
+
+void PhysicalFlyWriter::end(std::string& out, const PhysicalSummary& summary) {
+  if (format_ == OutputFormat::table) {
+    if (!summary_only_) out += '\n';
+    out += summary_text(quantities_, input_, summary);
+    return;
   }
   // CSV: the rows, or the summary alone; JSON: one object of the inputs,
   // the rows and the summary.
-  const bool json = format == OutputFormat::json;
-  WriterOptions options;
-  options.document = json;
-  if (!summary_only) options.list = "rows";
-  const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
+  const bool json = format_ == OutputFormat::json;
   const std::string warnings = physical::warning_names(summary.warnings);
-  Record inputs;
-  add_quantity_fields(inputs, &quantities);
-  add_physical_input_fields(inputs, input);
   Record tail;
   if (json) {
     tail.open("summary");
     add_physical_summary_fields(tail, summary, warnings);
     tail.close();
   } else {
-    tail = inputs;
+    tail = inputs_;
     add_physical_summary_fields(tail, summary, warnings);
   }
-  if (summary_only) {
-    if (json) {
-      writer->header(out, tail, &inputs);
-      writer->footer(out, &tail);
-    } else {
-      writer->header(out, tail);
-      writer->record(out, tail);
-    }
-    return out;
+  if (!summary_only_) {
+    writer_->footer(out, &tail);
+  } else if (json) {
+    writer_->header(out, tail, &inputs_);
+    writer_->footer(out, &tail);
+  } else {
+    writer_->header(out, tail);
+    writer_->record(out, tail);
   }
-  std::vector<std::string> events;
-  Record row;
-  const auto add_row = [&](const Row& r, const std::string& event) {
-    row.clear();
-    const std::array<double, 11> values{
-        r.time_s,  r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-        r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g,
-        r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3};
-    for (std::size_t i = 0; i < values.size(); ++i) row.real(physical_row_columns()[i], values[i]);
-    row.text("event", event);
-  };
-  add_row(Row{}, "");
-  writer->header(out, row, &inputs);
-  for (const Row& r : rows) {
-    const std::string event = physical::event_names(r.events);
-    add_row(r, event);
-    writer->record(out, row);
-  }
-  writer->footer(out, &tail);
-  return out;
 }
 
 }  // namespace volo::vsim

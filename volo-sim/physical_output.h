@@ -2,6 +2,7 @@
 // its inputs and its summary, as records for the writers or lines of text.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,12 +29,30 @@ void add_no_physical_summary_fields(Record& record, std::string_view status);
 // The one figure of a summary named by its column, if the flight has it.
 std::optional<double> physical_figure(const physical::FlightSummary& s, std::string_view column);
 
-// fly's whole output: in the table format the rows, then the summary; in
-// CSV the rows, or with `summary_only` the quantities, the physical inputs
-// and the summary as one row; in JSON one object of them all.
-std::string physical_fly_output(OutputFormat format, const Quantities& quantities,
-                                const PhysicalFlightInput& input,
-                                const std::vector<physical::Row>& rows,
-                                const physical::FlightSummary& summary, bool summary_only);
+// fly's output, written as the flight goes: in the table format the rows,
+// then the summary; in CSV the rows, or with `summary_only` the quantities,
+// the physical inputs and the summary as one row; in JSON one object of them
+// all. begin() before the first row, end() after the last.
+class PhysicalFlyWriter {
+ public:
+  PhysicalFlyWriter(OutputFormat format, const Quantities& quantities,
+                    const PhysicalFlightInput& input, bool summary_only);
+  ~PhysicalFlyWriter();
+  void begin(std::string& out);
+  void row(std::string& out, const physical::Row& row);
+  void end(std::string& out, const physical::FlightSummary& summary);
+
+ private:
+  void add_row(const physical::Row& row);
+
+  OutputFormat format_;
+  const Quantities& quantities_;
+  const PhysicalFlightInput& input_;
+  bool summary_only_;
+  std::unique_ptr<RecordWriter> writer_;
+  Record inputs_;
+  Record row_;
+  std::string event_;
+};
 
 }  // namespace volo::vsim
