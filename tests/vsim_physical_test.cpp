@@ -125,6 +125,18 @@ TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {
   EXPECT_EQ(n, out["rows"].size());
 }
 
+TEST(VsimPhysicalFly, PlotAndChartOfThePhysicalFlight) {
+  const Files files;
+  std::vector<std::string> args = c6_arguments(files);
+  args.insert(args.end(), {"--plot", files("flight.svg"), "--chart", "--width", "60"});
+  const ProcessResult r = volo_sim(args);
+  ASSERT_EQ(r.status, 0) << r.errors;
+  EXPECT_NE(r.output.find("height (m)"), std::string::npos);
+  std::ifstream svg(files("flight.svg"));
+  const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+  EXPECT_NE(picture.find("<svg"), std::string::npos);
+}
+
 TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
   const Files files;
   // The apogee of Cd 0.75 given back gives 0.75, and the Cd found flies to

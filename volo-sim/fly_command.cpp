@@ -29,13 +29,25 @@ struct FlyOptions {
 
 // Writes each row as the flight makes it, in blocks, so that a long flight
 // takes no more memory than a short one.
+// The rows' altitude, vertical velocity and acceleration, and the events,
+// are kept for a picture when one is drawn.
 struct RowStreamer : physical::FlightObserver {
   PhysicalFlyWriter& writer;
+  bool traced;
   std::string text;
-  explicit RowStreamer(PhysicalFlyWriter& w) : writer(w) {}
+  FlightTrace trace;
+  std::vector<FlightEvent> events;
+  RowStreamer(PhysicalFlyWriter& w, bool t) : writer(w), traced(t) {}
   void row(const physical::Row& r) override {
     writer.row(text, r);
     if (text.size() >= 1 << 15) flush();
+    if (!traced) return;
+    trace.time_s.push_back(r.time_s);
+    trace.height_m.push_back(r.altitude_m);
+    trace.velocity_m_s.push_back(r.vertical_velocity_m_s);
+    trace.acceleration_m_s2.push_back(r.acceleration_m_s2);
+    const unsigned marked = r.events & ~(physical::event_liftoff | physical::event_max_velocity);
+    if (marked != 0) events.push_back({physical::event_names(marked), r.time_s});
   }
   void flush() {
     standard_output().write(text);
@@ -48,12 +60,26 @@ void fly_physical(const FlyOptions& options, OutputFormat format) {
   const PhysicalFlightInput input =
       physical_input(quantities, options.quantities.motor,
                      constant_thrust_given(options.quantities), options.physical);
+  const PictureOptions& pictures = options.pictures;
+  check_picture_options(pictures, format == OutputFormat::table);
   PhysicalFlyWriter writer(format, quantities, input, options.summary_only);
-  RowStreamer streamer(writer);
+  RowStreamer streamer(writer, pictures.plot || pictures.chart);
   writer.begin(streamer.text);
   const physical::FlightSummary summary = physical::fly(input.setup, &streamer);
   writer.end(streamer.text, summary);
+  if (pictures.chart) {
+    streamer.text += '\n';
+    for (const std::string& line :
+         flight_chart(streamer.trace, chart_width(pictures), chart_glyphs())) {
+      streamer.text += line;
+      streamer.text += '\n';
+    }
+  }
   streamer.flush();
+  write_plot(pictures, [&](const std::string& file, PlotSize size) {
+    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities), size,
+                streamer.events);
+  });
 }
 
 // The rows that can be written as numbers: all but one whose values do not
@@ -139,9 +165,6 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
     const OutputFormat format = common.format_or(true);
     if (flight_model(options->physical) == FlightModel::physical) {
       if (command->count("--every") != 0) fail_usage("--every is for --model volo; use --interval S");
-      if (options->pictures.plot || options->pictures.chart) {
-        fail_usage("--plot and --chart are for --model volo so far");
-      }
       fly_physical(*options, format);
       return;
     }
