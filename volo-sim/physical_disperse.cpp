@@ -227,20 +227,24 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   lead.integer("seed", static_cast<std::int64_t>(setup.seed));
   lead.real("delay_s", setup.input.setup.delay_s);
   Record record;
+  // The table names the standard deviation sd, to fit its column.
+  const auto statistic_name = [&](std::size_t k) {
+    return r.format == OutputFormat::table && k == 1 ? std::string_view("sd") : statistic_names[k];
+  };
   const auto figure_record = [&](std::size_t i) {
     record.clear();
     record.text("figure", figure_columns[i]);
     std::vector<Single> sorted = values[i];
     record.integer("count", static_cast<std::int64_t>(sorted.size()));
     if (sorted.empty()) {
-      for (std::string_view name : statistic_names) record.null(name);
+      for (std::size_t k = 0; k < std::size(statistic_names); ++k) record.null(statistic_name(k));
       return;
     }
     const FigureStatistics st = describe(sorted);
     const std::array<std::optional<Single>, 7> v{st.mean, st.standard_deviation, st.minimum,
                                                  st.p5,   st.p50,              st.p95,
                                                  st.maximum};
-    for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_names[k], v[k]);
+    for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_name(k), v[k]);
   };
   figure_record(0);
   writer->header(out, record, &lead);
