@@ -97,10 +97,7 @@ class VectorBlock {
       if (coasting_) refill();
       saved_.save(phase, p, s);
     }
-    if (coasting_) {
-      head_p_ = p;
-      head_s_ = s;
-    }
+    if (coasting_) head_.save(s);
   }
 
   bool on_pass_done(FlightPhase phase, P& p, S& s) {
@@ -150,6 +147,35 @@ class VectorBlock {
 
  private:
   enum class Stop { none, waiting, parted };
+
+  // The variables that a coasting pass changes, at the head of the pass: the
+  // parameters and the rest of the state stay as they were.
+  struct HeadOfPass {
+    G drag, acceleration, velocity, velocity_previous, height, height_previous, elapsed,
+        row_counter, step_counter;
+    void save(const S& s) {
+      drag = s.drag;
+      acceleration = s.acceleration;
+      velocity = s.velocity;
+      velocity_previous = s.velocity_previous;
+      height = s.height;
+      height_previous = s.height_previous;
+      elapsed = s.elapsed;
+      row_counter = s.row_counter;
+      step_counter = s.step_counter;
+    }
+    void restore(S& s) const {
+      s.drag = drag;
+      s.acceleration = acceleration;
+      s.velocity = velocity;
+      s.velocity_previous = velocity_previous;
+      s.height = height;
+      s.height_previous = height_previous;
+      s.elapsed = elapsed;
+      s.row_counter = row_counter;
+      s.step_counter = step_counter;
+    }
+  };
 
   // A flight at the head of its first coasting pass.
   struct Waiting {
@@ -313,18 +339,17 @@ class VectorBlock {
     unsigned leaving = 0;
     for (int i = 0; i < K; ++i) {
       if (!((live_ >> i) & 1)) continue;
-      const bool past_limit = std::bit_cast<float>(head_s_.step_counter.lane_bits(i)) > 1000.0f;
+      const bool past_limit = std::bit_cast<float>(head_.step_counter.lane_bits(i)) > 1000.0f;
       const bool stopped = parted_at_final_row_ && !(std::bit_cast<float>(s_.velocity.lane_bits(i)) > 0.0f);
       if (past_limit || stopped) leaving |= 1u << i;
     }
     // Lanes that agree on every test finish one by one rather than part again.
     if (leaving == 0 && !unsure_taken_out) leaving = live_;
-    p_ = head_p_;
-    s_ = head_s_;
+    head_.restore(s_);
     for (int i = 0; i < K; ++i) {
       if ((leaving >> i) & 1) {
-        take_out(i, {FlightStage::coasting, lane_record<P, FlightParameters>(head_p_, i),
-                     lane_record<S, FlightState>(head_s_, i), 0});
+        take_out(i, {FlightStage::coasting, lane_record<P, FlightParameters>(p_, i),
+                     lane_record<S, FlightState>(s_, i), 0});
       }
     }
     G::backend::clear();
@@ -337,8 +362,7 @@ class VectorBlock {
   std::span<Effects*> effects_;
   P p_;
   S s_;
-  P head_p_;
-  S head_s_;
+  HeadOfPass head_;
   std::array<int, K> flight_{};
   std::array<Effects*, K> lane_effects_{};  // those of lane i's flight
   unsigned live_ = 0;
