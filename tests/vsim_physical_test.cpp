@@ -183,6 +183,24 @@ TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
     EXPECT_EQ(rows[i]["apogee_m"], summary["apogee_m"]) << drag;
     EXPECT_EQ(rows[i]["landing_distance_m"], summary["landing_distance_m"]) << drag;
   }
+  // The physical model's options may be varied too: the delays, each the
+  // flight fly gives with it.
+  const ProcessResult delays =
+      volo_sim({"sweep", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45",
+                "25", ".75", "--chute-diameter", "300", "--vary", "delay=3:7:2", "--format",
+                "json"});
+  ASSERT_EQ(delays.status, 0) << delays.errors;
+  const nlohmann::json by_delay = nlohmann::json::parse(delays.output);
+  ASSERT_EQ(by_delay.size(), 3u);
+  for (std::size_t i = 0; i < by_delay.size(); ++i) {
+    const std::string delay = std::to_string(3 + 2 * i);
+    const ProcessResult f = volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"),
+                                      "--rocket", "45", "25", ".75", "--chute-diameter", "300",
+                                      "--delay", delay, "--format", "json"});
+    const nlohmann::json summary = nlohmann::json::parse(f.output)["summary"];
+    EXPECT_EQ(by_delay[i]["ejection_velocity_m_s"], summary["ejection_velocity_m_s"]) << delay;
+    EXPECT_EQ(by_delay[i]["physical_inputs"]["delay"].get<double>(), 3 + 2 * i);
+  }
 }
 
 TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {

@@ -95,7 +95,9 @@ constexpr CommandInfo commands[] = {
      "(0.3:1:0.05 gives 0.3, 0.35, ..., 1); --vary NAME=V1,V2,... a list. Each value is read as "
      "the dialogue reads an entry. NAME is burn, full, empty, thrust, diameter or drag, or "
      "rocket with --motor (the masses then follow from each value). The values in order are "
-     "the quantities that are not varied.",
+     "the quantities that are not varied. With --model physical NAME may also be one of the "
+     "physical model's options by its column name (wind, angle, delay, chute_diameter, "
+     "site_altitude, ...), its values read as that option's.",
      sweep_examples},
     {Command::fit_drag, "fit-drag", "--apogee M [burn full empty thrust diameter]",
      "The drag factor whose apogee is nearest to a measured one, with its apogee and the "

@@ -249,14 +249,68 @@ constexpr std::string_view physical_table_figures[] = {
     "apogee_m", "apogee_time_s", "max_velocity_m_s", "rail_exit_velocity_m_s",
     "ejection_velocity_m_s", "descent_rate_m_s", "landing_distance_m"};
 
+// A physical option varied by a sweep: its column name and the values' texts.
+struct VariedOption {
+  const PhysicalOptionInfo* option = nullptr;
+  std::vector<std::string> texts;
+};
+
+// NAME=FROM:TO:STEP or NAME=V1,V2,... for a physical option; none when NAME
+// is not one (a quantity, then).
+std::optional<VariedOption> varied_option(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  const PhysicalOptionInfo* option =
+      equals == std::string::npos ? nullptr : find_physical_option(argument.substr(0, equals));
+  if (option == nullptr || option->name == PhysicalName::drag_curve) return std::nullopt;
+  VariedOption varied{option, {}};
+  const std::string values = argument.substr(equals + 1);
+  const std::size_t colon = values.find(':');
+  if (colon != std::string::npos) {
+    const std::size_t second = values.find(':', colon + 1);
+    if (second == std::string::npos) {
+      fail_usage("--vary '" + argument + "': expected NAME=FROM:TO:STEP or NAME=V1,V2,...");
+    }
+    varied.texts = decimal_range(values.substr(0, colon), values.substr(colon + 1, second - colon - 1),
+                                 values.substr(second + 1));
+  } else {
+    std::size_t at = 0;
+    while (at <= values.size()) {
+      const std::size_t comma = std::min(values.find(',', at), values.size());
+      varied.texts.push_back(values.substr(at, comma - at));
+      at = comma + 1;
+    }
+  }
+  return varied;
+}
+
 // A physical flight for every point, one row each: in the table the varied
-// quantities and some figures, in CSV and JSON the quantities, the physical
-// inputs and the whole summary. With a motor's curve a varied thrust scales
-// the curve.
+// values and some figures, in CSV and JSON the quantities, the physical
+// inputs and the whole summary. The quantities and the physical model's
+// options (wind, angle, delay, chute_diameter, ...) may be varied, two at
+// most, the quantities outermost. With a motor's curve a varied thrust
+// scales the curve.
 void run_physical_sweep(const SweepOptions& options, const CommonOptions& common,
                         OutputFormat format) {
   if (options.pictures.plot) fail_usage("--plot is for --model volo so far");
-  const SweepSetup setup = sweep_setup(options, format);
+  SweepOptions quantity_options = options;
+  quantity_options.vary.clear();
+  std::vector<VariedOption> varied_options;
+  for (const std::string& argument : options.vary) {
+    if (std::optional<VariedOption> v = varied_option(argument)) {
+      varied_options.push_back(std::move(*v));
+    } else {
+      quantity_options.vary.push_back(argument);
+    }
+  }
+  if (options.vary.empty() || options.vary.size() > 2) {
+    fail_usage("sweep varies one or two quantities or options: give --vary once or twice");
+  }
+  SweepSetup setup;
+  if (quantity_options.vary.empty()) {
+    setup.base = read_quantities(options.quantities, QuantitySource::command_line);
+  } else {
+    setup = sweep_setup(quantity_options, format);
+  }
   const bool curve = options.quantities.motor && !constant_thrust_given(options.quantities);
   for (const VariedQuantity& v : setup.varied) {
     if (curve && v.quantity->name == QuantityName::burn) {
@@ -264,30 +318,50 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
                  "scale it, or give --burn and --thrust for a constant thrust");
     }
   }
-  // The nominal input from the first point, whose quantities are all set.
+  // The physical inputs of every combination of the options' values, each
+  // read and checked before any flight, from the first point's quantities.
   const Quantities first = sweep_point(setup, 0);
-  const PhysicalFlightInput nominal =
-      physical_input(first, options.quantities.motor, !curve, options.physical);
-  const std::uint64_t total = sweep_size(setup);
+  std::uint64_t option_points = 1;
+  for (const VariedOption& v : varied_options) option_points *= v.texts.size();
+  std::vector<PhysicalFlightInput> inputs;
+  for (std::uint64_t k = 0; k < option_points; ++k) {
+    PhysicalTexts texts = options.physical;
+    std::uint64_t index = k;
+    for (auto v = varied_options.rbegin(); v != varied_options.rend(); ++v) {
+      texts[v->option->name] = v->texts[static_cast<std::size_t>(index % v->texts.size())];
+      index /= v->texts.size();
+    }
+    inputs.push_back(physical_input(first, options.quantities.motor, !curve, texts, "--vary "));
+  }
+  const std::uint64_t total = sweep_size(setup) * option_points;
   WriterOptions writer_options;
   writer_options.units = common.units;
   writer_options.column_width = 12;
   const std::unique_ptr<RecordWriter> writer = make_writer(format, writer_options);
-  const auto fields = [&](Record& record, const Quantities& q,
+  const auto fields = [&](Record& record, const Quantities& q, std::uint64_t option_index,
                           const physical::FlightSummary* s, const std::string& warnings) {
+    const PhysicalFlightInput& input = inputs[static_cast<std::size_t>(option_index)];
     if (format != OutputFormat::table) {
       add_quantity_fields(record, &q);
-      add_physical_input_fields(record, nominal);
+      add_physical_input_fields(record, input);
       if (s) {
         add_physical_summary_fields(record, *s, warnings);
       } else {
-        physical::FlightSummary none;
-        add_physical_summary_fields(record, none, warnings);
+        add_no_physical_summary_fields(record, "invalid");
       }
       return;
     }
     for (const VariedQuantity& v : setup.varied) {
       record.entered(v.quantity->key, quantity_value(q, *v.quantity));
+    }
+    std::uint64_t index = option_index;
+    std::vector<std::string_view> texts(varied_options.size());
+    for (std::size_t i = varied_options.size(); i-- > 0;) {
+      texts[i] = varied_options[i].texts[static_cast<std::size_t>(index % varied_options[i].texts.size())];
+      index /= varied_options[i].texts.size();
+    }
+    for (std::size_t i = 0; i < varied_options.size(); ++i) {
+      record.text(varied_options[i].option->column, texts[i]);
     }
     for (std::string_view figure : physical_table_figures) {
       record.real(figure, s ? physical_figure(*s, figure) : std::nullopt,
@@ -300,13 +374,17 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
   StandardOutput& output = standard_output();
   std::string out;
   if (format == OutputFormat::table) {
-    out = "Sweep of " + quantity_label(*setup.varied.front().quantity) +
-          (setup.varied.size() == 2 ? " and " + quantity_label(*setup.varied.back().quantity)
-                                    : "") +
-          " (physical model); " + fixed_quantities_text(setup) + "\n";
+    std::string varied;
+    for (const VariedQuantity& v : setup.varied) {
+      varied += (varied.empty() ? "" : " and ") + quantity_label(*v.quantity);
+    }
+    for (const VariedOption& v : varied_options) {
+      varied += (varied.empty() ? "" : " and ") + std::string(v.option->column);
+    }
+    out = "Sweep of " + varied + " (physical model); " + fixed_quantities_text(setup) + "\n";
   }
   Record columns;
-  fields(columns, first, nullptr, "");
+  fields(columns, first, 0, nullptr, "");
   writer->header(out, columns);
   output.write(out);
   struct Point {
@@ -323,13 +401,15 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
       },
       [&](std::span<std::uint64_t> indices, std::vector<Point>& points) {
         for (std::uint64_t index : indices) {
-          const Quantities q = sweep_point(setup, index);
-          const std::optional<physical::FlightSetup> flight = physical_setup_with(nominal, first, q);
+          const Quantities q = sweep_point(setup, index / option_points);
+          const std::uint64_t option_index = index % option_points;
+          const std::optional<physical::FlightSetup> flight =
+              physical_setup_with(inputs[static_cast<std::size_t>(option_index)], first, q);
           std::optional<physical::FlightSummary> summary;
           if (flight) summary = physical::fly(*flight);
           const std::string warnings = summary ? physical::warning_names(summary->warnings) : "";
           Record record;
-          fields(record, q, summary ? &*summary : nullptr, warnings);
+          fields(record, q, option_index, summary ? &*summary : nullptr, warnings);
           Point point;
           writer->format(point.text, record);
           points.push_back(std::move(point));
