@@ -298,6 +298,31 @@ TEST(Batch, BadRecordsResynchronize) {
   }
 }
 
+// A cell's control bytes are shown as \xHH in its row's reason: a NUL does
+// not cut the reason.
+TEST(Batch, ControlBytesShownInTheReason) {
+  struct Case {
+    std::string full;
+    const char* reason;
+  };
+  const std::vector<Case> cases{
+      {std::string("6\0" "0", 3), "full '6\\x000' is not a number"},
+      {"6\x7F", "full '6\\x7F' is not a number"},
+      {"6\x01x", "full '6\\x01x' is not a number"},
+  };
+  for (const Case& c : cases) {
+    const std::string input = "burn,full,empty,thrust,diameter,drag\n1," + c.full +
+                              ",50,5,25,.75\n1,60,50,5,25,.75\n";
+    const ProcessResult r = volo_sim({"batch", "--format", "json"}, input);
+    EXPECT_EQ(r.status, 1) << c.reason;
+    const auto rows = nlohmann::json::parse(r.output);
+    ASSERT_EQ(rows.size(), 2u) << c.reason;
+    EXPECT_EQ(rows[0]["reason"],
+              std::string(c.reason) + "; expected the mass with a full motor in grams");
+    EXPECT_EQ(rows[1]["status"], "ok") << c.reason;
+  }
+}
+
 // A motor file named by a relative path is found beside the CSV file that
 // names it, wherever the program runs; rows on standard input name it from
 // the working folder.

@@ -110,6 +110,9 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
                    "disperse (see volo-sim --help)\n"},
       {{"fly", "--bogus"}, "volo-sim: The following argument was not expected: --bogus "
                            "(see volo-sim fly --help)\n"},
+      {{"fly", "1", "60", "50", "5\x01x", "25", ".75"},
+       "volo-sim: the 4th value '5\\x01x' is not a number; expected the average thrust in "
+       "newtons (see volo-sim fly --help)\n"},
       {{"sweep", "--vary", "drag=1", "1", "60", "50", "5"},
        "volo-sim: expected the quantities burn full empty thrust diameter as values, got 4 "
        "(see volo-sim sweep --help)\n"},
