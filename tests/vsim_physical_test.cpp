@@ -268,6 +268,17 @@ TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
   EXPECT_TRUE(landing);
   EXPECT_EQ(out["statuses"][0]["status"], "ok");
   EXPECT_EQ(out["statuses"][0]["count"], 400);
+  // --plot draws the apogees, and the landing distances beside them.
+  std::vector<std::string> plotted = one;
+  plotted.insert(plotted.end(), {"--plot", files("spread.svg")});
+  const ProcessResult p = volo_sim(plotted);
+  ASSERT_EQ(p.status, 0) << p.errors;
+  EXPECT_EQ(p.output, a.output);
+  for (const char* name : {"spread.svg", "spread-landing.svg"}) {
+    std::ifstream in(files(name));
+    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(picture.find("<svg"), std::string::npos) << name;
+  }
   const ProcessResult bad = volo_sim({"disperse", "--model", "physical", "--motor",
                                       files("c6.eng"), "--rocket", "45", "25", ".75",
                                       "--spread", "wind=-2"});

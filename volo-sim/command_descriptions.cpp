@@ -259,7 +259,8 @@ constexpr OptionInfo fixed_options[] = {
      .value = "FILE",
      .help = "draws a picture into FILE, SVG, PNG or PDF by its extension: for fly the "
              "height, velocity and acceleration against time, for sweep the apogee against "
-             "the varied quantity (a map for two), for disperse the histogram of the apogees",
+             "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
+             "--model physical also that of the landing distances, in FILE-landing beside it)",
      .commands = {Command::fly, Command::sweep, Command::disperse},
      .section = Section::pictures},
     {.name = "plot-size",

@@ -346,12 +346,12 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   // --chart draws under the table: it makes table the default format.
   const OutputFormat format = common.format_or(options.pictures.chart);
   if (flight_model(options.physical) == FlightModel::physical) {
-    if (options.pictures.plot || options.pictures.chart || !options.samples_out.empty()) {
-      fail_usage("--plot, --chart and --samples-out are for --model volo so far");
+    if (options.pictures.chart || !options.samples_out.empty()) {
+      fail_usage("--chart and --samples-out are for --model volo so far");
     }
     run_physical_disperse({options.quantities, options.physical, options.spreads,
                            options.samples, options.seed, options.normal, common.threads(),
-                           format});
+                           format, options.pictures});
     return;
   }
   const DispersionSetup setup = dispersion_setup(options, format);

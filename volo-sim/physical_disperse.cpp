@@ -11,6 +11,7 @@
 #include "volo-sim/job_runner.h"
 #include "volo-sim/number_format.h"
 #include "volo-sim/physical_output.h"
+#include "volo-sim/plot.h"
 #include "volo-sim/random.h"
 #include "volo-sim/statistics.h"
 #include "volo-sim/summary_format.h"
@@ -172,8 +173,20 @@ bool is_physical_spread(std::string_view name) {
   return false;
 }
 
+std::string landing_picture_path(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  const std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+    return path + "-landing";
+  }
+  return path.substr(0, dot) + "-landing" + path.substr(dot);
+}
+
 void run_physical_disperse(const PhysicalDisperseRequest& r) {
   const Setup setup = make_setup(r);
+  check_picture_options(r.pictures, r.format == OutputFormat::table);
+  if (r.pictures.plot) check_plot_file(landing_picture_path(*r.pictures.plot));
+  std::vector<double> apogees, landings;
   std::array<std::vector<Single>, figure_count> values;
   std::array<std::uint64_t, std::size(status_names)> statuses{};
   std::uint64_t next = 0;
@@ -190,6 +203,10 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
       },
       [&](Sample& sample) {
         ++statuses[static_cast<std::size_t>(sample.status)];
+        if (r.pictures.plot) {
+          if (sample.figures[0]) apogees.push_back(*sample.figures[0]);
+          if (sample.figures[figure_count - 1]) landings.push_back(*sample.figures[figure_count - 1]);
+        }
         for (std::size_t i = 0; i < figure_count; ++i) {
           if (sample.figures[i]) values[i].push_back(from_float(static_cast<float>(*sample.figures[i])));
         }
@@ -268,6 +285,16 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   writer->footer(out, &trail);
   if (r.format != OutputFormat::json) out += "\nStatus: " + shares + "\n";
   standard_output().write(out);
+  standard_output().flush();
+  const std::string subtitle = "\n" + picture_subtitle(setup.nominal) + " (physical model)";
+  write_plot(r.pictures, [&](const std::string& file, PlotSize size) {
+    plot_histogram(file, apogees, "Apogees of " + std::to_string(r.samples) + " flights" + subtitle,
+                   size);
+    plot_histogram(landing_picture_path(file), landings,
+                   "Landing points of " + std::to_string(r.samples) + " flights, downrange" +
+                       subtitle,
+                   size, "landing distance (m)");
+  });
 }
 
 }  // namespace volo::vsim

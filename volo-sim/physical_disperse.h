@@ -12,6 +12,7 @@
 
 #include "volo-sim/output.h"
 #include "volo-sim/physical_options.h"
+#include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 
 namespace volo::vsim {
@@ -25,7 +26,11 @@ struct PhysicalDisperseRequest {
   bool normal;
   unsigned threads;
   OutputFormat format;
+  const PictureOptions& pictures;  // --plot: the apogees, and the landing distances beside
 };
+
+// The second picture of a dispersion: FILE-landing.EXT beside FILE.EXT.
+std::string landing_picture_path(const std::string& path);
 
 // The names that spread the physical model's own inputs.
 bool is_physical_spread(std::string_view name);

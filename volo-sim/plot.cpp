@@ -339,8 +339,9 @@ void plot_sweep_map(const std::string& path, const std::string& x_label,
 }
 
 void plot_histogram(const std::string& path, std::span<const double> apogee_m,
-                    const std::string& title, PlotSize size) {
+                    const std::string& title, PlotSize size, const std::string& x_label) {
   PictureRequest request = picture(PictureKind::histogram, title, size);
+  request.x_label = x_label;
   request.x = copy(apogee_m);
   draw(path, std::move(request));
 }

@@ -62,8 +62,9 @@ void plot_sweep_map(const std::string& path, const std::string& x_label,
                     const std::string& title, PlotSize size,
                     std::span<const PointStatus> status = {});
 
-// The histogram of the apogees of a dispersion.
+// The histogram of the apogees of a dispersion, or of another figure named
+// by `x_label` ("landing distance (m)").
 void plot_histogram(const std::string& path, std::span<const double> apogee_m,
-                    const std::string& title, PlotSize size);
+                    const std::string& title, PlotSize size, const std::string& x_label = "");
 
 }  // namespace volo::vsim

@@ -40,7 +40,7 @@ struct PictureRequest {
   std::string x_label;
   std::string y_label;  // a map's second quantity
   // flight: the time; sweep and map: the first quantity's values;
-  // histogram: the apogees.
+  // histogram: the values counted (the apogees unless x_label says).
   std::vector<double> x;
   std::vector<double> y;  // map: the second quantity's values
   // flight: height, velocity and acceleration against x; sweep: one value a

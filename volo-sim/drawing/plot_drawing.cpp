@@ -568,7 +568,8 @@ std::string draw_histogram(const PictureRequest& r) {
   const double most = *std::max_element(counts.begin(), counts.end());
   double x0, x1;
   padded_range(low, high, x0, x1);
-  axes(x0, x1, 0, std::max(most, 1.0) * 1.06, "apogee (m)", "flights", r.title);
+  axes(x0, x1, 0, std::max(most, 1.0) * 1.06, r.x_label.empty() ? "apogee (m)" : r.x_label.c_str(),
+       "flights", r.title);
   const double width = (high - low) / double(bins);
   for (std::size_t b = 0; b < bins; ++b) {
     if (counts[b] == 0) continue;
