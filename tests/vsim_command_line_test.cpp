@@ -108,8 +108,27 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
                      "(see volo-sim --help)\n"},
       {{"launch"}, "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag or "
                    "disperse (see volo-sim --help)\n"},
-      {{"fly", "--bogus"}, "volo-sim: The following argument was not expected: --bogus "
-                           "(see volo-sim fly --help)\n"},
+      {{"fly", "--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim fly --help)\n"},
+      {{"--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim --help)\n"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"},
+       "volo-sim: --format 'xml' is not one of its choices; expected table, csv or json "
+       "(see volo-sim fly --help)\n"},
+      {{"batch", "--separator", "|", "-"},
+       "volo-sim: --separator '|' is not one of its choices; expected ',' or ';' "
+       "(see volo-sim batch --help)\n"},
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--jobs", "0"},
+       "volo-sim: --jobs '0' is below 1; expected a whole number from 1 to 4096 "
+       "(see volo-sim fly --help)\n"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--samples", "x"},
+       "volo-sim: --samples 'x' is not a whole number; expected a whole number from 1 to "
+       "100000000 (see volo-sim disperse --help)\n"},
+      {{"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--samples",
+        "99999999999999999999"},
+       "volo-sim: --samples '99999999999999999999' is above 100000000; expected a whole number "
+       "from 1 to 100000000 (see volo-sim disperse --help)\n"},
+      {{"sweep", "1", "60", "50", "5", "25", "--vary"},
+       "volo-sim: --vary is given without its value; expected --vary NAME=RANGE "
+       "(see volo-sim sweep --help)\n"},
       {{"fly", "1", "60", "50", "5\x01x", "25", ".75"},
        "volo-sim: the 4th value '5\\x01x' is not a number; expected the average thrust in "
        "newtons (see volo-sim fly --help)\n"},

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,15 +33,86 @@ std::string see_help(std::string_view command) {
          "--help)";
 }
 
-// CLI11's own messages, as one line that names what was wrong.
+// "a, b or c"; a choice that is not a word ("," or ";") in single quotes.
+std::string either(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += i + 1 == names.size() ? " or " : ", ";
+    const bool word = std::all_of(names[i].begin(), names[i].end(),
+                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    text += word ? std::string(names[i]) : "'" + std::string(names[i]) + "'";
+  }
+  return text;
+}
+
+// The described option typed as `flag`, if any.
+const OptionInfo* option_typed(std::string_view flag) {
+  for (const OptionInfo& info : option_infos()) {
+    if (!info.positional && option_flag(info) == flag) return &info;
+  }
+  return nullptr;
+}
+
+// CLI11's own messages as one line in the program's words: what was typed,
+// in single quotes, and what was expected.
 std::string usage_message(const CLI::ParseError& error) {
   std::string message = error.what();
   for (char& c : message) {
     if (c == '\n') c = ' ';
   }
   while (!message.empty() && message.back() == ' ') message.pop_back();
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    // "The following argument(s) was (were) not expected: A B"
+    const std::size_t colon = message.find(": ");
+    if (colon != std::string::npos) {
+      std::string first = message.substr(colon + 2);
+      first = first.substr(0, first.find(' '));
+      return (first.starts_with("-") ? "unknown option '" : "unexpected value '") + first + "'";
+    }
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    // "--vary: 1 required TEXT missing"
+    const std::string flag = message.substr(0, message.find(": "));
+    if (const OptionInfo* info = option_typed(flag); info != nullptr && !info->value.empty()) {
+      return flag + " is given without its value; expected " + flag + " " +
+             std::string(info->value);
+    }
+  }
   if (message.empty()) message = "the arguments cannot be read";
   return message;
+}
+
+// An option's value checked as its description says, with the program's
+// usage errors: one of its choices, or a whole number in its range.
+CLI::Validator value_check(const OptionInfo& info) {
+  return CLI::Validator(
+      [&info](std::string& value) -> std::string {
+        const std::string typed = option_flag(info) + " '" + value + "'";
+        if (!info.choices.empty()) {
+          if (std::find(info.choices.begin(), info.choices.end(), value) == info.choices.end()) {
+            fail_usage(typed + " is not one of its choices; expected " + either(info.choices));
+          }
+          return {};
+        }
+        const std::string expected = "; expected a whole number from " +
+                                     std::to_string(info.minimum) + " to " +
+                                     std::to_string(info.maximum);
+        std::uint64_t number = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, problem] = std::from_chars(value.data(), end, number);
+        if (value.empty() || stop != end ||
+            (problem != std::errc() && problem != std::errc::result_out_of_range)) {
+          fail_usage(typed + " is not a whole number" + expected);
+        }
+        if (problem == std::errc::result_out_of_range || number > info.maximum) {
+          fail_usage(typed + " is above " + std::to_string(info.maximum) + expected);
+        }
+        if (number < info.minimum) {
+          fail_usage(typed + " is below " + std::to_string(info.minimum) + expected);
+        }
+        return {};
+      },
+      "");
 }
 
 // CLI11's help with its texts filled to the width of a terminal.
@@ -118,10 +191,7 @@ const OptionInfo& CommandLine::own(std::string_view name) const {
 
 CLI::Option* CommandLine::describe(CLI::Option* option, const OptionInfo& info) {
   option->option_text(std::string(info.value))->group(std::string(section_title(info.section)));
-  if (!info.choices.empty()) {
-    option->check(CLI::IsMember(std::vector<std::string>(info.choices.begin(), info.choices.end())));
-  }
-  if (info.maximum != 0) option->check(CLI::Range(info.minimum, info.maximum));
+  if (!info.choices.empty() || info.maximum != 0) option->check(value_check(info));
   return option;
 }
 
