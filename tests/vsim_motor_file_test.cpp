@@ -276,9 +276,6 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
 // end), is refused at once in little memory, from the command line and
 // from a batch row.
 TEST(MotorFile, EndlessFileRefusedInLittleMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
-#endif
   struct Case {
     std::vector<std::string> arguments;
     std::string input;
