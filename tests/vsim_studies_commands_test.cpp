@@ -135,7 +135,7 @@ TEST(SweepCommand, UsageErrors) {
     const char* message_part;
   };
   const Case cases[] = {
-      {with({"sweep"}, worked_example), "--vary is required"},
+      {with({"sweep"}, worked_example), "--vary is required; expected --vary NAME=RANGE"},
       {with({"sweep", "--vary", "drag=0:1:0"}, worked_example), "STEP '0' of a range is zero"},
       {with({"sweep", "--vary", "drag=1,2", "--vary", "drag=3"}, worked_example), "twice"},
       {with({"sweep", "--vary", "drag=1,2", "--drag", "1"}, worked_example),

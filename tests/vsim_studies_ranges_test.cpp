@@ -75,17 +75,17 @@ TEST(Range, UnusableArgumentsSayWhatIsWrong) {
   };
   const Case cases[] = {
       {"drag", "is not NAME=FROM:TO:STEP or NAME=V1,V2,..."},
-      {"mass=1,2", "'mass' is not a quantity"},
-      {"drag=0:1:0", "STEP '0' of a range is zero"},
+      {"mass=1,2", "'mass' is not a quantity; expected burn, full,"},
+      {"drag=0:1:0", "STEP '0' of a range is zero; expected a step from FROM towards TO"},
       {"drag=1:0:0.1", "goes away from TO"},
       {"drag=0:1", "is not FROM:TO:STEP"},
       {"drag=0:1:2:3", "is not FROM:TO:STEP"},
-      {"drag=a:1:0.1", "FROM 'a' is not a decimal number"},
+      {"drag=a:1:0.1", "FROM 'a' is not a decimal number; expected digits like 0.25"},
       {"drag=0:1:1E", "STEP '1E' has an exponent without digits"},
       {"drag=1,,2", "has an empty value"},
       {"drag=12abc", "value '12abc' of drag is not a number"},
       {"drag=1E39", "value '1E39' of drag is beyond the binary32 range"},
-      {"drag=0:1:1E-9", "gives more than 10000000 values"},
+      {"drag=0:1:1E-9", "gives more than 10000000 values; expected a larger STEP"},
       {"drag=0:1:1E-40", "spans too many digits"},
   };
   for (const Case& c : cases) {

@@ -78,6 +78,13 @@ std::string usage_message(const CLI::ParseError& error) {
              std::string(info->value);
     }
   }
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    // "--vary is required"
+    const std::string flag = message.substr(0, message.find(' '));
+    if (const OptionInfo* info = option_typed(flag); info != nullptr && !info->value.empty()) {
+      return flag + " is required; expected " + flag + " " + std::string(info->value);
+    }
+  }
   if (message.empty()) message = "the arguments cannot be read";
   return message;
 }

@@ -156,7 +156,7 @@ Spread parse_spread(std::string_view argument) {
   if (!reading.value || (reading.value->bits() & 0x80000000u) != 0) {
     fail_usage("spread '" + std::string(argument.substr(equals + 1)) + "' of " +
                std::string(spread.quantity->key) +
-               " is not a number of zero or more (expected A or A%)");
+               " is not a number of zero or more; expected A or A%");
   }
   spread.amount = *reading.value;
   return spread;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 #include "volo-sim/failure.h"
 
@@ -27,8 +28,10 @@ struct Decimal {
   int exponent = 0;
 };
 
-[[noreturn]] void bad_number(std::string_view what, std::string_view text, std::string_view why) {
-  fail_usage(std::string(what) + " '" + std::string(text) + "' " + std::string(why));
+constexpr const char* not_decimal = "is not a decimal number; expected digits like 0.25";
+
+[[noreturn]] void bad_number(std::string_view what, std::string_view text, const std::string& why) {
+  fail_usage(std::string(what) + " '" + std::string(text) + "' " + why);
 }
 
 // A plain decimal: optional sign, digits with at most one point, optional
@@ -51,11 +54,14 @@ Decimal parse_decimal(std::string_view what, std::string_view text) {
     if (c < '0' || c > '9') break;
     ++digits;
     if (significant > 0 || c != '0') ++significant;
-    if (significant > coefficient_digit_limit) bad_number(what, text, "has too many digits");
+    if (significant > coefficient_digit_limit) {
+      bad_number(what, text, "has too many digits; expected at most " +
+                                 std::to_string(coefficient_digit_limit) + " significant digits");
+    }
     d.coefficient = d.coefficient * 10 + (c - '0');
     if (point) --d.exponent;
   }
-  if (digits == 0) bad_number(what, text, "is not a decimal number (expected digits like 0.25)");
+  if (digits == 0) bad_number(what, text, not_decimal);
   if (at(i) == 'E' || at(i) == 'e') {
     ++i;
     bool exponent_negative = false;
@@ -65,12 +71,16 @@ Decimal parse_decimal(std::string_view what, std::string_view text) {
     for (; at(i) >= '0' && at(i) <= '9'; ++i, ++exponent_digits) {
       exponent = std::min(exponent * 10 + (at(i) - '0'), 10 * exponent_limit);
     }
-    if (exponent_digits == 0) bad_number(what, text, "has an exponent without digits");
+    if (exponent_digits == 0) {
+      bad_number(what, text, "has an exponent without digits; expected digits after the E");
+    }
     d.exponent += exponent_negative ? -exponent : exponent;
   }
-  if (i != text.size()) bad_number(what, text, "is not a decimal number (expected digits like 0.25)");
+  if (i != text.size()) bad_number(what, text, not_decimal);
   if (d.exponent < -exponent_limit || d.exponent > exponent_limit) {
-    bad_number(what, text, "is out of range");
+    bad_number(what, text, "is out of range; expected a power of ten from E-" +
+                               std::to_string(exponent_limit) + " to E" +
+                               std::to_string(exponent_limit));
   }
   if (negative) d.coefficient = -d.coefficient;
   return d;
@@ -121,8 +131,8 @@ const QuantityInfo& study_quantity(std::string_view name) {
   const QuantityInfo* info = find_quantity(name);
   if (info == nullptr) {
     fail_usage("'" + std::string(name) +
-               "' is not a quantity (expected burn, full, empty, thrust, diameter, drag, or "
-               "rocket with a motor file)");
+               "' is not a quantity; expected burn, full, empty, thrust, diameter, drag, or "
+               "rocket with a motor file");
   }
   return *info;
 }
@@ -146,18 +156,24 @@ DecimalRange plan_decimal_range(std::string_view from, std::string_view to,
       continue;
     }
     if (digit_count(magnitude) + shift > coefficient_digit_limit) {
-      fail_usage(range + " spans too many digits");
+      fail_usage(range + " spans too many digits; expected FROM, TO and STEP within " +
+                 std::to_string(coefficient_digit_limit) + " digits of one another");
     }
     c[i] = d[i].coefficient * power_of_ten(shift);
   }
-  if (c[2] == 0) fail_usage("STEP '" + std::string(step) + "' of a range is zero");
+  if (c[2] == 0) {
+    fail_usage("STEP '" + std::string(step) + "' of a range is zero; expected a step from FROM "
+               "towards TO");
+  }
   const i128 span = c[1] - c[0];
   if (span != 0 && (span < 0) != (c[2] < 0)) {
-    fail_usage("STEP '" + std::string(step) + "' goes away from TO '" + std::string(to) + "'");
+    fail_usage("STEP '" + std::string(step) + "' goes away from TO '" + std::string(to) +
+               "'; expected a step from FROM towards TO");
   }
   const i128 count = span / c[2] + 1;
   if (count > static_cast<i128>(range_value_limit)) {
-    fail_usage(range + " gives more than " + std::to_string(range_value_limit) + " values");
+    fail_usage(range + " gives more than " + std::to_string(range_value_limit) +
+               " values; expected a larger STEP");
   }
   return {c[0], c[2], exponent, static_cast<std::uint64_t>(count)};
 }
@@ -205,7 +221,10 @@ VariedPlan plan_varied_quantity(std::string_view argument) {
   for (;;) {
     const std::size_t comma = rest.find(',');
     const std::string_view item = trim(rest.substr(0, comma));
-    if (item.empty()) fail_usage("list '" + std::string(values) + "' of " + name + " has an empty value");
+    if (item.empty()) {
+      fail_usage("list '" + std::string(values) + "' of " + name +
+                 " has an empty value; expected values separated by commas");
+    }
     plan.list.emplace_back(item);
     if (comma == std::string_view::npos) break;
     rest = rest.substr(comma + 1);
