@@ -10,6 +10,7 @@
 #include "physical/flight.h"
 #include "tests/support/physical_rockets.h"
 #include "tests/support/process.h"
+#include "tests/support/svg_text.h"
 #include "tests/support/volo_sim_process.h"
 
 namespace volo::testing {
@@ -135,6 +136,11 @@ TEST(VsimPhysicalFly, PlotAndChartOfThePhysicalFlight) {
   std::ifstream svg(files("flight.svg"));
   const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
   EXPECT_NE(picture.find("<svg"), std::string::npos);
+  // The ground track is drawn below the panels against time.
+  const std::string text = svg_text(picture);
+  for (const char* label : {"height (m)", "time (s)", "ground track", "downrange (m)", "landing"}) {
+    EXPECT_NE(text.find(label), std::string::npos) << label;
+  }
 }
 
 TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {

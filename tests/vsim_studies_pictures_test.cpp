@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/svg_text.h"
 #include "support/values.h"
 #include "volo-sim/chart.h"
 #include "volo-sim/plot.h"
@@ -22,6 +23,7 @@ namespace volo::vsim {
 namespace {
 
 using testing::single;
+using testing::svg_text;
 
 FlightParameters worked_example() {
   return {single(1), single(60), single(50), single(5), single(25), single(0.75f)};
@@ -212,32 +214,6 @@ bool well_formed_xml(const std::string& xml, std::string& why) {
   return true;
 }
 
-// The text of the SVG's text elements, character references decoded.
-std::string svg_text(const std::string& svg) {
-  std::string text;
-  std::size_t i = 0;
-  while ((i = svg.find("<text", i)) != std::string::npos) {
-    const std::size_t end = svg.find("</text>", i);
-    bool in_tag = false;
-    for (std::size_t k = svg.find('>', i) + 1; k < end; ++k) {
-      if (svg[k] == '<') in_tag = true;
-      if (!in_tag) {
-        if (svg.compare(k, 3, "&#x") == 0) {
-          const std::size_t semicolon = svg.find(';', k);
-          text += static_cast<char>(std::stoul(svg.substr(k + 3, semicolon - k - 3), nullptr, 16));
-          k = semicolon;
-        } else {
-          text += svg[k];
-        }
-      }
-      if (svg[k] == '>') in_tag = false;
-    }
-    text += '\n';
-    i = end;
-  }
-  return text;
-}
-
 struct PngSize {
   bool valid = false;
   std::uint32_t width = 0, height = 0;
@@ -308,6 +284,19 @@ TEST_F(PlotFiles, EachKindAsSvgPngAndPdf) {
                     "worked example", size);
       },
       {"time (s)", "height (m)", "velocity (m/s)", "acceleration (m/s2)", "worked example"});
+  check_kind(
+      "ground track",
+      [](const std::string& file, PlotSize size) {
+        FlightTrace trace;
+        trace.time_s = {0, 1, 2, 3, 4};
+        trace.height_m = {0, 40, 60, 40, 0};
+        trace.velocity_m_s = {0, 30, 0, -20, -20};
+        trace.acceleration_m_s2 = {50, -9.8, -9.8, 0, 0};
+        trace.downrange_m = {0, 2, 5, 12, 20};
+        const FlightEvent events[] = {{"apogee", 2}, {"landing", 4}};
+        plot_flight(file, trace, "drifting flight", size, events);
+      },
+      {"time (s)", "downrange (m)", "ground track", "apogee", "landing"});
   check_kind(
       "sweep",
       [](const std::string& file, PlotSize size) {

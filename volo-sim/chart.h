@@ -21,6 +21,9 @@ struct FlightTrace {
   std::vector<double> height_m;
   std::vector<double> velocity_m_s;
   std::vector<double> acceleration_m_s2;
+  // The distance flown over the ground, row for row, for a flight that has
+  // one (the physical model's); empty otherwise.
+  std::vector<double> downrange_m;
 };
 
 // The flight of the entered quantities from the launch (at rest at 0 m)

@@ -258,7 +258,9 @@ constexpr OptionInfo fixed_options[] = {
     {.name = "plot",
      .value = "FILE",
      .help = "draws a picture into FILE, SVG, PNG or PDF by its extension: for fly the "
-             "height, velocity and acceleration against time, for sweep the apogee against "
+             "height, velocity and acceleration against time (with --model physical also the "
+             "ground track, the height against the downrange distance), for sweep the apogee "
+             "against "
              "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
              "--model physical also that of the landing distances, in FILE-landing beside it)",
      .commands = {Command::fly, Command::sweep, Command::disperse},

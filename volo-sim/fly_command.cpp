@@ -29,8 +29,8 @@ struct FlyOptions {
 
 // Writes each row as the flight makes it, in blocks, so that a long flight
 // takes no more memory than a short one.
-// The rows' altitude, vertical velocity and acceleration, and the events,
-// are kept for a picture when one is drawn.
+// The rows' altitude, vertical velocity, acceleration and downrange
+// distance, and the events, are kept for a picture when one is drawn.
 struct RowStreamer : physical::FlightObserver {
   PhysicalFlyWriter& writer;
   bool traced;
@@ -46,6 +46,7 @@ struct RowStreamer : physical::FlightObserver {
     trace.height_m.push_back(r.altitude_m);
     trace.velocity_m_s.push_back(r.vertical_velocity_m_s);
     trace.acceleration_m_s2.push_back(r.acceleration_m_s2);
+    trace.downrange_m.push_back(r.downrange_m);
     const unsigned marked = r.events & ~(physical::event_liftoff | physical::event_max_velocity);
     if (marked != 0) events.push_back({physical::event_names(marked), r.time_s});
   }

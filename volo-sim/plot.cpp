@@ -316,6 +316,7 @@ void plot_flight(const std::string& path, const FlightTrace& trace, const std::s
   PictureRequest request = picture(PictureKind::flight, title, size);
   request.x = trace.time_s;
   request.series = {trace.height_m, trace.velocity_m_s, trace.acceleration_m_s2};
+  if (!trace.downrange_m.empty()) request.series.push_back(trace.downrange_m);
   request.events.assign(events.begin(), events.end());
   draw(path, std::move(request));
 }

@@ -41,7 +41,9 @@ void set_plot_program(std::string path);
 // is written beside it under another name and renamed over it once written.
 
 // Height, velocity and acceleration against time, one panel each; the
-// events are marked across the panels and named in the first.
+// events are marked across the panels and named in the first. A trace with
+// a downrange distance has a fourth panel below: the ground track, the
+// height against the downrange distance, with the events marked on it.
 void plot_flight(const std::string& path, const FlightTrace& trace, const std::string& title,
                  PlotSize size, std::span<const FlightEvent> events = {});
 

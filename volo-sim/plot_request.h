@@ -43,7 +43,8 @@ struct PictureRequest {
   // histogram: the values counted (the apogees unless x_label says).
   std::vector<double> x;
   std::vector<double> y;  // map: the second quantity's values
-  // flight: height, velocity and acceleration against x; sweep: one value a
+  // flight: height, velocity and acceleration against x, and optionally the
+  // downrange distance (a ground-track panel); sweep: one value a
   // point; map: one a cell, cell i * y.size() + j for x[i], y[j].
   std::vector<std::vector<double>> series;
   std::vector<PointStatus> status;  // sweep and map: one a point or cell

@@ -328,9 +328,58 @@ void sweep_legend(bool coast_limit, bool no_liftoff, bool with_apogee) {
            colours.data(), scales.data(), numbers.data(), symbols.data());
 }
 
+// The ground track: the height against the downrange distance, each event
+// a dot at the row of its time, named beside it.
+void draw_ground_track(const PictureRequest& r) {
+  const std::vector<double>& height = r.series[0];
+  const std::vector<double>& downrange = r.series[3];
+  double x_low, x_high, y_low, y_high, x0, x1, y0, y1;
+  min_max(downrange, x_low, x_high);
+  min_max(height, y_low, y_high);
+  padded_range(std::min(x_low, 0.0), std::max(x_high, 0.0), x0, x1);
+  padded_range(std::min(y_low, 0.0), std::max(y_high, 0.0), y0, y1);
+  axes(x0, x1, y0, y1, "downrange (m)", "height (m)", "ground track");
+  curve(downrange, height, blue);
+  plschr(0, 0.8);
+  // A label near one already written (events close in time) goes a line lower.
+  const double line = (y1 - y0) * 0.07;
+  std::vector<std::pair<double, double>> written;
+  for (const FlightEvent& e : r.events) {
+    // The first row at or after the event: every event has a row of its own.
+    const auto at = std::lower_bound(r.x.begin(), r.x.end(), e.time_s);
+    if (at == r.x.end()) continue;
+    const auto i = static_cast<std::size_t>(at - r.x.begin());
+    if (std::isnan(downrange[i]) || std::isnan(height[i])) continue;
+    plcol0(ink);
+    plpoin(1, &downrange[i], &height[i], 17);
+    // Beside the dot, on the side with more room.
+    const bool left = downrange[i] > (x0 + x1) / 2;
+    const double lx = downrange[i] + (x1 - x0) * (left ? -0.01 : 0.01);
+    double ly = height[i];
+    for (bool moved = true; moved;) {
+      moved = false;
+      for (const auto& [wx, wy] : written) {
+        if (std::abs(wx - lx) < (x1 - x0) * 0.08 && std::abs(wy - ly) < line) {
+          ly -= line;
+          moved = true;
+        }
+      }
+    }
+    written.emplace_back(lx, ly);
+    plptex(lx, ly, 1, 0, left ? 1 : 0, e.label.c_str());
+  }
+  plschr(0, label_scale);
+}
+
 std::string draw_flight(const PictureRequest& r) {
-  if (r.series.size() != 3) throw DrawingError("a flight's picture needs three series");
-  Page page(r, 3);
+  const bool ground_track = r.series.size() == 4;
+  if (r.series.size() != 3 && !ground_track) {
+    throw DrawingError("a flight's picture needs three series, or four with a ground track");
+  }
+  if (ground_track && (r.series[0].size() != r.x.size() || r.series[3].size() != r.x.size())) {
+    throw DrawingError("a ground track needs a height and a distance a time");
+  }
+  Page page(r, ground_track ? 4 : 3);
   double low, high;
   min_max(r.x, low, high);
   for (const FlightEvent& e : r.events) high = std::max(high, e.time_s);
@@ -372,6 +421,7 @@ std::string draw_flight(const PictureRequest& r) {
       plschr(0, label_scale);
     }
   }
+  if (ground_track) draw_ground_track(r);
   return page.bytes();
 }
 
