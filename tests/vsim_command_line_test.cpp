@@ -110,6 +110,8 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
                    "disperse (see volo-sim --help)\n"},
       {{"fly", "--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim fly --help)\n"},
       {{"--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim --help)\n"},
+      {{"batch", "a.csv", "b.csv"}, "volo-sim: unexpected value 'b.csv'; expected volo-sim batch "
+                                    "[OPTIONS] [FILE|-] (see volo-sim batch --help)\n"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"},
        "volo-sim: --format 'xml' is not one of its choices; expected table, csv or json "
        "(see volo-sim fly --help)\n"},

@@ -55,7 +55,7 @@ const OptionInfo* option_typed(std::string_view flag) {
 
 // CLI11's own messages as one line in the program's words: what was typed,
 // in single quotes, and what was expected.
-std::string usage_message(const CLI::ParseError& error) {
+std::string usage_message(const CLI::ParseError& error, std::string_view command) {
   std::string message = error.what();
   for (char& c : message) {
     if (c == '\n') c = ' ';
@@ -67,7 +67,13 @@ std::string usage_message(const CLI::ParseError& error) {
     if (colon != std::string::npos) {
       std::string first = message.substr(colon + 2);
       first = first.substr(0, first.find(' '));
-      return (first.starts_with("-") ? "unknown option '" : "unexpected value '") + first + "'";
+      if (first.starts_with("-")) return "unknown option '" + first + "'";
+      for (const CommandInfo& info : command_infos()) {
+        if (info.name != command) continue;
+        return "unexpected value '" + first + "'; expected volo-sim " + std::string(info.name) +
+               " [OPTIONS] " + std::string(info.arguments);
+      }
+      return "unexpected value '" + first + "'";
     }
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
@@ -358,7 +364,7 @@ int run_command_line(int argc, char** argv) {
       standard_output().flush();
       return 0;
     } catch (const CLI::ParseError& error) {
-      fail_usage(usage_message(error));
+      fail_usage(usage_message(error, command));
     }
     if (manual && app.get_subcommands().empty()) {
       standard_output().write(manual_page());
