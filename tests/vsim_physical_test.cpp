@@ -209,6 +209,38 @@ TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
   }
 }
 
+TEST(VsimPhysicalSweep, PlotsTheApogeeAgainstTheQuantitiesAndOptions) {
+  const Files files;
+  // A constant thrust of 0.2 N does not lift 60 g: those points are marked
+  // apart, with a legend.
+  struct Case {
+    std::vector<std::string> quantities_and_vary;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {{"1", "60", "50", "5", "25", ".75", "--vary", "wind=0:8:2"},
+       {"wind (m/s)", "apogee (m)", "Apogee by wind (m/s)"}},
+      {{"1", "60", "50", "25", ".75", "--vary", "thrust=0.2:8.2:2"},
+       {"thrust (N)", "apogee (m)", "no liftoff"}},
+      {{"1", "60", "50", "25", ".75", "--vary", "thrust=0.2:8.2:2", "--vary",
+        "chute_diameter=200,300"},
+       {"thrust (N)", "chute diameter (mm)", "apogee (m)", "no liftoff", "physical model"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quantities_and_vary.back());
+    std::vector<std::string> args{"sweep", "--model", "physical", "--plot", files("sweep.svg")};
+    args.insert(args.end(), c.quantities_and_vary.begin(), c.quantities_and_vary.end());
+    const ProcessResult r = volo_sim(args);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::ifstream svg(files("sweep.svg"));
+    const std::string text = svg_text(
+        std::string((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>()));
+    for (const std::string& label : c.labels) {
+      EXPECT_NE(text.find(label), std::string::npos) << label << " not in:\n" << text;
+    }
+  }
+}
+
 TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
   const Files files;
   files.write("rows.csv",

@@ -283,6 +283,37 @@ std::optional<VariedOption> varied_option(const std::string& argument) {
   return varied;
 }
 
+// The axis label of a physical option: "wind (m/s)", "chute diameter (mm)".
+std::string option_label(const PhysicalOptionInfo& option) {
+  std::string label(option.column);
+  std::replace(label.begin(), label.end(), '_', ' ');
+  static constexpr std::pair<std::string_view, std::string_view> units[] = {
+      {"M", "m"}, {"DEG", "deg"}, {"C", "\u00b0C"}, {"HPA", "hPa"},
+      {"M/S", "m/s"}, {"S", "s"}, {"MM", "mm"}};
+  for (const auto& [placeholder, unit] : units) {
+    if (option.placeholder == placeholder) return label + " (" + std::string(unit) + ")";
+  }
+  return label;
+}
+
+// A physical flight's point on a plot: its apogee; for a flight the time
+// limit ended still in the air, the height there; none for a flight that
+// could not be flown.
+void physical_point(const physical::FlightSummary* s, double& value, PointStatus& status) {
+  value = NAN;
+  status = PointStatus::failed;
+  if (s == nullptr) return;
+  if (s->apogee_m) {
+    value = *s->apogee_m;
+    status = PointStatus::apogee;
+  } else if (s->status == physical::FlightStatus::no_liftoff) {
+    status = PointStatus::no_liftoff;
+  } else if (s->status == physical::FlightStatus::time_limit) {
+    value = s->end_height_m;
+    status = PointStatus::coast_limit;
+  }
+}
+
 // A physical flight for every point, one row each: in the table the varied
 // values and some figures, in CSV and JSON the quantities, the physical
 // inputs and the whole summary. The quantities and the physical model's
@@ -291,7 +322,6 @@ std::optional<VariedOption> varied_option(const std::string& argument) {
 // scales the curve.
 void run_physical_sweep(const SweepOptions& options, const CommonOptions& common,
                         OutputFormat format) {
-  if (options.pictures.plot) fail_usage("--plot is for --model volo so far");
   SweepOptions quantity_options = options;
   quantity_options.vary.clear();
   std::vector<VariedOption> varied_options;
@@ -308,6 +338,7 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
   SweepSetup setup;
   if (quantity_options.vary.empty()) {
     setup.base = read_quantities(options.quantities, QuantitySource::command_line);
+    check_picture_options(options.pictures, format == OutputFormat::table);
   } else {
     setup = sweep_setup(quantity_options, format);
   }
@@ -389,7 +420,16 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
   output.write(out);
   struct Point {
     std::string text;
+    double apogee_m = NAN;
+    PointStatus status = PointStatus::failed;
   };
+  const bool plotted = options.pictures.plot.has_value();
+  std::vector<double> apogees;
+  std::vector<PointStatus> statuses;
+  if (plotted) {
+    apogees.reserve(static_cast<std::size_t>(total));
+    statuses.reserve(static_cast<std::size_t>(total));
+  }
   std::uint64_t next = 0;
   JobRunOptions run;
   run.threads = common.threads();
@@ -412,18 +452,48 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
           fields(record, q, option_index, summary ? &*summary : nullptr, warnings);
           Point point;
           writer->format(point.text, record);
+          physical_point(summary ? &*summary : nullptr, point.apogee_m, point.status);
           points.push_back(std::move(point));
         }
       },
       [&](Point& point) {
         writer->place(point.text);
         output.write(point.text);
+        if (plotted) {
+          apogees.push_back(point.apogee_m);
+          statuses.push_back(point.status);
+        }
       },
       run);
   out.clear();
   writer->footer(out);
   output.write(out);
   output.flush();
+
+  write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
+    // The axes in the order of the points: the quantities, then the options.
+    std::vector<std::string> labels;
+    std::vector<std::vector<double>> axes;
+    for (const VariedQuantity& v : setup.varied) {
+      labels.push_back(quantity_label(*v.quantity));
+      std::vector<double>& x = axes.emplace_back();
+      for (const StudyValue& value : v.values) x.push_back(to_float(value.value));
+    }
+    for (const VariedOption& v : varied_options) {
+      labels.push_back(option_label(*v.option));
+      std::vector<double>& x = axes.emplace_back();
+      for (const std::string& text : v.texts) x.push_back(std::strtod(text.c_str(), nullptr));
+    }
+    std::string title = "Apogee by " + labels.front();
+    if (labels.size() == 2) title += " and " + labels.back();
+    title += "\nphysical model; " + fixed_quantities_text(setup);
+    if (axes.size() == 1) {
+      plot_sweep(file, labels.front(), axes.front(), apogees, title, size, statuses);
+    } else {
+      plot_sweep_map(file, labels.front(), labels.back(), axes.front(), axes.back(), apogees,
+                     title, size, statuses);
+    }
+  });
 }
 
 void run_sweep(const SweepOptions& options, const CommonOptions& common) {
