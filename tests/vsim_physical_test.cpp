@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -140,6 +141,47 @@ TEST(VsimPhysicalFly, PlotAndChartOfThePhysicalFlight) {
   const std::string text = svg_text(picture);
   for (const char* label : {"height (m)", "time (s)", "ground track", "downrange (m)", "landing"}) {
     EXPECT_NE(text.find(label), std::string::npos) << label;
+  }
+}
+
+TEST(VsimPhysicalFly, TableSummaryRoundedAndInTheUnitsAsked) {
+  const Files files;
+  std::vector<std::string> args = c6_arguments(files);
+  args.push_back("--summary-only");
+  std::vector<std::string> json_args = args, metric = args, imperial = args;
+  json_args.insert(json_args.end(), {"--format", "json"});
+  imperial.insert(imperial.end(), {"--units", "imperial"});
+  const ProcessResult json = volo_sim(json_args), m = volo_sim(metric), i = volo_sim(imperial);
+  ASSERT_EQ(m.status, 0) << m.errors;
+  ASSERT_EQ(i.status, 0) << i.errors;
+  const nlohmann::json summary = nlohmann::json::parse(json.output)["summary"];
+  const auto tenth = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return std::string(text);
+  };
+  const double apogee = summary["apogee_m"].get<double>();
+  const double distance = summary["landing_distance_m"].get<double>();
+  // The thrust averaged from the curve reads to 4 digits in both.
+  for (const std::string& text :
+       {std::string("thrust 5.177 N,"), "Apogee: " + tenth(apogee) + " m at",
+        ", " + tenth(distance) + " m downrange", std::string("Maximum acceleration: ")}) {
+    EXPECT_NE(m.output.find(text), std::string::npos) << text << " not in:\n" << m.output;
+  }
+  for (const std::string& text :
+       {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
+        "Apogee: " + tenth(apogee / 0.3048) + " ft at",
+        ", " + tenth(distance / 0.3048) + " ft downrange", std::string(" ft/s^2\n"),
+        std::string(" ft/s, ")}) {
+    EXPECT_NE(i.output.find(text), std::string::npos) << text << " not in:\n" << i.output;
+  }
+  EXPECT_EQ(i.output.find(" m/s"), std::string::npos) << i.output;
+  // CSV and JSON stay metric.
+  for (const char* format : {"csv", "json"}) {
+    std::vector<std::string> a = args, b = imperial;
+    a.insert(a.end(), {"--format", format});
+    b.insert(b.end(), {"--format", format});
+    EXPECT_EQ(volo_sim(a).output, volo_sim(b).output) << format;
   }
 }
 

@@ -56,14 +56,14 @@ struct RowStreamer : physical::FlightObserver {
   }
 };
 
-void fly_physical(const FlyOptions& options, OutputFormat format) {
+void fly_physical(const FlyOptions& options, OutputFormat format, Units units) {
   const Quantities quantities = read_quantities(options.quantities, QuantitySource::command_line);
   const PhysicalFlightInput input =
       physical_input(quantities, options.quantities.motor,
                      constant_thrust_given(options.quantities), options.physical);
   const PictureOptions& pictures = options.pictures;
   check_picture_options(pictures, format == OutputFormat::table);
-  PhysicalFlyWriter writer(format, quantities, input, options.summary_only);
+  PhysicalFlyWriter writer(format, quantities, input, options.summary_only, units);
   RowStreamer streamer(writer, pictures.plot || pictures.chart);
   writer.begin(streamer.text);
   const physical::FlightSummary summary = physical::fly(input.setup, &streamer);
@@ -166,7 +166,7 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
     const OutputFormat format = common.format_or(true);
     if (flight_model(options->physical) == FlightModel::physical) {
       if (command->count("--every") != 0) fail_usage("--every is for --model volo; use --interval S");
-      fly_physical(*options, format);
+      fly_physical(*options, format, common.units);
       return;
     }
     const PictureOptions& pictures = options->pictures;

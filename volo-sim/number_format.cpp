@@ -80,8 +80,12 @@ std::string human_number(Single value, Measure measure, Units units) {
   return human_real(static_cast<double>(to_float(value)), measure, units);
 }
 
+double in_units(double value, Measure measure, Units units) {
+  return units == Units::imperial ? value * imperial_factor(measure) : value;
+}
+
 std::string human_real(double v, Measure measure, Units units) {
-  if (units == Units::imperial) v *= imperial_factor(measure);
+  v = in_units(v, measure, units);
   if (v == 0) return measure == Measure::height ? "0.0" : "0";
   if (measure != Measure::height) return significant(v);
   char text[512];

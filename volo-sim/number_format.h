@@ -29,6 +29,9 @@ enum class Units { metric, imperial };
 // accelerations in ft/s^2 and masses in ounces. The others keep their unit.
 enum class Measure : std::uint8_t { plain, height, velocity, acceleration, mass };
 
+// A metric value in the units: feet, ft/s, ft/s^2 or ounces for imperial.
+double in_units(double value, Measure measure, Units units);
+
 // "304.8", "7.54", "1.235e+10": the value in the units, rounded for reading.
 std::string human_number(Single value, Measure measure, Units units);
 std::string human_real(double value, Measure measure, Units units);

@@ -101,43 +101,51 @@ void append_table_row(std::string& out, const Row& r) {
 }
 
 std::string summary_text(const Quantities& quantities, const PhysicalFlightInput& in,
-                         const PhysicalSummary& s) {
-  std::string out = "Physical model: " + quantities_text(quantities) + "\n";
+                         const PhysicalSummary& s, Units units) {
+  std::string out = "Physical model: " + quantities_text(quantities, units, true) + "\n";
   if (!in.drag_curve_file.empty()) out += "Drag coefficient from " + in.drag_curve_file + "\n";
   const auto line = [&](const std::string& text) { out += text + "\n"; };
-  const auto opt = [](const std::optional<double>& v, int decimals) {
-    return v ? fixed(*v, decimals) : std::string("-");
+  // Heights to a tenth, speeds and accelerations to 4 digits, with their units.
+  const auto height = [units](double v) {
+    return fixed(in_units(v, Measure::height, units), 1) + " " +
+           std::string(unit_symbol(Measure::height, units));
+  };
+  const auto speed = [units](double v, Measure measure = Measure::velocity) {
+    return significant(in_units(v, measure, units)) + " " +
+           std::string(unit_symbol(measure, units));
+  };
+  const std::string speed_unit(unit_symbol(Measure::velocity, units));
+  const auto opt = [units](const std::optional<double>& v, int decimals) {
+    return v ? fixed(in_units(*v, Measure::velocity, units), decimals) : std::string("-");
   };
   line(std::string("Status: ") + physical::status_name(s.status));
   if (s.apogee_m) {
-    line("Apogee: " + fixed(*s.apogee_m, 1) + " m at " + significant(*s.apogee_time_s) + " s");
+    line("Apogee: " + height(*s.apogee_m) + " at " + significant(*s.apogee_time_s) + " s");
   } else if (s.status == physical::FlightStatus::time_limit) {
     line("Still in the air when the time limit of 3600 s ended the flight, at " +
-         fixed(s.end_height_m, 1) + " m");
+         height(s.end_height_m));
   }
   if (s.burnout_height_m) {
-    line("Burnout: at " + significant(s.burnout_time_s) + " s, " + fixed(*s.burnout_height_m, 1) +
-         " m, " + significant(*s.burnout_velocity_m_s) + " m/s");
+    line("Burnout: at " + significant(s.burnout_time_s) + " s, " + height(*s.burnout_height_m) +
+         ", " + speed(*s.burnout_velocity_m_s));
   }
-  line("Speed off the rail: " + opt(s.rail_exit_velocity_m_s, 2) + " m/s");
-  line("Maximum velocity: " + significant(s.max_velocity_m_s) + " m/s (Mach " +
-       fixed(s.max_mach, 3) + ")");
-  line("Maximum acceleration: " + significant(s.max_acceleration_m_s2) + " m/s^2");
+  line("Speed off the rail: " + opt(s.rail_exit_velocity_m_s, 2) + " " + speed_unit);
+  line("Maximum velocity: " + speed(s.max_velocity_m_s) + " (Mach " + fixed(s.max_mach, 3) + ")");
+  line("Maximum acceleration: " + speed(s.max_acceleration_m_s2, Measure::acceleration));
   line("Thrust to weight at lift-off: " + significant(s.liftoff_thrust_to_weight));
   if (s.optimum_delay_s) line("Optimum delay: " + significant(*s.optimum_delay_s) + " s");
   if (s.recommended_delay_s) {
     line("Recommended delay: " + significant(*s.recommended_delay_s) + " s (ejection at " +
-         significant(*s.recommended_ejection_velocity_m_s) + " m/s)");
+         speed(*s.recommended_ejection_velocity_m_s) + ")");
   }
   if (s.ejection_time_s) {
     line("Ejection: at " + significant(*s.ejection_time_s) + " s, " +
-         fixed(*s.ejection_altitude_m, 1) + " m, " + significant(*s.ejection_velocity_m_s) + " m/s");
+         height(*s.ejection_altitude_m) + ", " + speed(*s.ejection_velocity_m_s));
   }
   if (s.main_opening_time_s) line("Main parachute open at " + significant(*s.main_opening_time_s) + " s");
   if (s.landing_time_s) {
     line("Landing: at " + significant(*s.landing_time_s) + " s, descending at " +
-         significant(*s.descent_rate_m_s) + " m/s, " + fixed(*s.landing_distance_m, 1) +
-         " m downrange");
+         speed(*s.descent_rate_m_s) + ", " + height(*s.landing_distance_m) + " downrange");
   }
   const std::string warnings = physical::warning_names(s.warnings);
   if (!warnings.empty()) line("Warnings: " + warnings);
@@ -192,8 +200,13 @@ void add_no_physical_summary_fields(Record& record, std::string_view status) {
 }
 
 PhysicalFlyWriter::PhysicalFlyWriter(OutputFormat format, const Quantities& quantities,
-                                     const PhysicalFlightInput& input, bool summary_only)
-    : format_(format), quantities_(quantities), input_(input), summary_only_(summary_only) {
+                                     const PhysicalFlightInput& input, bool summary_only,
+                                     Units units)
+    : format_(format),
+      quantities_(quantities),
+      input_(input),
+      summary_only_(summary_only),
+      units_(units) {
   WriterOptions options;
   options.document = format == OutputFormat::json;
   if (!summary_only) options.list = "rows";
@@ -238,7 +251,7 @@ void PhysicalFlyWriter::row(std::string& out, const Row& r) {
 void PhysicalFlyWriter::end(std::string& out, const PhysicalSummary& summary) {
   if (format_ == OutputFormat::table) {
     if (!summary_only_) out += '\n';
-    out += summary_text(quantities_, input_, summary);
+    out += summary_text(quantities_, input_, summary, units_);
     return;
   }
   // CSV: the rows, or the summary alone; JSON: one object of the inputs,

@@ -32,11 +32,13 @@ std::optional<double> physical_figure(const physical::FlightSummary& s, std::str
 // fly's output, written as the flight goes: in the table format the rows,
 // then the summary; in CSV the rows, or with `summary_only` the quantities,
 // the physical inputs and the summary as one row; in JSON one object of them
-// all. begin() before the first row, end() after the last.
+// all. begin() before the first row, end() after the last. The table's
+// summary is in `units`; its rows, and CSV and JSON, stay metric.
 class PhysicalFlyWriter {
  public:
   PhysicalFlyWriter(OutputFormat format, const Quantities& quantities,
-                    const PhysicalFlightInput& input, bool summary_only);
+                    const PhysicalFlightInput& input, bool summary_only,
+                    Units units = Units::metric);
   ~PhysicalFlyWriter();
   void begin(std::string& out);
   void row(std::string& out, const physical::Row& row);
@@ -49,6 +51,7 @@ class PhysicalFlyWriter {
   const Quantities& quantities_;
   const PhysicalFlightInput& input_;
   bool summary_only_;
+  Units units_;
   std::unique_ptr<RecordWriter> writer_;
   Record inputs_;
   Record row_;

@@ -165,10 +165,10 @@ const std::vector<std::string_view>& summary_columns() {
   return names;
 }
 
-std::string quantities_text(const Quantities& quantities, Units units) {
+std::string quantities_text(const Quantities& quantities, Units units, bool rounded) {
   const FlightParameters& q = quantities.entered;
-  // In metric units the quantities as entered; converted ones rounded.
-  const auto entered = [units](Single v, Measure measure, std::string_view unit) {
+  const auto entered = [units, rounded](Single v, Measure measure, std::string_view unit) {
+    if (rounded) return human_figure(v, measure, units, unit);
     if (units == Units::metric || measure == Measure::plain) {
       std::string text = number_string(v);
       if (!unit.empty()) text += " " + std::string(unit);

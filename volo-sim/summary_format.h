@@ -40,8 +40,11 @@ const std::vector<std::string_view>& summary_columns();
 // "low_thrust_to_weight;empty_above_full": the warnings' names.
 std::string_view warnings_text(const FlightSummary& summary);
 
-// "burn time 1 s, full mass 60 g, ..., drag factor 0.75".
-std::string quantities_text(const Quantities& quantities, Units units = Units::metric);
+// "burn time 1 s, full mass 60 g, ..., drag factor 0.75": in metric units
+// as entered, unless `rounded` (a thrust averaged from a motor's curve reads
+// "5.177 N"); converted ones always rounded.
+std::string quantities_text(const Quantities& quantities, Units units = Units::metric,
+                            bool rounded = false);
 
 // One line "Warning: ..." for each warning of the flight.
 void append_warnings_text(std::string& out, const Quantities& quantities,
