@@ -477,6 +477,10 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   JobRunOptions run;
   run.threads = common.threads();
   run.progress_label = "rows";
+  // Blocks of many rows: with blocks that fly in a few milliseconds, a
+  // thread that the system pauses on a loaded machine holds back the rows
+  // after its block until the others run out of room and wait too.
+  run.block_size = 1024;
   // Rows written to the terminal as they come show the progress themselves.
   run.progress = !standard_output_is_terminal();
   // Rows typed at the terminal are flown one by one, as they come.

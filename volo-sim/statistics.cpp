@@ -18,6 +18,13 @@ std::uint32_t order_key(Single x) {
 
 Single store(Extended x) { return Single::from_bits(ops().store(x).bits); }
 
+// The index in the sorted values of the nearest rank ceil(p * n / 100),
+// counted from 1 (the first for p = 0); n > 0.
+std::size_t rank_index(std::size_t n, int percent) {
+  const std::size_t rank = (static_cast<std::size_t>(percent) * n + 99) / 100;
+  return rank == 0 ? 0 : rank - 1;
+}
+
 }  // namespace
 
 void sort_values(std::span<Single> values) {
@@ -26,10 +33,7 @@ void sort_values(std::span<Single> values) {
 }
 
 Single nearest_rank(std::span<const Single> sorted, int percent) {
-  const std::size_t n = sorted.size();
-  std::size_t rank = (static_cast<std::size_t>(percent) * n + 99) / 100;
-  if (rank == 0) rank = 1;
-  return sorted[rank - 1];
+  return sorted[rank_index(sorted.size(), percent)];
 }
 
 Single share(std::size_t count, std::size_t total) {
@@ -62,13 +66,29 @@ FigureStatistics describe(std::span<const Single> values) {
     }
   }
 
-  std::vector<Single> sorted(values.begin(), values.end());
-  sort_values(sorted);
-  s.minimum = sorted.front();
-  s.maximum = sorted.back();
-  s.p5 = nearest_rank(sorted, 5);
-  s.p50 = nearest_rank(sorted, 50);
-  s.p95 = nearest_rank(sorted, 95);
+  // The values at the ranks, each placed where a sort would put it: a
+  // selection leaves the values below its rank before it and the others
+  // after, so the next one searches only the part after it.
+  std::vector<Single> ordered(values.begin(), values.end());
+  const auto before = [](Single a, Single b) { return order_key(a) < order_key(b); };
+  const auto start = [&ordered](std::size_t index) {
+    return ordered.begin() + static_cast<std::ptrdiff_t>(index);
+  };
+  // The index of a rank at or after that of `placed`, whose value is in place.
+  const auto at_rank = [&](std::size_t placed, int percent) {
+    const std::size_t index = rank_index(ordered.size(), percent);
+    if (index != placed) std::nth_element(start(placed + 1), start(index), ordered.end(), before);
+    return index;
+  };
+  const std::size_t p5 = rank_index(ordered.size(), 5);
+  std::nth_element(start(0), start(p5), ordered.end(), before);
+  const std::size_t p50 = at_rank(p5, 50);
+  const std::size_t p95 = at_rank(p50, 95);
+  s.p5 = ordered[p5];
+  s.p50 = ordered[p50];
+  s.p95 = ordered[p95];
+  s.minimum = *std::min_element(start(0), start(p5 + 1), before);
+  s.maximum = *std::max_element(start(p95), ordered.end(), before);
   return s;
 }
 
