@@ -118,6 +118,34 @@ TEST(FlightsWithoutAnApogee, DisperseLeavesThemOutAndCountsThem) {
   }
 }
 
+// The dispersion's table keeps every row in line with its header, also where
+// a figure is wider than the column's usual width (-0.001791 m/s here).
+TEST(DisperseTable, EveryRowInLineWithTheHeader) {
+  const std::string table =
+      run({"disperse", "1", "60", "50", "0.6", "25", ".75", "--spread", "thrust=20%",
+           "--samples", "50", "--format", "table"})
+          .output;
+  ASSERT_NE(table.find("-0.001791"), std::string::npos) << table;
+  const std::vector<std::string> lines = split(table, '\n');
+  std::size_t header = 0;
+  while (header < lines.size() && lines[header].rfind("figure ", 0) != 0) ++header;
+  ASSERT_LT(header, lines.size()) << table;
+  // Where each column after the unit begins: after a blank, in every row.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = lines[header].find("mean"); at != std::string::npos;
+       at = lines[header].find_first_not_of(' ', lines[header].find(' ', at))) {
+    starts.push_back(at);
+  }
+  ASSERT_EQ(starts.size(), 7u) << lines[header];
+  for (std::size_t i = header + 1; i < lines.size() && !lines[i].empty(); ++i) {
+    for (std::size_t start : starts) {
+      ASSERT_LT(start, lines[i].size()) << lines[i];
+      EXPECT_EQ(lines[i][start - 1], ' ') << lines[i];
+      EXPECT_NE(lines[i][start], ' ') << lines[i];
+    }
+  }
+}
+
 // Quantities that cannot happen are flown as volo flies them, but their
 // status is invalid, never ok, and the warnings say why, before the summary.
 TEST(ImpossibleQuantities, StatusInvalidWithTheWarning) {
@@ -130,7 +158,7 @@ TEST(ImpossibleQuantities, StatusInvalidWithTheWarning) {
       {{"-1", "60", "50", "5", "25", ".75"}, "nonpositive_burn",
        "Warning: the burn time -1 s is not above 0\n"},
       {{"1", "60", "50", "5", "-25", ".75"}, "negative_quantity",
-       "Warning: negative, which cannot happen: diameter -25\n"},
+       "Warning: diameter -25 is negative, which cannot happen\n"},
       {{"1", "50", "60", "5", "25", ".75"}, "empty_above_full",
        "Warning: the empty mass is above the full mass\n"},
   };

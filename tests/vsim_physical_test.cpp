@@ -316,7 +316,7 @@ TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
     EXPECT_EQ(rows[i]["physical_inputs"]["delay"], 5);
   }
   EXPECT_EQ(rows[2]["status"], "bad_input");
-  EXPECT_NE(rows[2]["reason"].get<std::string>().find("column wind: \"x\" is not a number"),
+  EXPECT_NE(rows[2]["reason"].get<std::string>().find("column wind 'x' is not a number"),
             std::string::npos)
       << rows[2]["reason"];
 }
@@ -382,18 +382,18 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   const Case cases[] = {
       {{"--drag-curve", files("backwards.csv")}, "line 3: mach does not increase", 2},
       {{"--drag-curve", files("negative.csv")}, "line 2: cd is negative", 2},
-      {{"--drag-curve", files("cells.csv")}, "line 2: cd \"abc\" is not a number", 2},
+      {{"--drag-curve", files("cells.csv")}, "line 2: cd 'abc' is not a number", 2},
       {{"--drag-curve", files("header.csv")}, "expected a header with columns mach and cd", 2},
       {{"--drag-curve", files("missing.csv")}, "cannot be opened for reading", 1},
       {{"--chute-cd", "0.9"}, "--chute-cd needs --chute-diameter MM", 2, true, false},
       {{"--main-diameter", "900", "--main-altitude", "150"},
        "--main-diameter needs --chute-diameter MM", 2, true, false},
       {{"--main-diameter", "900"}, "--main-diameter needs --main-altitude M", 2},
-      {{"--site-altitude", "25000"}, "--site-altitude: 25000 is out of range", 2},
-      {{"--rail", "-1"}, "--rail: -1 is out of range", 2},
+      {{"--site-altitude", "25000"}, "--site-altitude '25000' is out of range", 2},
+      {{"--rail", "-1"}, "--rail '-1' is out of range", 2},
       {{"--angle", "90"}, "--angle: the rail cannot lie flat", 2},
-      {{"--temperature", "warm"}, "--temperature: \"warm\" is not a number", 2},
-      {{"--interval", "0"}, "--interval: 0 is out of range", 2},
+      {{"--temperature", "warm"}, "--temperature 'warm' is not a number", 2},
+      {{"--interval", "0"}, "--interval '0' is out of range", 2},
       {{}, "--wind needs --model physical", 2, false},
       {{"--empty", "80"}, "the mass with an empty motor is above the mass with a full motor", 2},
   };

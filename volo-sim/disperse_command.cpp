@@ -140,9 +140,15 @@ std::string table_output(const DispersionSetup& setup, const DispersionResult& r
   out += '\n';
   WriterOptions options;
   options.units = units;
-  // 77 columns when every number takes at most 7.
+  // 77 columns when every number takes at most 7; a column with a wider
+  // figure is widened, so that each row stays in line.
   options.widths = {14, 6, 7, 7, 7, 7, 7, 7, 7};
   options.column_gap = 1;
+  std::vector<Record> rows(summary_figures().size());
+  for (std::size_t f = 0; f < rows.size(); ++f) {
+    add_figure_fields(rows[f], r, f, OutputFormat::table, units);
+  }
+  options.widths = fitted_table_widths(rows, options);
   const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::table, options);
   Record record;
   record.null("figure").null("unit");
@@ -150,11 +156,7 @@ std::string table_output(const DispersionSetup& setup, const DispersionResult& r
     record.null(i == 1 ? "sd" : statistic_names[i]);
   }
   writer->header(out, record);
-  for (std::size_t f = 0; f < summary_figures().size(); ++f) {
-    record.clear();
-    add_figure_fields(record, r, f, OutputFormat::table, units);
-    writer->record(out, record);
-  }
+  for (const Record& row : rows) writer->record(out, row);
   const std::uint64_t ran = setup.samples - count_of(r, FlightStatus::error);
   std::string note = "Statistics of the " + std::to_string(ran) + " flights that ran";
   if (without_apogee(r) != 0) {

@@ -154,6 +154,28 @@ class CsvWriter : public RecordWriter {
   WriterOptions options_;
 };
 
+// A field as a table shows it.
+std::string table_cell(const Field& field, const WriterOptions& options) {
+  switch (field.kind) {
+    case Kind::number:
+      if (!finite(field.number)) return {};
+      if (field.exact && options.units == Units::metric) return number_string(field.number);
+      return human_number(field.number, field.measure, options.units);
+    case Kind::real:
+      if (!std::isfinite(field.real)) return {};
+      return human_real(field.real, field.measure, options.units);
+    case Kind::integer:
+      return std::to_string(field.integer);
+    case Kind::flag:
+      return field.integer != 0 ? "yes" : "no";
+    case Kind::text:
+    case Kind::words:
+      return std::string(field.text);
+    default:
+      return {};
+  }
+}
+
 class TableWriter : public RecordWriter {
  public:
   explicit TableWriter(const WriterOptions& options) : options_(options) {}
@@ -174,33 +196,12 @@ class TableWriter : public RecordWriter {
   void format(std::string& out, const Record& record) const override {
     std::vector<std::string> cells;
     for_each_cell(record, [&](const Field& field, bool absent, const std::string&) {
-      cells.push_back(absent ? std::string() : cell(field));
+      cells.push_back(absent ? std::string() : table_cell(field, options_));
     });
     line(out, cells);
   }
 
  private:
-  std::string cell(const Field& field) const {
-    switch (field.kind) {
-      case Kind::number:
-        if (!finite(field.number)) return {};
-        if (field.exact && options_.units == Units::metric) return number_string(field.number);
-        return human_number(field.number, field.measure, options_.units);
-      case Kind::real:
-        if (!std::isfinite(field.real)) return {};
-        return human_real(field.real, field.measure, options_.units);
-      case Kind::integer:
-        return std::to_string(field.integer);
-      case Kind::flag:
-        return field.integer != 0 ? "yes" : "no";
-      case Kind::text:
-      case Kind::words:
-        return std::string(field.text);
-      default:
-        return {};
-    }
-  }
-
   // The cells left-aligned in their columns, at least one blank apart: a
   // cell wider than its column pushes the next one along.
   void line(std::string& out, const std::vector<std::string>& cells) const {
@@ -221,6 +222,25 @@ class TableWriter : public RecordWriter {
   WriterOptions options_;
   std::vector<std::size_t> widths_;
 };
+
+}  // namespace
+
+std::vector<std::size_t> fitted_table_widths(std::span<const Record> rows,
+                                             const WriterOptions& options) {
+  std::vector<std::size_t> widths = options.widths;
+  for (const Record& row : rows) {
+    std::size_t i = 0;
+    for_each_cell<false>(row, [&](const Field& field, bool absent, const std::string&) {
+      const std::size_t size = absent ? 0 : table_cell(field, options).size();
+      if (i >= widths.size()) widths.push_back(options.column_width);
+      widths[i] = std::max(widths[i], size);
+      ++i;
+    });
+  }
+  return widths;
+}
+
+namespace {
 
 class JsonWriter : public RecordWriter {
  public:

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +156,11 @@ class RecordWriter {
 };
 
 std::unique_ptr<RecordWriter> make_writer(OutputFormat format, const WriterOptions& options = {});
+
+// Table: options.widths widened where a cell of `rows` is wider, so that
+// every column of a small table lines up whatever its figures.
+std::vector<std::size_t> fitted_table_widths(std::span<const Record> rows,
+                                             const WriterOptions& options);
 
 // A CSV field, quoted when it holds the separator, a quote, CR or LF, or
 // begins or ends with a blank.

@@ -86,7 +86,7 @@ struct Reader {
     if (!text) return std::nullopt;
     const std::optional<double> value = read_decimal(*text);
     if (!value) {
-      fail_usage(option_name(prefix, name) + ": \"" + *text + "\" is not a number; expected " +
+      fail_usage(option_name(prefix, name) + " '" + *text + "' is not a number; expected " +
                  std::string(expected));
     }
     return value;
@@ -97,7 +97,7 @@ struct Reader {
     const std::optional<double> value = number(name, expected);
     if (!value) return fallback;
     if (*value < low || *value > high || (open_low && *value == low)) {
-      fail_usage(option_name(prefix, name) + ": " + *texts[name] + " is out of range; expected " +
+      fail_usage(option_name(prefix, name) + " '" + *texts[name] + "' is out of range; expected " +
                  std::string(expected));
     }
     return *value;
@@ -139,8 +139,8 @@ std::vector<MachPoint> read_drag_curve(const std::string& path) {
       const std::size_t i = static_cast<std::size_t>(column);
       const std::optional<double> v = i < fields.size() ? read_decimal(fields[i]) : std::nullopt;
       if (!v) {
-        fail_usage(where + what + " \"" + (i < fields.size() ? fields[i] : std::string()) +
-                   "\" is not a number");
+        fail_usage(where + what + " '" + (i < fields.size() ? fields[i] : std::string()) +
+                   "' is not a number; expected a decimal number");
       }
       return *v;
     };
@@ -246,8 +246,8 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
                                   false, "the site's altitude in metres, from -500 to 20000");
   if (const std::optional<double> t = read.number(PhysicalName::temperature, "degrees Celsius")) {
     if (*t <= -273.15) {
-      fail_usage(option_name(prefix, PhysicalName::temperature) + ": " + *texts[PhysicalName::temperature] +
-                 " is below absolute zero; expected degrees Celsius above -273.15");
+      fail_usage(option_name(prefix, PhysicalName::temperature) + " '" + *texts[PhysicalName::temperature] +
+                 "' is below absolute zero; expected degrees Celsius above -273.15");
     }
     s.site.temperature_c = *t;
   }

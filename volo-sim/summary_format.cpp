@@ -198,12 +198,15 @@ void append_warnings_text(std::string& out, const Quantities& quantities,
   }
   if (s.warn_negative_quantity) {
     std::string negative;
+    int count = 0;
     for (const QuantityInfo& info : quantity_infos()) {
       if (info.name == QuantityName::burn || !(to_float(q.*info.field) < 0)) continue;
       negative += (negative.empty() ? "" : ", ") + std::string(info.key) + " " +
                   number_string(q.*info.field);
+      ++count;
     }
-    out += "Warning: negative, which cannot happen: " + negative + "\n";
+    out += "Warning: " + negative + (count == 1 ? " is" : " are") +
+           " negative, which cannot happen\n";
   }
   if (s.warn_delay_far && s.recommended_delay_s && s.ejection_delay_s) {
     const double off = static_cast<double>(to_float(*s.recommended_delay_s)) -
