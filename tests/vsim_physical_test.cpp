@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -321,13 +325,19 @@ TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
       << rows[2]["reason"];
 }
 
+// 400 C6 flights in a 2-6 m/s wind, spread on the physical inputs and the
+// drag, as JSON.
+std::vector<std::string> spread_arguments(const Files& files) {
+  return {"disperse", "--model", "physical", "--motor", files("c6.eng"),
+          "--rocket", "45", "25", ".75", "--chute-diameter", "300",
+          "--wind", "4", "--spread", "wind=2", "--spread", "angle=3",
+          "--spread", "temperature=10", "--spread", "thrust_factor=4%",
+          "--spread", "drag=10%", "--samples", "400", "--format", "json"};
+}
+
 TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
   const Files files;
-  std::vector<std::string> args{"disperse", "--model", "physical", "--motor", files("c6.eng"),
-                                "--rocket", "45", "25", ".75", "--chute-diameter", "300",
-                                "--wind", "4", "--spread", "wind=2", "--spread", "angle=3",
-                                "--spread", "temperature=10", "--spread", "thrust_factor=4%",
-                                "--spread", "drag=10%", "--samples", "400", "--format", "json"};
+  const std::vector<std::string> args = spread_arguments(files);
   std::vector<std::string> one = args, many = args;
   one.insert(one.end(), {"--jobs", "1"});
   many.insert(many.end(), {"--jobs", "7"});
@@ -364,6 +374,80 @@ TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
                                       "--spread", "wind=-2"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("--spread 'wind=-2'"), std::string::npos) << bad.errors;
+}
+
+TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogees) {
+  const Files files;
+  const std::vector<std::string> args = spread_arguments(files);
+  const ProcessResult plain = volo_sim(args);
+  ASSERT_EQ(plain.status, 0) << plain.errors;
+  std::string texts[2];
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::string> with = args;
+    const std::string name = "samples" + std::to_string(k) + ".csv";
+    with.insert(with.end(), {"--samples-out", files(name), "--jobs", k == 0 ? "1" : "7"});
+    const ProcessResult r = volo_sim(with);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_EQ(r.output, plain.output) << "the statistics as without the file";
+    std::ifstream in(files(name));
+    texts[k].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(texts[0], texts[1]) << "the same bytes for any --jobs";
+  // A row a sample in order, with the inputs drawn; the landing distances'
+  // extremes are the statistics'.
+  const auto cells_of = [](const std::string& line) {
+    std::vector<std::string> cells;
+    for (std::size_t at = 0; at <= line.size();) {
+      const std::size_t comma = std::min(line.find(',', at), line.size());
+      cells.push_back(line.substr(at, comma - at));
+      at = comma + 1;
+    }
+    return cells;
+  };
+  std::istringstream lines(texts[0]);
+  std::string line;
+  std::getline(lines, line);
+  const std::vector<std::string> header = cells_of(line);
+  const auto column = [&](const std::string& name) {
+    return std::find(header.begin(), header.end(), name) - header.begin();
+  };
+  for (const char* name : {"sample", "drag", "wind", "angle", "temperature", "thrust_factor",
+                           "status",
+                           "apogee_m", "landing_distance_m", "warnings"}) {
+    EXPECT_LT(column(name), static_cast<long>(header.size())) << name;
+  }
+  float low = INFINITY, high = -INFINITY;
+  std::set<std::string> winds;
+  int n = 0;
+  while (std::getline(lines, line)) {
+    const std::vector<std::string> cells = cells_of(line);
+    ASSERT_EQ(cells.size(), header.size()) << line;
+    EXPECT_EQ(cells[column("sample")], std::to_string(n));
+    EXPECT_EQ(cells[column("status")], "ok");
+    const float landing = static_cast<float>(std::stod(cells[column("landing_distance_m")]));
+    low = std::min(low, landing);
+    high = std::max(high, landing);
+    winds.insert(cells[column("wind")]);
+    ++n;
+  }
+  EXPECT_EQ(n, 400);
+  EXPECT_EQ(winds.size(), 400u) << "each sample's own wind";
+  const nlohmann::json out = nlohmann::json::parse(plain.output);
+  for (const nlohmann::json& figure : out["figures"]) {
+    if (figure["figure"] != "landing_distance_m") continue;
+    EXPECT_EQ(figure["min"].get<float>(), low);
+    EXPECT_EQ(figure["max"].get<float>(), high);
+  }
+  // --chart: the table, and the apogees' histogram under it.
+  std::vector<std::string> charted(args.begin(), args.end() - 2);
+  charted.insert(charted.end(), {"--chart", "--width", "60"});
+  const ProcessResult c = volo_sim(charted);
+  ASSERT_EQ(c.status, 0) << c.errors;
+  const std::size_t table = c.output.find("landing_distance_m");
+  const std::size_t chart = c.output.find("Apogees of 400 flights (400 with an apogee)");
+  EXPECT_NE(table, std::string::npos) << c.output;
+  EXPECT_NE(chart, std::string::npos) << c.output;
+  EXPECT_LT(table, chart);
 }
 
 TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {

@@ -222,7 +222,8 @@ constexpr OptionInfo fixed_options[] = {
     {.name = "samples-out",
      .value = "FILE",
      .help = "also writes every sample's quantities and summary to FILE as CSV, in sample "
-             "order (the same bytes for any --jobs)",
+             "order (the same bytes for any --jobs); with --model physical also the wind, "
+             "angle, temperature and thrust_factor it flew with",
      .commands = {Command::disperse},
      .section = Section::study},
     {.name = "normal",

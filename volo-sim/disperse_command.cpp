@@ -1,9 +1,7 @@
 // disperse: N flights with the quantities drawn around the nominal ones, and
 // the statistics of their summaries.
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "volo-sim/commands.h"
@@ -17,6 +15,7 @@
 #include "volo-sim/physical_options.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
+#include "volo-sim/samples_file.h"
 #include "volo-sim/summary_format.h"
 
 namespace volo::vsim {
@@ -260,62 +259,12 @@ std::string json_output(const DispersionSetup& setup, const DispersionResult& r)
   return out;
 }
 
-// The samples' file: each sample's number, quantities and summary as CSV, in
-// sample order. A write that fails is an input_output Failure naming it.
-class SamplesFile {
- public:
-  explicit SamplesFile(const std::string& path) : path_(path) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) fail("cannot be opened for writing");
-    Record columns;
-    add_fields(columns, DispersionSample{});
-    std::string header;
-    writer_->header(header, columns);
-    write(header);
-  }
-  ~SamplesFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-
-  void add(const DispersionSample& sample) {
-    record_.clear();
-    add_fields(record_, sample);
-    text_.clear();
-    writer_->record(text_, record_);
-    write(text_);
-  }
-
-  void close() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    errno = 0;
-    if (std::fclose(file) != 0) fail("cannot be written");
-  }
-
- private:
-  void add_fields(Record& record, const DispersionSample& sample) {
-    record.integer("sample", static_cast<std::int64_t>(sample.number));
-    add_quantity_fields(record, sample.drawn ? &*sample.drawn : nullptr);
-    add_summary_fields(record, &sample.summary);
-  }
-
-  void write(const std::string& text) {
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail("cannot be written");
-  }
-
-  [[noreturn]] void fail(std::string_view what) {
-    const int error = errno;
-    fail_input_output(path_ + ": " + std::string(what) + ": " +
-                      (error != 0 ? std::strerror(error) : "write failed"));
-  }
-
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  std::unique_ptr<RecordWriter> writer_ = make_writer(OutputFormat::csv);
-  Record record_;
-  std::string text_;
-};
+// A sample's row of the samples' file: its number, quantities and summary.
+void add_sample_fields(Record& record, const DispersionSample& sample) {
+  record.integer("sample", static_cast<std::int64_t>(sample.number));
+  add_quantity_fields(record, sample.drawn ? &*sample.drawn : nullptr);
+  add_summary_fields(record, &sample.summary);
+}
 
 // Every check of the options, before any flight.
 DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat format) {
@@ -348,18 +297,19 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   // --chart draws under the table: it makes table the default format.
   const OutputFormat format = common.format_or(options.pictures.chart);
   if (flight_model(options.physical) == FlightModel::physical) {
-    if (options.pictures.chart || !options.samples_out.empty()) {
-      fail_usage("--chart and --samples-out are for --model volo so far");
-    }
     run_physical_disperse({options.quantities, options.physical, options.spreads,
                            options.samples, options.seed, options.normal, common.threads(),
-                           format, options.pictures});
+                           format, options.pictures, options.samples_out});
     return;
   }
   const DispersionSetup setup = dispersion_setup(options, format);
   const ArithmeticKind kind = common.arithmetic;
   std::optional<SamplesFile> samples_file;
-  if (!options.samples_out.empty()) samples_file.emplace(options.samples_out);
+  Record sample_record;
+  if (!options.samples_out.empty()) {
+    add_sample_fields(sample_record, DispersionSample{});
+    samples_file.emplace(options.samples_out, sample_record);
+  }
   DispersionCollector collector(setup.samples);
   std::uint64_t next = 0;
   JobRunOptions run;
@@ -375,7 +325,11 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
       },
       [&](DispersionSample& sample) {
         collector.add(sample.summary);
-        if (samples_file) samples_file->add(sample);
+        if (samples_file) {
+          sample_record.clear();
+          add_sample_fields(sample_record, sample);
+          samples_file->add(sample_record);
+        }
       },
       run);
   if (samples_file) samples_file->close();

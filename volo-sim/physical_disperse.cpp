@@ -13,6 +13,7 @@
 #include "volo-sim/physical_output.h"
 #include "volo-sim/plot.h"
 #include "volo-sim/random.h"
+#include "volo-sim/samples_file.h"
 #include "volo-sim/statistics.h"
 #include "volo-sim/summary_format.h"
 
@@ -42,6 +43,7 @@ constexpr std::string_view status_names[] = {"ok", "no_liftoff", "time_limit", "
 struct Sample {
   int status = 3;  // index into status_names
   std::array<std::optional<double>, figure_count> figures{};
+  std::string row;  // its row of the samples' file, when there is one
 };
 
 // Draws of the physical inputs come from a stream of their own, apart from
@@ -73,7 +75,23 @@ struct Setup {
   SpreadShape shape = SpreadShape::uniform;
   std::uint64_t seed = 1;
   std::array<double, 4> nominal_inputs{};
+  const SamplesFile* samples_file = nullptr;
 };
+
+// A sample's row of the samples' file: its number, the quantities and the
+// physical inputs drawn, and the summary of its flight (none: not flown).
+void add_sample_fields(Record& record, std::uint64_t number, const Quantities* drawn,
+                       const std::array<double, 4>& inputs,
+                       const physical::FlightSummary* summary) {
+  record.integer("sample", static_cast<std::int64_t>(number));
+  add_quantity_fields(record, drawn);
+  for (std::size_t i = 0; i < input_names.size(); ++i) record.real(input_names[i], inputs[i]);
+  if (summary != nullptr) {
+    add_physical_summary_fields(record, *summary, physical::warning_names(summary->warnings));
+  } else {
+    add_no_physical_summary_fields(record, "invalid");
+  }
+}
 
 Sample fly_sample(const Setup& setup, std::uint64_t number) {
   Sample out;
@@ -81,8 +99,15 @@ Sample fly_sample(const Setup& setup, std::uint64_t number) {
       setup.quantity_spreads.empty()
           ? std::optional<Quantities>(setup.nominal)
           : draw_sample(setup.nominal, setup.quantity_spreads, setup.shape, setup.seed, number);
-  if (!drawn) return out;
   std::array<double, 4> inputs = setup.nominal_inputs;
+  std::optional<physical::FlightSummary> summary;
+  const auto row = [&] {
+    if (setup.samples_file == nullptr) return;
+    Record record;
+    add_sample_fields(record, number, drawn ? &*drawn : nullptr, inputs,
+                      summary ? &*summary : nullptr);
+    setup.samples_file->format(out.row, record);
+  };
   SampleStream stream(splitmix64_mix(setup.seed ^ input_stream_tag), number);
   for (const InputSpread& spread : setup.input_spreads) {
     double& value = inputs[static_cast<std::size_t>(spread.input)];
@@ -90,10 +115,16 @@ Sample fly_sample(const Setup& setup, std::uint64_t number) {
     const double r = setup.shape == SpreadShape::uniform ? uniform(stream.next()) : normal(stream);
     value = value + size * r;
   }
-  if (!(std::fabs(inputs[1]) < 90 && inputs[2] > -physical::celsius_zero_k)) return out;
+  if (!drawn || !(std::fabs(inputs[1]) < 90 && inputs[2] > -physical::celsius_zero_k)) {
+    row();
+    return out;
+  }
   std::optional<physical::FlightSetup> flown =
       physical_setup_with(setup.input, setup.nominal, *drawn);
-  if (!flown) return out;
+  if (!flown) {
+    row();
+    return out;
+  }
   physical::FlightSetup& s = *flown;
   const double factor = std::max(0.0, inputs[3]);
   if (factor != 1) s.thrust = s.thrust.scaled(factor);
@@ -101,11 +132,12 @@ Sample fly_sample(const Setup& setup, std::uint64_t number) {
   s.angle_deg = inputs[1];
   s.site.temperature_c = inputs[2];
   s.interval_s = 0;
-  const physical::FlightSummary summary = physical::fly(s);
-  out.status = static_cast<int>(summary.status);
+  summary = physical::fly(s);
+  out.status = static_cast<int>(summary->status);
   for (std::size_t i = 0; i < figure_count; ++i) {
-    out.figures[i] = physical_figure(summary, figure_columns[i]);
+    out.figures[i] = physical_figure(*summary, figure_columns[i]);
   }
+  row();
   return out;
 }
 
@@ -183,9 +215,17 @@ std::string landing_picture_path(const std::string& path) {
 }
 
 void run_physical_disperse(const PhysicalDisperseRequest& r) {
-  const Setup setup = make_setup(r);
+  Setup setup = make_setup(r);
   check_picture_options(r.pictures, r.format == OutputFormat::table);
   if (r.pictures.plot) check_plot_file(landing_picture_path(*r.pictures.plot));
+  std::optional<SamplesFile> samples_file;
+  if (!r.samples_out.empty()) {
+    Record columns;
+    add_sample_fields(columns, 0, nullptr, setup.nominal_inputs, nullptr);
+    samples_file.emplace(r.samples_out, columns);
+    setup.samples_file = &*samples_file;
+  }
+  const bool apogees_kept = r.pictures.plot || r.pictures.chart;
   std::vector<double> apogees, landings;
   std::array<std::vector<Single>, figure_count> values;
   std::array<std::uint64_t, std::size(status_names)> statuses{};
@@ -203,15 +243,17 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
       },
       [&](Sample& sample) {
         ++statuses[static_cast<std::size_t>(sample.status)];
-        if (r.pictures.plot) {
-          if (sample.figures[0]) apogees.push_back(*sample.figures[0]);
-          if (sample.figures[figure_count - 1]) landings.push_back(*sample.figures[figure_count - 1]);
+        if (apogees_kept && sample.figures[0]) apogees.push_back(*sample.figures[0]);
+        if (r.pictures.plot && sample.figures[figure_count - 1]) {
+          landings.push_back(*sample.figures[figure_count - 1]);
         }
+        if (samples_file) samples_file->write_row(sample.row);
         for (std::size_t i = 0; i < figure_count; ++i) {
           if (sample.figures[i]) values[i].push_back(from_float(static_cast<float>(*sample.figures[i])));
         }
       },
       run);
+  if (samples_file) samples_file->close();
 
   std::string spreads;
   for (const std::string& s : r.spreads) spreads += (spreads.empty() ? "" : " ") + s;
@@ -284,15 +326,24 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   trail.close();
   writer->footer(out, &trail);
   if (r.format != OutputFormat::json) out += "\nStatus: " + shares + "\n";
+  const std::string flights = std::to_string(r.samples) + " flights";
+  if (r.pictures.chart) {
+    out += '\n';
+    for (const std::string& line :
+         histogram_chart("Apogees of " + flights + " (" + std::to_string(apogees.size()) +
+                             " with an apogee)",
+                         apogees, "m", chart_width(r.pictures), 10, chart_glyphs())) {
+      out += line;
+      out += '\n';
+    }
+  }
   standard_output().write(out);
   standard_output().flush();
   const std::string subtitle = "\n" + picture_subtitle(setup.nominal) + " (physical model)";
   write_plot(r.pictures, [&](const std::string& file, PlotSize size) {
-    plot_histogram(file, apogees, "Apogees of " + std::to_string(r.samples) + " flights" + subtitle,
-                   size);
+    plot_histogram(file, apogees, "Apogees of " + flights + subtitle, size);
     plot_histogram(landing_picture_path(file), landings,
-                   "Landing points of " + std::to_string(r.samples) + " flights, downrange" +
-                       subtitle,
+                   "Landing points of " + flights + ", downrange" + subtitle,
                    size, "landing distance (m)");
   });
 }

@@ -26,7 +26,12 @@ struct PhysicalDisperseRequest {
   bool normal;
   unsigned threads;
   OutputFormat format;
-  const PictureOptions& pictures;  // --plot: the apogees, and the landing distances beside
+  // --plot: the apogees, and the landing distances beside; --chart: the
+  // apogees under the table.
+  const PictureOptions& pictures;
+  // Empty, or the file of every sample's quantities, physical inputs drawn
+  // and summary as CSV, in sample order.
+  const std::string& samples_out;
 };
 
 // The second picture of a dispersion: FILE-landing.EXT beside FILE.EXT.
