@@ -412,8 +412,7 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
     return std::find(header.begin(), header.end(), name) - header.begin();
   };
   for (const char* name : {"sample", "drag", "wind", "angle", "temperature", "thrust_factor",
-                           "status",
-                           "apogee_m", "landing_distance_m", "warnings"}) {
+                           "status", "apogee_m", "landing_distance_m", "warnings"}) {
     EXPECT_LT(column(name), static_cast<long>(header.size())) << name;
   }
   float low = INFINITY, high = -INFINITY;

@@ -78,7 +78,7 @@ void fly_physical(const FlyOptions& options, OutputFormat format, Units units) {
   }
   streamer.flush();
   write_plot(pictures, [&](const std::string& file, PlotSize size) {
-    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities), size,
+    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities, true), size,
                 streamer.events);
   });
 }

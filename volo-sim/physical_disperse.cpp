@@ -339,7 +339,7 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   }
   standard_output().write(out);
   standard_output().flush();
-  const std::string subtitle = "\n" + picture_subtitle(setup.nominal) + " (physical model)";
+  const std::string subtitle = "\n" + picture_subtitle(setup.nominal, true) + " (physical model)";
   write_plot(r.pictures, [&](const std::string& file, PlotSize size) {
     plot_histogram(file, apogees, "Apogees of " + flights + subtitle, size);
     plot_histogram(landing_picture_path(file), landings,

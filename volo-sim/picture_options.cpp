@@ -120,8 +120,8 @@ std::string quantity_label(const QuantityInfo& quantity) {
   return std::string(quantity.key);
 }
 
-std::string picture_subtitle(const Quantities& quantities) {
-  std::string text = quantities_text(quantities);
+std::string picture_subtitle(const Quantities& quantities, bool rounded) {
+  std::string text = quantities_text(quantities, Units::metric, rounded);
   if (!quantities.motor_name.empty()) text += " (motor " + quantities.motor_name + ")";
   return text;
 }

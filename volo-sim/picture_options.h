@@ -53,8 +53,9 @@ ChartGlyphs chart_glyphs();
 // The axis label of a quantity: "burn time (s)", ..., "drag factor".
 std::string quantity_label(const QuantityInfo& quantity);
 
-// The line under a picture's title: the quantities flown.
-std::string picture_subtitle(const Quantities& quantities);
+// The line under a picture's title: the quantities flown, as entered or
+// `rounded` (see quantities_text).
+std::string picture_subtitle(const Quantities& quantities, bool rounded = false);
 
 }  // namespace volo::vsim
 
