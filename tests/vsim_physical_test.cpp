@@ -449,6 +449,43 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
   EXPECT_LT(table, chart);
 }
 
+TEST(VsimPhysicalDisperse, TableInTheUnitsAskedJsonMetric) {
+  const Files files;
+  const std::vector<std::string> json_args = spread_arguments(files);
+  std::vector<std::string> imperial = json_args, table(json_args.begin(), json_args.end() - 2);
+  imperial.insert(imperial.end(), {"--units", "imperial"});
+  table.insert(table.end(), {"--format", "table", "--units", "imperial"});
+  const ProcessResult metric_json = volo_sim(json_args), imperial_json = volo_sim(imperial),
+                      t = volo_sim(table);
+  ASSERT_EQ(t.status, 0) << t.errors;
+  EXPECT_EQ(imperial_json.output, metric_json.output);
+  const nlohmann::json out = nlohmann::json::parse(metric_json.output);
+  // Each figure's row: its name in the units, and its mean converted.
+  struct Case {
+    const char* metric;
+    const char* imperial;
+    double factor;
+  };
+  const Case cases[] = {{"apogee_m", "apogee_ft", 1 / 0.3048},
+                        {"landing_distance_m", "landing_distance_ft", 1 / 0.3048},
+                        {"max_velocity_m_s", "max_velocity_ft_s", 1 / 0.3048},
+                        {"max_acceleration_m_s2", "max_acceleration_ft_s2", 1 / 0.3048},
+                        {"apogee_time_s", "apogee_time_s", 1}};
+  for (const Case& c : cases) {
+    const std::size_t at = t.output.find(std::string("\n") + c.imperial + " ");
+    ASSERT_NE(at, std::string::npos) << c.imperial << " not in:\n" << t.output;
+    std::istringstream row(t.output.substr(at + 1));
+    std::string name;
+    double count = 0, mean = 0;
+    row >> name >> count >> mean;
+    for (const nlohmann::json& figure : out["figures"]) {
+      if (figure["figure"] != c.metric) continue;
+      EXPECT_NEAR(mean, figure["mean"].get<double>() * c.factor, 0.05 + mean * 5e-4) << name;
+    }
+  }
+  EXPECT_NE(t.output.find("full mass 2.434 oz"), std::string::npos) << t.output;
+}
+
 TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   const Files files;
   files.write("backwards.csv", "mach,cd\n0.5,0.4\n0.5,0.5\n");

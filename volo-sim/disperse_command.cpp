@@ -299,7 +299,7 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   if (flight_model(options.physical) == FlightModel::physical) {
     run_physical_disperse({options.quantities, options.physical, options.spreads,
                            options.samples, options.seed, options.normal, common.threads(),
-                           format, options.pictures, options.samples_out});
+                           format, common.units, options.pictures, options.samples_out});
     return;
   }
   const DispersionSetup setup = dispersion_setup(options, format);

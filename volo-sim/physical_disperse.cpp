@@ -263,7 +263,7 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
            (setup.shape == SpreadShape::uniform ? "uniform spreads (within +-A)"
                                                 : "normal spreads (sigma A)") +
            ": " + spreads + "; seed " + std::to_string(setup.seed) + "\n";
-    out += "Nominal: " + quantities_text(setup.nominal, Units::metric) + "\n";
+    out += "Nominal: " + quantities_text(setup.nominal, r.units) + "\n";
     if (!setup.nominal.motor_name.empty()) out += "Motor: " + setup.nominal.motor_name + "\n";
     if (setup.input.setup.delay_s) {
       out += "Delay: ";
@@ -275,9 +275,11 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   WriterOptions options;
   options.document = r.format == OutputFormat::json;
   options.list = "figures";
-  if (r.format == OutputFormat::table) {
+  const bool table = r.format == OutputFormat::table;
+  if (table) {
     options.widths = {24, 7, 9, 9, 9, 9, 9, 9, 9};
     options.column_gap = 1;
+    options.units = r.units;
   }
   const std::unique_ptr<RecordWriter> writer = make_writer(r.format, options);
   Record lead;
@@ -290,9 +292,24 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   const auto statistic_name = [&](std::size_t k) {
     return r.format == OutputFormat::table && k == 1 ? std::string_view("sd") : statistic_names[k];
   };
-  const auto figure_record = [&](std::size_t i) {
+  std::string name;  // the figure's name, alive while its record is written
+  // `header`: the columns' names, which the figures' units leave as they are.
+  const auto figure_record = [&](std::size_t i, bool header = false) {
     record.clear();
-    record.text("figure", figure_columns[i]);
+    // In imperial units the table's figures converted, their names saying
+    // to what; else every figure to 4 digits.
+    const std::string_view column = figure_columns[i];
+    const bool converted = table && !header && r.units == Units::imperial;
+    const Measure measure = !converted                  ? Measure::plain
+                            : column.ends_with("_m")    ? Measure::height
+                            : column.ends_with("_m_s")  ? Measure::velocity
+                            : column.ends_with("_m_s2") ? Measure::acceleration
+                                                        : Measure::plain;
+    name = column;
+    if (measure != Measure::plain) {
+      name.replace(name.rfind("_m"), 2, "_ft");
+    }
+    record.text("figure", name);
     std::vector<Single> sorted = values[i];
     record.integer("count", static_cast<std::int64_t>(sorted.size()));
     if (sorted.empty()) {
@@ -303,9 +320,9 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
     const std::array<std::optional<Single>, 7> v{st.mean, st.standard_deviation, st.minimum,
                                                  st.p5,   st.p50,              st.p95,
                                                  st.maximum};
-    for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_name(k), v[k]);
+    for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_name(k), v[k], measure);
   };
-  figure_record(0);
+  figure_record(0, true);
   writer->header(out, record, &lead);
   for (std::size_t i = 0; i < figure_count; ++i) {
     figure_record(i);

@@ -26,6 +26,7 @@ struct PhysicalDisperseRequest {
   bool normal;
   unsigned threads;
   OutputFormat format;
+  Units units;  // the table's figures; CSV and JSON stay metric
   // --plot: the apogees, and the landing distances beside; --chart: the
   // apogees under the table.
   const PictureOptions& pictures;
