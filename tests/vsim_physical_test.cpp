@@ -437,6 +437,18 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
     EXPECT_EQ(figure["min"].get<float>(), low);
     EXPECT_EQ(figure["max"].get<float>(), high);
   }
+  // Each row's warnings are its own flight's.
+  std::vector<std::string> early = args;
+  early.insert(early.end(), {"--delay", "2", "--samples-out", files("early.csv")});
+  ASSERT_EQ(volo_sim(early).status, 0);
+  std::ifstream early_file(files("early.csv"));
+  std::getline(early_file, line);
+  n = 0;
+  while (std::getline(early_file, line)) {
+    EXPECT_EQ(cells_of(line)[column("warnings")], "fast_ejection") << line;
+    ++n;
+  }
+  EXPECT_EQ(n, 400);
   // --chart: the table, and the apogees' histogram under it.
   std::vector<std::string> charted(args.begin(), args.end() - 2);
   charted.insert(charted.end(), {"--chart", "--width", "60"});

@@ -80,14 +80,15 @@ struct Setup {
 
 // A sample's row of the samples' file: its number, the quantities and the
 // physical inputs drawn, and the summary of its flight (none: not flown).
+// `warnings`, the summary's names, must outlive the record's writing.
 void add_sample_fields(Record& record, std::uint64_t number, const Quantities* drawn,
                        const std::array<double, 4>& inputs,
-                       const physical::FlightSummary* summary) {
+                       const physical::FlightSummary* summary, const std::string& warnings) {
   record.integer("sample", static_cast<std::int64_t>(number));
   add_quantity_fields(record, drawn);
   for (std::size_t i = 0; i < input_names.size(); ++i) record.real(input_names[i], inputs[i]);
   if (summary != nullptr) {
-    add_physical_summary_fields(record, *summary, physical::warning_names(summary->warnings));
+    add_physical_summary_fields(record, *summary, warnings);
   } else {
     add_no_physical_summary_fields(record, "invalid");
   }
@@ -104,8 +105,9 @@ Sample fly_sample(const Setup& setup, std::uint64_t number) {
   const auto row = [&] {
     if (setup.samples_file == nullptr) return;
     Record record;
+    const std::string warnings = summary ? physical::warning_names(summary->warnings) : "";
     add_sample_fields(record, number, drawn ? &*drawn : nullptr, inputs,
-                      summary ? &*summary : nullptr);
+                      summary ? &*summary : nullptr, warnings);
     setup.samples_file->format(out.row, record);
   };
   SampleStream stream(splitmix64_mix(setup.seed ^ input_stream_tag), number);
@@ -221,7 +223,8 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   std::optional<SamplesFile> samples_file;
   if (!r.samples_out.empty()) {
     Record columns;
-    add_sample_fields(columns, 0, nullptr, setup.nominal_inputs, nullptr);
+    const std::string no_warnings;
+    add_sample_fields(columns, 0, nullptr, setup.nominal_inputs, nullptr, no_warnings);
     samples_file.emplace(r.samples_out, columns);
     setup.samples_file = &*samples_file;
   }
