@@ -66,11 +66,9 @@ void add_fit_fields(Record& record, const Quantities& q, Single measured, const 
   }
 }
 
-std::string record_output(OutputFormat format, const Quantities& q, Single measured,
-                          const DragFit& fit) {
+// The answer as one record: in JSON one object, in CSV a header and a row.
+std::string record_output(OutputFormat format, const Record& record) {
   std::string out;
-  Record record;
-  add_fit_fields(record, q, measured, fit);
   WriterOptions options;
   options.document = true;
   const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
@@ -148,16 +146,7 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
     record.real("measured_apogee_m", *measured, Measure::height);
     record.real("cd", cd);
     record.real("apogee_m", flown.apogee_m, Measure::height);
-    WriterOptions writer_options;
-    writer_options.document = true;
-    const std::unique_ptr<RecordWriter> writer = make_writer(format, writer_options);
-    if (format == OutputFormat::json) {
-      writer->header(out, record, &record);
-      writer->footer(out);
-    } else {
-      writer->header(out, record);
-      writer->record(out, record);
-    }
+    out = record_output(format, record);
   }
   standard_output().write(out);
 }
@@ -189,7 +178,9 @@ void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
       break;
     case OutputFormat::csv:
     case OutputFormat::json:
-      out = record_output(format, q, *measured.value, fit);
+      Record record;
+      add_fit_fields(record, q, *measured.value, fit);
+      out = record_output(format, record);
       break;
   }
   standard_output().write(out);
