@@ -111,8 +111,8 @@ void batch_rows(benchmark::State& state) {
   time_rows(state, [&](const NextJob& next, const Deliver& deliver,
                        const volo::vsim::JobRunOptions& options) {
     volo::vsim::run_jobs<std::size_t, std::string>(
-        next, [&](std::size_t& i) { return summary_row(rows()[i % rows().size()], kind); },
-        deliver, options);
+        next, [&](std::size_t& i) { return summary_row(rows()[i % rows().size()], kind); }, deliver,
+        options);
   });
 }
 BENCHMARK(batch_rows)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
@@ -136,7 +136,12 @@ void batch_blocks(benchmark::State& state) {
         deliver, options);
   });
 }
-BENCHMARK(batch_blocks)->Arg(1)->Arg(15)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(batch_blocks)
+    ->Arg(1)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 // A row's quantities read as batch reads them (read_quantities, with its
 // messages ready for a bad row) against the entries read alone: what the

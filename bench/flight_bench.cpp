@@ -6,16 +6,16 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-#include <string>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "console/arithmetic.h"
 #include "console/number_text.h"
 #include "console/run.h"
 #include "platform/simulated_pc.h"
-#include "sim/flight_model.h"
 #include "sim/flight_group.h"
+#include "sim/flight_model.h"
 #include "sim/flight_observer.h"
 
 namespace volo {
@@ -41,9 +41,12 @@ std::vector<FlightParameters> varied_flights() {
   std::vector<FlightParameters> flights;
   for (int i = 0; i < 1024; ++i) {
     const float full = between(20, 1500);
-    FlightParameters p{single(between(0.2f, 4)),      single(full),
-                       single(full * between(0.6f, 0.95f)), single(between(2, 150)),
-                       single(between(10, 100)),      single(between(0.3f, 1.2f))};
+    FlightParameters p{single(between(0.2f, 4)),
+                       single(full),
+                       single(full * between(0.6f, 0.95f)),
+                       single(between(2, 150)),
+                       single(between(10, 100)),
+                       single(between(0.3f, 1.2f))};
     const int fault = static_cast<int>(random() % 50);
     if (fault == 0) p.mass_full = single(0);
     if (fault == 1) p.mass_empty = single(0);
@@ -127,8 +130,8 @@ void simulate_flights(benchmark::State& state, ArithmeticKind kind,
     FlightOutcome outcome = simulate_flight(flights[next++ % flights.size()], kind);
     benchmark::DoNotOptimize(outcome);
   }
-  state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["flights"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["passes"] = benchmark::Counter(
       static_cast<double>(passes_of(flights, kind)) / static_cast<double>(flights.size()) *
           static_cast<double>(state.iterations()),
@@ -161,8 +164,8 @@ void simulate_watched_flights(benchmark::State& state, ArithmeticKind kind,
     benchmark::DoNotOptimize(outcome);
     benchmark::DoNotOptimize(maxima);
   }
-  state.counters["flights"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["flights"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Blocks of 256 flights, as volo-sim works its jobs: flown one at a time, or
@@ -187,7 +190,8 @@ void flight_blocks(benchmark::State& state, ArithmeticKind kind,
       simulate_flights(std::span<const FlightParameters>(block), kind, std::span(observers),
                        std::span(outcomes));
     } else {
-      for (std::size_t i = 0; i < kBlock; ++i) outcomes[i] = simulate_flight(block[i], kind, observers[i]);
+      for (std::size_t i = 0; i < kBlock; ++i)
+        outcomes[i] = simulate_flight(block[i], kind, observers[i]);
     }
     benchmark::DoNotOptimize(outcomes.data());
     benchmark::DoNotOptimize(observers.data());
@@ -213,7 +217,8 @@ void watched_blocks(benchmark::State& state, ArithmeticKind kind,
 // store could not be decided (not for a fault), per lane-pass and per
 // flight.
 template <class Observer>
-void level_blocks(benchmark::State& state, const char* level, const std::vector<FlightParameters>& flights) {
+void level_blocks(benchmark::State& state, const char* level,
+                  const std::vector<FlightParameters>& flights) {
   if (!vector_level_supported(level == std::string("avx512") ? VectorLevel::avx512
                               : level == std::string("avx2") ? VectorLevel::avx2
                                                              : VectorLevel::x87)) {
@@ -224,8 +229,8 @@ void level_blocks(benchmark::State& state, const char* level, const std::vector<
   flight_blocks<Observer>(state, ArithmeticKind::coprocessor, flights, true, level);
   const VectorFlightCounts& c = t_vector_counts;
   if (c.lane_passes > 0) {
-    state.counters["idle_lanes"] =
-        static_cast<double>(c.lane_passes - c.live_lane_passes) / static_cast<double>(c.lane_passes);
+    state.counters["idle_lanes"] = static_cast<double>(c.lane_passes - c.live_lane_passes) /
+                                   static_cast<double>(c.lane_passes);
     state.counters["fallback_per_lane_pass"] =
         static_cast<double>(c.undecided_flights) / static_cast<double>(c.live_lane_passes);
     state.counters["fallback_per_flight"] =
@@ -254,7 +259,8 @@ std::vector<FlightParameters> realistic_flights() {
   for (int i = 0; i < 4096; ++i) {
     const float empty = between(30, 500);
     flights.push_back({single(between(0.5f, 3.5f)), single(empty + between(5, 65)), single(empty),
-                       single(between(3, 43)), single(diameters[random() % 8]), single(between(0.5f, 1))});
+                       single(between(3, 43)), single(diameters[random() % 8]),
+                       single(between(0.5f, 1))});
   }
   return flights;
 }
@@ -291,10 +297,8 @@ BENCHMARK_CAPTURE(simulate_watched_flights, x87, kX87, kWorkedExample)
 BENCHMARK_CAPTURE(simulate_watched_flights, software, kSoftware, kWorkedExample)
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_CAPTURE(blocks, x87_single_varied, kX87, kVaried, false)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(blocks, x87_grouped_varied, kX87, kVaried, true)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(blocks, x87_single_varied, kX87, kVaried, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(blocks, x87_grouped_varied, kX87, kVaried, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(watched_blocks, x87_single_varied, kX87, kVaried, false)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(watched_blocks, x87_grouped_varied, kX87, kVaried, true)
@@ -308,15 +312,23 @@ BENCHMARK_CAPTURE(watched_blocks, software_single_varied, kSoftware, kVaried, fa
 BENCHMARK_CAPTURE(watched_blocks, software_grouped_varied, kSoftware, kVaried, true)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(level_blocks_unwatched, x87_varied, "x87", kVaried)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_unwatched, avx2_varied, "avx2", kVaried)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_unwatched, avx512_varied, "avx512", kVaried)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_unwatched, x87_varied, "x87", kVaried)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_unwatched, avx2_varied, "avx2", kVaried)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_unwatched, avx512_varied, "avx512", kVaried)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(level_blocks_watched, x87_varied, "x87", kVaried)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_watched, avx2_varied, "avx2", kVaried)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_watched, avx512_varied, "avx512", kVaried)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_watched, x87_realistic, "x87", kRealistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_watched, avx2_realistic, "avx2", kRealistic)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(level_blocks_watched, avx512_realistic, "avx512", kRealistic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx2_varied, "avx2", kVaried)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx512_varied, "avx512", kVaried)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, x87_realistic, "x87", kRealistic)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx2_realistic, "avx2", kRealistic)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(level_blocks_watched, avx512_realistic, "avx512", kRealistic)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<std::uint32_t> sample_values() {
   std::mt19937 random(7);

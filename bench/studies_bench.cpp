@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "volo-sim/fit_drag.h"
 #include "volo-sim/command_line.h"
+#include "volo-sim/fit_drag.h"
 #include "volo-sim/flight_record.h"
 
 extern char** environ;
@@ -68,16 +68,14 @@ void fly_start_up(benchmark::State& state) {
 }
 BENCHMARK(fly_start_up)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void cat_small_file(benchmark::State& state) {
-  whole_runs(state, "/bin/cat", {__FILE__});
-}
+void cat_small_file(benchmark::State& state) { whole_runs(state, "/bin/cat", {__FILE__}); }
 BENCHMARK(cat_small_file)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void disperse_million(benchmark::State& state) {
   for (auto _ : state) {
     if (!run_volo_sim({"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "thrust=5%",
-                       "--spread", "drag=10%", "--samples", "1000000", "--jobs", "15",
-                       "--format", "csv"})) {
+                       "--spread", "drag=10%", "--samples", "1000000", "--jobs", "15", "--format",
+                       "csv"})) {
       state.SkipWithError("the run did not end in order");
       break;
     }
@@ -89,8 +87,8 @@ BENCHMARK(disperse_million)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 void sweep_million(benchmark::State& state) {
   for (auto _ : state) {
     if (!run_volo_sim({"sweep", "--burn", "1", "--full", "60", "--empty", "50", "--diameter", "25",
-                       "--vary", "thrust=3:12.99:0.01", "--vary", "drag=0.2:1.199:0.001",
-                       "--jobs", "15", "--format", "csv"})) {
+                       "--vary", "thrust=3:12.99:0.01", "--vary", "drag=0.2:1.199:0.001", "--jobs",
+                       "15", "--format", "csv"})) {
       state.SkipWithError("the run did not end in order");
       break;
     }

@@ -42,8 +42,7 @@ Unpacked unpack(Extended x) {
 }
 
 Extended pack(bool negative, int exponent_field, std::uint64_t significand) {
-  return {significand,
-          static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field)};
+  return {significand, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | exponent_field)};
 }
 
 Extended signed_zero(bool negative) { return pack(negative, 0, 0); }
@@ -60,8 +59,7 @@ void normalise(Unpacked& x) {
 
 int count_leading_zeros(u128 x) {
   const auto high = static_cast<std::uint64_t>(x >> 64);
-  return high != 0 ? std::countl_zero(high)
-                   : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
+  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(x));
 }
 
 // Shifts right; any one shifted out is kept in bit 0 ("sticky"), so that a
@@ -117,8 +115,7 @@ Extended round_to_extended(bool negative, std::int64_t exponent, u128 wide) {
 // 0. Rounds to nearest, ties to even, to 24 bits; below the normal range to a
 // subnormal value or a signed zero. A magnitude that rounds up to 2^128 or
 // more (that is, one of 2^128 - 2^103 or more) is an overflow.
-StoreResult round_to_binary32(bool negative, std::int64_t exponent,
-                              std::uint64_t significand) {
+StoreResult round_to_binary32(bool negative, std::int64_t exponent, std::uint64_t significand) {
   const std::uint32_t sign = negative ? 0x80000000u : 0;
   if (exponent <= 0) {
     significand = shift_right_sticky(significand, 1 - exponent);
@@ -145,8 +142,7 @@ StoreResult round_to_binary32(bool negative, std::int64_t exponent,
 
 // |a| >= |b| for canonical encodings, whatever the signs.
 bool magnitude_not_below(const Unpacked& a, const Unpacked& b) {
-  return a.exponent != b.exponent ? a.exponent > b.exponent
-                                  : a.significand >= b.significand;
+  return a.exponent != b.exponent ? a.exponent > b.exponent : a.significand >= b.significand;
 }
 
 // Both significands go to bit 126 of a 128-bit word, leaving a bit for the
@@ -188,9 +184,7 @@ Extended software_subtract(Extended minuend, Extended subtrahend) {
   return software_add(minuend, subtrahend);
 }
 
-u128 multiply_64x64(std::uint64_t a, std::uint64_t b) {
-  return static_cast<u128>(a) * b;
-}
+u128 multiply_64x64(std::uint64_t a, std::uint64_t b) { return static_cast<u128>(a) * b; }
 
 Extended software_multiply(Extended a, Extended b) {
   const Unpacked x = unpack(a);
@@ -239,10 +233,9 @@ Extended software_divide(Extended a, Extended b) {
   normalise(y);
   const WideQuotient q = divide_128_by_64(x.significand, y.significand);
   // x / y = wide * 2^(ex - ey - 128 + halved).
-  return round_to_extended(negative,
-                           std::int64_t{x.exponent} - y.exponent + kExtendedBias - 1 +
-                               (q.halved ? 1 : 0),
-                           q.wide);
+  return round_to_extended(
+      negative, std::int64_t{x.exponent} - y.exponent + kExtendedBias - 1 + (q.halved ? 1 : 0),
+      q.wide);
 }
 
 Extended software_widen(std::uint32_t bits) {
@@ -394,9 +387,9 @@ void coprocessor_reset() {
 }
 
 constexpr ArithmeticOps kCoprocessorOps = {
-    coprocessor_add,   coprocessor_subtract, coprocessor_multiply, coprocessor_divide,
-    coprocessor_widen, coprocessor_store,    coprocessor_floor,    coprocessor_compare,
-    coprocessor_reset,
+    coprocessor_add,    coprocessor_subtract, coprocessor_multiply,
+    coprocessor_divide, coprocessor_widen,    coprocessor_store,
+    coprocessor_floor,  coprocessor_compare,  coprocessor_reset,
 };
 #endif
 
@@ -517,7 +510,8 @@ Extended extended_from_double(double value) {
   const int field = static_cast<int>((bits >> 52) & 0x7FF);
   const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
   if (field == 0x7FF) return pack(negative, kExtendedMaxExponent, kIntegerBit | (fraction << 11));
-  if (field != 0) return pack(negative, field - 1023 + kExtendedBias, kIntegerBit | (fraction << 11));
+  if (field != 0)
+    return pack(negative, field - 1023 + kExtendedBias, kIntegerBit | (fraction << 11));
   if (fraction == 0) return signed_zero(negative);
   // Subnormal: fraction * 2^-1074.
   const int shift = std::countl_zero(fraction);

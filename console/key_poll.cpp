@@ -27,7 +27,7 @@ constexpr std::array<bool, 256> known_extended_keys() {
   mark(scan::home, scan::page_up);  // Home, Up, PgUp
   mark(scan::left, scan::left);
   mark(scan::right, scan::right);
-  mark(scan::end, scan::del);  // End, Down, PgDn, Ins, Del
+  mark(scan::end, scan::del);                      // End, Down, PgDn, Ins, Del
   mark(scan::ctrl_print_screen, scan::ctrl_home);  // Ctrl with PrtSc, Left, Right, End, PgDn, Home
   mark(scan::ctrl_page_up, scan::ctrl_page_up);
   mark(scan::tab, scan::tab);  // Shift+Tab

@@ -31,8 +31,8 @@ LineChange refused() { return {false, true, 0, 0}; }
 
 LineChange put_bytes(EditorState& s, std::string_view bytes) {
   const std::size_t old_length = s.line.size();
-  std::size_t new_length = s.insert ? old_length + bytes.size()
-                                    : std::max(old_length, s.cursor + bytes.size());
+  std::size_t new_length =
+      s.insert ? old_length + bytes.size() : std::max(old_length, s.cursor + bytes.size());
   if (new_length > kLineLimit) return refused();
   const std::size_t from = s.cursor;
   if (s.insert) {
@@ -135,15 +135,24 @@ EditorAction editor_action(std::uint8_t character, std::uint8_t scan, bool enhan
     switch (scan) {
       case 0x00:  // Ctrl+Break comes as both codes 0
         return character == 0x00 ? EditorAction::user_break : EditorAction::ignore;
-      case scan::del: return EditorAction::delete_here;
-      case scan::left: return EditorAction::move_left;
-      case scan::right: return EditorAction::move_right;
-      case scan::ctrl_left: return EditorAction::word_left;
-      case scan::ctrl_right: return EditorAction::word_right;
-      case scan::home: return EditorAction::home;
-      case scan::end: return EditorAction::end;
-      case scan::ctrl_end: return EditorAction::delete_to_end;
-      case scan::insert: return EditorAction::toggle_insert;
+      case scan::del:
+        return EditorAction::delete_here;
+      case scan::left:
+        return EditorAction::move_left;
+      case scan::right:
+        return EditorAction::move_right;
+      case scan::ctrl_left:
+        return EditorAction::word_left;
+      case scan::ctrl_right:
+        return EditorAction::word_right;
+      case scan::home:
+        return EditorAction::home;
+      case scan::end:
+        return EditorAction::end;
+      case scan::ctrl_end:
+        return EditorAction::delete_to_end;
+      case scan::insert:
+        return EditorAction::toggle_insert;
       case scan::up:
       case scan::down:
       case scan::ctrl_home:
@@ -168,26 +177,41 @@ EditorAction editor_action(std::uint8_t character, std::uint8_t scan, bool enhan
     return EditorAction::ignore;  // F1 to F12 and every other extended key
   }
   switch (character) {
-    case 0x0D: return EditorAction::finish;
-    case 0x08: return EditorAction::delete_left;
-    case 0x1D: return EditorAction::move_left;   // Ctrl+]
-    case 0x1C: return EditorAction::move_right;  // Ctrl+backslash
-    case 0x02: return EditorAction::word_left;   // Ctrl+B
-    case 0x06: return EditorAction::word_right;  // Ctrl+F
-    case 0x0B: return EditorAction::home;        // Ctrl+K
-    case 0x0E: return EditorAction::end;         // Ctrl+N
-    case 0x05: return EditorAction::delete_to_end;  // Ctrl+E
+    case 0x0D:
+      return EditorAction::finish;
+    case 0x08:
+      return EditorAction::delete_left;
+    case 0x1D:
+      return EditorAction::move_left;  // Ctrl+]
+    case 0x1C:
+      return EditorAction::move_right;  // Ctrl+backslash
+    case 0x02:
+      return EditorAction::word_left;  // Ctrl+B
+    case 0x06:
+      return EditorAction::word_right;  // Ctrl+F
+    case 0x0B:
+      return EditorAction::home;  // Ctrl+K
+    case 0x0E:
+      return EditorAction::end;  // Ctrl+N
+    case 0x05:
+      return EditorAction::delete_to_end;  // Ctrl+E
     case 0x1B:
-    case 0x15: return EditorAction::clear;  // Esc, Ctrl+U
-    case 0x12: return EditorAction::toggle_insert;  // Ctrl+R
-    case 0x09: return EditorAction::tab;
-    case 0x14: return EditorAction::toggle_key_line;  // Ctrl+T
-    case 0x0A: return EditorAction::line_feed;
-    case 0x03: return EditorAction::user_break;  // Ctrl+C
-    case 0x1E:  // Ctrl+6
-    case 0x1F:  // Ctrl+minus
-    case 0x0C:  // Ctrl+L
-    case 0x07:  // Ctrl+G
+    case 0x15:
+      return EditorAction::clear;  // Esc, Ctrl+U
+    case 0x12:
+      return EditorAction::toggle_insert;  // Ctrl+R
+    case 0x09:
+      return EditorAction::tab;
+    case 0x14:
+      return EditorAction::toggle_key_line;  // Ctrl+T
+    case 0x0A:
+      return EditorAction::line_feed;
+    case 0x03:
+      return EditorAction::user_break;  // Ctrl+C
+    case 0x1E:                          // Ctrl+6
+    case 0x1F:                          // Ctrl+minus
+    case 0x0C:                          // Ctrl+L
+    case 0x07:                          // Ctrl+G
       return EditorAction::beep;
     default:
       return EditorAction::character;
@@ -285,20 +309,48 @@ class LineEditor {
 
   void handle(EditorAction action) {
     switch (action) {
-      case EditorAction::delete_left: show(delete_left(state_)); return;
-      case EditorAction::delete_here: show(delete_here(state_)); return;
-      case EditorAction::move_left: show(move_left(state_)); return;
-      case EditorAction::move_right: show(move_right(state_)); return;
-      case EditorAction::word_left: show(word_left(state_)); return;
-      case EditorAction::word_right: show(word_right(state_)); return;
-      case EditorAction::home: show(move_home(state_)); return;
-      case EditorAction::end: show(move_end(state_)); return;
-      case EditorAction::delete_to_end: show(delete_to_end(state_)); return;
-      case EditorAction::clear: show(clear_line(state_)); return;
-      case EditorAction::toggle_insert: show(toggle_insert(state_)); return;
-      case EditorAction::tab: show(put_tab(state_)); return;
-      case EditorAction::toggle_key_line: screen_toggle_key_line(); return;
-      case EditorAction::beep: screen_beep(); return;
+      case EditorAction::delete_left:
+        show(delete_left(state_));
+        return;
+      case EditorAction::delete_here:
+        show(delete_here(state_));
+        return;
+      case EditorAction::move_left:
+        show(move_left(state_));
+        return;
+      case EditorAction::move_right:
+        show(move_right(state_));
+        return;
+      case EditorAction::word_left:
+        show(word_left(state_));
+        return;
+      case EditorAction::word_right:
+        show(word_right(state_));
+        return;
+      case EditorAction::home:
+        show(move_home(state_));
+        return;
+      case EditorAction::end:
+        show(move_end(state_));
+        return;
+      case EditorAction::delete_to_end:
+        show(delete_to_end(state_));
+        return;
+      case EditorAction::clear:
+        show(clear_line(state_));
+        return;
+      case EditorAction::toggle_insert:
+        show(toggle_insert(state_));
+        return;
+      case EditorAction::tab:
+        show(put_tab(state_));
+        return;
+      case EditorAction::toggle_key_line:
+        screen_toggle_key_line();
+        return;
+      case EditorAction::beep:
+        screen_beep();
+        return;
       case EditorAction::user_break:
         show(move_end(state_));
         keep_unfinished_entry();

@@ -90,9 +90,12 @@ bool is_digit(int c) { return c >= '0' && c <= '9'; }
 // The value of `c` as a digit in `radix` (8 or 16), or -1.
 int radix_digit(int c, int radix) {
   int digit = -1;
-  if (c >= '0' && c <= '9') digit = c - '0';
-  else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    digit = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    digit = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    digit = c - 'a' + 10;
   return digit < radix ? digit : -1;
 }
 
@@ -240,7 +243,8 @@ ItemResult convert_number_item(EntryReader& reader) {
       break;
     case '%':
       reader.advance();
-      if (!integer_suffix_fits(reading, -32768.0, 32767.0)) return {Single{}, errors::type_mismatch};
+      if (!integer_suffix_fits(reading, -32768.0, 32767.0))
+        return {Single{}, errors::type_mismatch};
       break;
     case '&':
       reader.advance();
@@ -303,8 +307,8 @@ EntryConversion convert_entry_line(std::string_view line, std::span<const ItemTy
   EntryReader reader(line);
   EntryConversion conversion;
   for (std::size_t i = 0; i < types.size(); ++i) {
-    ItemResult item = types[i] == ItemType::number ? convert_number_item(reader)
-                                                   : convert_text_item(reader);
+    ItemResult item =
+        types[i] == ItemType::number ? convert_number_item(reader) : convert_text_item(reader);
     if (item.error_number != 0) {
       return {EntryOutcome::error, {}, item.error_number};
     }

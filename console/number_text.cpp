@@ -89,11 +89,9 @@ ScaledDigits scale_up(std::uint32_t m, int e2, int k) {
   if (k <= 27) {
     // 5^27 < 2^63: the product fits in 128 bits, the common case.
     const u128 product = static_cast<u128>(m) * five.word[0];
-    if (shift >= 0)
-      return {static_cast<std::uint64_t>(product) << shift, false};
+    if (shift >= 0) return {static_cast<std::uint64_t>(product) << shift, false};
     const int drop = -shift;
-    return {static_cast<std::uint64_t>(product >> drop),
-            ((product >> (drop - 1)) & 1) != 0};
+    return {static_cast<std::uint64_t>(product >> drop), ((product >> (drop - 1)) & 1) != 0};
   }
   Wide product{};
   u128 t = static_cast<u128>(m) * five.word[0];
@@ -140,9 +138,7 @@ constexpr std::array<char, 200> make_digit_pairs() {
 
 constexpr auto digit_pairs = make_digit_pairs();
 
-void put_pair(char* out, std::uint32_t value) {
-  std::memcpy(out, &digit_pairs[2 * value], 2);
-}
+void put_pair(char* out, std::uint32_t value) { std::memcpy(out, &digit_pairs[2 * value], 2); }
 
 // The seven digits of a number in 10^6..10^7-1.
 void put_seven_digits(char* out, std::uint32_t value) {
@@ -184,16 +180,13 @@ NumberText number_text(Single value) {
   // 0.d1d2... * 10^point) is the estimate below or one more. Scaling by
   // 10^(16 - estimate) gives 16 or 17 whole digits; with 17 the last one is
   // the rounding digit, since a rest below one unit cannot lift it past 5.
-  const std::uint32_t m =
-      biased_exponent == 0 ? fraction : (fraction | 0x80'0000);
-  const int e2 =
-      biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
+  const std::uint32_t m = biased_exponent == 0 ? fraction : (fraction | 0x80'0000);
+  const int e2 = biased_exponent == 0 ? -149 : static_cast<int>(biased_exponent) - 150;
   const int b = static_cast<int>(std::bit_width(m)) + e2;
   int point = (((b - 1) * 78913) >> 18) + 1;  // floor((b-1) log10 2) + 1
 
   const int s = point - 16;
-  const ScaledDigits scaled =
-      s < 0 ? scale_up(m, e2, -s) : scale_down(m, e2, s);
+  const ScaledDigits scaled = s < 0 ? scale_up(m, e2, -s) : scale_down(m, e2, s);
   std::uint64_t digits16 = scaled.whole;
   bool round_up = scaled.half_or_more;
   if (digits16 >= ten_to_16) {

@@ -21,7 +21,8 @@ void screen_end_line() { screen_put_char(0x0D); }
 void screen_put_blanks(int count) {
   static constexpr std::string_view kBlanks = "              ";  // one zone
   while (count > 0) {
-    const int n = count < static_cast<int>(kBlanks.size()) ? count : static_cast<int>(kBlanks.size());
+    const int n =
+        count < static_cast<int>(kBlanks.size()) ? count : static_cast<int>(kBlanks.size());
     screen_put_text(kBlanks.substr(0, static_cast<std::size_t>(n)));
     count -= n;
   }
@@ -29,8 +30,8 @@ void screen_put_blanks(int count) {
 
 constexpr ChannelOps kScreenOps{screen_column, screen_width, screen_end_line, screen_put_text,
                                 screen_put_blanks};
-constexpr ChannelOps kPrinterOps{printer_column, printer_width, printer_end_line,
-                                 printer_put_text, printer_put_blanks};
+constexpr ChannelOps kPrinterOps{printer_column, printer_width, printer_end_line, printer_put_text,
+                                 printer_put_blanks};
 
 const ChannelOps* g_channel = &kScreenOps;
 

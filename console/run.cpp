@@ -98,8 +98,8 @@ void write_report(std::string_view bytes) {
   close_printer_channel();
 
   const EndKind kind = g_run.end_reason.kind;
-  if ((kind == EndKind::numbered_error || kind == EndKind::user_break) &&
-      g_run.stdin_console && g_run.stdout_console) {
+  if ((kind == EndKind::numbered_error || kind == EndKind::user_break) && g_run.stdin_console &&
+      g_run.stdout_console) {
     write_console("\r\n");
     write_console(message_text(MessageKind::notice, notices::press_a_key));
     p.pause();
@@ -140,11 +140,16 @@ std::string_view message_text(MessageKind kind, int number) {
 
 int exit_status_for(EndReason reason) {
   switch (reason.kind) {
-    case EndKind::none: return 0;
-    case EndKind::numbered_error: return reason.number;
-    case EndKind::user_break: return 130;
-    case EndKind::startup_failure: return 1;
-    case EndKind::outside: return reason.number;
+    case EndKind::none:
+      return 0;
+    case EndKind::numbered_error:
+      return reason.number;
+    case EndKind::user_break:
+      return 130;
+    case EndKind::startup_failure:
+      return 1;
+    case EndKind::outside:
+      return reason.number;
   }
   return 1;
 }
@@ -189,9 +194,8 @@ std::array<char, 9> format_code_place(CodePlace place) {
       write_console("\r\n");
     }
   } else {
-    select_arithmetic(p.has_coprocessor() && coprocessor_available()
-                          ? ArithmeticKind::coprocessor
-                          : ArithmeticKind::software);
+    select_arithmetic(p.has_coprocessor() && coprocessor_available() ? ArithmeticKind::coprocessor
+                                                                     : ArithmeticKind::software);
   }
 
   // DOS 2.00 to 2.09 is too old.
@@ -259,13 +263,20 @@ std::array<char, 9> format_code_place(CodePlace place) {
 
 int critical_error_number(int critical_code, bool disk_error) {
   switch (critical_code) {
-    case 0x00: return errors::permission_denied;
-    case 0x01: return errors::device_unavailable;
-    case 0x02: return disk_error ? errors::disk_not_ready : errors::device_timeout;
-    case 0x07: return disk_error ? errors::disk_media_error : errors::device_io_error;
-    case 0x09: return errors::out_of_paper;
-    case 0x0A: return errors::device_fault;
-    default: return errors::device_io_error;
+    case 0x00:
+      return errors::permission_denied;
+    case 0x01:
+      return errors::device_unavailable;
+    case 0x02:
+      return disk_error ? errors::disk_not_ready : errors::device_timeout;
+    case 0x07:
+      return disk_error ? errors::disk_media_error : errors::device_io_error;
+    case 0x09:
+      return errors::out_of_paper;
+    case 0x0A:
+      return errors::device_fault;
+    default:
+      return errors::device_io_error;
   }
 }
 

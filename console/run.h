@@ -27,22 +27,22 @@ enum class MessageKind { numbered_error, notice, startup_failure };
 // The numbered run-time errors that this program can meet.
 namespace errors {
 inline constexpr int illegal_function_call = 5;  // "Chiamata di funzione non lecita"
-inline constexpr int overflow = 6;                // "Overflow"
-inline constexpr int out_of_memory = 7;           // "Memoria esaurita"
-inline constexpr int division_by_zero = 11;       // "Divisione per zero"
-inline constexpr int type_mismatch = 13;          // "Mancata corrispondenza dei tipi"
-inline constexpr int out_of_string_space = 14;    // "Spazio stringhe esaurito"
-inline constexpr int device_timeout = 24;         // "Timeout di periferica"
-inline constexpr int device_fault = 25;           // "Difetto di periferica"
-inline constexpr int out_of_paper = 27;           // "Carta esaurita"
-inline constexpr int device_io_error = 57;        // "Errore di I/O su periferica"
-inline constexpr int input_past_end = 62;         // "Input oltre la fine del file"
-inline constexpr int device_unavailable = 68;     // "Periferica non disponibile"
-inline constexpr int permission_denied = 70;      // "Permesso negato"
-inline constexpr int disk_not_ready = 71;         // "Disco non pronto"
-inline constexpr int disk_media_error = 72;       // "Errore di supporto del disco"
+inline constexpr int overflow = 6;               // "Overflow"
+inline constexpr int out_of_memory = 7;          // "Memoria esaurita"
+inline constexpr int division_by_zero = 11;      // "Divisione per zero"
+inline constexpr int type_mismatch = 13;         // "Mancata corrispondenza dei tipi"
+inline constexpr int out_of_string_space = 14;   // "Spazio stringhe esaurito"
+inline constexpr int device_timeout = 24;        // "Timeout di periferica"
+inline constexpr int device_fault = 25;          // "Difetto di periferica"
+inline constexpr int out_of_paper = 27;          // "Carta esaurita"
+inline constexpr int device_io_error = 57;       // "Errore di I/O su periferica"
+inline constexpr int input_past_end = 62;        // "Input oltre la fine del file"
+inline constexpr int device_unavailable = 68;    // "Periferica non disponibile"
+inline constexpr int permission_denied = 70;     // "Permesso negato"
+inline constexpr int disk_not_ready = 71;        // "Disco non pronto"
+inline constexpr int disk_media_error = 72;      // "Errore di supporto del disco"
 // The text of every number without an entry of its own.
-inline constexpr int unprintable = 255;           // "Errore non visualizzabile"
+inline constexpr int unprintable = 255;  // "Errore non visualizzabile"
 }  // namespace errors
 
 // The notices: fixed texts that are not errors.

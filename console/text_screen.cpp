@@ -77,9 +77,7 @@ int window_top() { return 1; }
 int window_bottom() { return g_screen.mode.rows - 1; }
 int key_line_row() { return g_screen.mode.rows; }
 
-void place_bios_cursor(int row, int column) {
-  platform().set_cursor_position(row - 1, column - 1);
-}
+void place_bios_cursor(int row, int column) { platform().set_cursor_position(row - 1, column - 1); }
 
 // The video BIOS's cursor follows the text screen's after every operation,
 // so that the system's console output (the error report) writes at the

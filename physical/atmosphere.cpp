@@ -15,12 +15,14 @@ struct StandardLayer {
   double lapse_k_m;
 };
 constexpr StandardLayer standard_layers[] = {
-    {0, -0.0065},  {11000, 0}, {20000, 0.001}, {32000, 0.0028},
-    {47000, 0},    {51000, -0.0028}, {71000, -0.002}, {84852, 0},
+    {0, -0.0065}, {11000, 0},       {20000, 0.001},  {32000, 0.0028},
+    {47000, 0},   {51000, -0.0028}, {71000, -0.002}, {84852, 0},
 };
 
-constexpr double gravity_term = standard_gravity_m_s2 * air_molar_mass_kg_mol / gas_constant_j_mol_k;
-constexpr double sound_term = air_heat_capacity_ratio * gas_constant_j_mol_k / air_molar_mass_kg_mol;
+constexpr double gravity_term =
+    standard_gravity_m_s2 * air_molar_mass_kg_mol / gas_constant_j_mol_k;
+constexpr double sound_term =
+    air_heat_capacity_ratio * gas_constant_j_mol_k / air_molar_mass_kg_mol;
 constexpr double gas_term = air_molar_mass_kg_mol / gas_constant_j_mol_k;  // rho = P M / (R T)
 constexpr double inverse_gas_term = gas_constant_j_mol_k / air_molar_mass_kg_mol;
 
@@ -34,8 +36,12 @@ Atmosphere::Layer Atmosphere::layer(double base_height_m, double lapse_k_m,
                                     double base_temperature_k, double base_density_kg_m3) {
   const double exponent =
       lapse_k_m == 0 ? -gravity_term / base_temperature_k : -1 - gravity_term / lapse_k_m;
-  return {base_height_m,  base_temperature_k, base_density_kg_m3,
-          std::sqrt(sound_term * base_temperature_k), lapse_k_m, lapse_k_m / base_temperature_k,
+  return {base_height_m,
+          base_temperature_k,
+          base_density_kg_m3,
+          std::sqrt(sound_term * base_temperature_k),
+          lapse_k_m,
+          lapse_k_m / base_temperature_k,
           exponent};
 }
 
@@ -58,8 +64,8 @@ void Atmosphere::build_from(int first) {
     const double base_height = standard_layers[i].base_height_m;
     const double rho =
         below.base_density_kg_m3 * density_ratio(below, base_height - below.base_height_m, ratio);
-    layers_[i] = layer(base_height, standard_layers[i].lapse_k_m, below.base_temperature_k * ratio,
-                       rho);
+    layers_[i] =
+        layer(base_height, standard_layers[i].lapse_k_m, below.base_temperature_k * ratio, rho);
   }
 }
 
@@ -73,8 +79,8 @@ Atmosphere::Atmosphere(const LaunchSite& site) : site_altitude_m_(site.altitude_
   const Air standard_ground = air(h0);
   int first = 0;
   while (first + 1 < layer_count && layers_[first + 1].base_height_m <= h0) ++first;
-  const double t0 = site.temperature_c ? *site.temperature_c + celsius_zero_k
-                                       : standard_ground.temperature_k;
+  const double t0 =
+      site.temperature_c ? *site.temperature_c + celsius_zero_k : standard_ground.temperature_k;
   const double p0 = site.pressure_hpa ? *site.pressure_hpa * pascals_per_hectopascal
                                       : standard_ground.pressure_pa;
   layers_[first] = layer(h0, layers_[first].lapse_k_m, t0, p0 * gas_term / t0);
@@ -91,20 +97,20 @@ const Atmosphere::Layer& Atmosphere::layer_at(double h) const {
 Air Atmosphere::air(double h) const {
   const Layer& layer = layer_at(h);
   double ratio;
-  const double rho = layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
+  const double rho =
+      layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
   const double t = layer.base_temperature_k * ratio;
   return {t, rho * t * inverse_gas_term, rho, layer.base_sound_m_s * std::sqrt(ratio)};
 }
 
-Air Atmosphere::at(double height_m) const {
-  return air(geopotential(site_altitude_m_ + height_m));
-}
+Air Atmosphere::at(double height_m) const { return air(geopotential(site_altitude_m_ + height_m)); }
 
 double Atmosphere::density(double height_m, double* speed_of_sound_m_s) const {
   const double h = geopotential(site_altitude_m_ + height_m);
   const Layer& layer = layer_at(h);
   double ratio;
-  const double rho = layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
+  const double rho =
+      layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
   if (speed_of_sound_m_s) *speed_of_sound_m_s = layer.base_sound_m_s * std::sqrt(ratio);
   return rho;
 }

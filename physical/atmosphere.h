@@ -17,9 +17,9 @@ struct Air {
 };
 
 struct LaunchSite {
-  double altitude_m = 0;                     // above sea level
-  std::optional<double> temperature_c;       // at the ground; standard when absent
-  std::optional<double> pressure_hpa;        // at the ground; standard when absent
+  double altitude_m = 0;                // above sea level
+  std::optional<double> temperature_c;  // at the ground; standard when absent
+  std::optional<double> pressure_hpa;   // at the ground; standard when absent
 };
 
 // The highest site the atmosphere is given for (the top of the lower
@@ -36,7 +36,6 @@ class Atmosphere {
   // Its density alone, and the speed of sound too where asked for (what the
   // flight needs, the same values as at() gives).
   double density(double height_m, double* speed_of_sound_m_s = nullptr) const;
-
 
   // The standard atmosphere at a geometric altitude above sea level.
   static Air standard(double altitude_m);

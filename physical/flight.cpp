@@ -18,7 +18,7 @@ constexpr double event_time_tolerance_s = 1e-9;
 constexpr double wind_reference_height_m = 10;
 constexpr double wind_profile_top_m = 1000;
 
-constexpr const char* event_texts[] = {"liftoff", "rail_exit", "burnout", "max_velocity",
+constexpr const char* event_texts[] = {"liftoff", "rail_exit", "burnout",      "max_velocity",
                                        "apogee",  "ejection",  "main_opening", "landing"};
 constexpr const char* warning_texts[] = {"slow_off_rail", "transonic", "fast_ejection",
                                          "hard_landing", "low_thrust_to_weight"};
@@ -161,9 +161,15 @@ Forces Flight::forces(double t, const State& y, int segment, Mode mode, bool wit
   double drag_area = 0;
   switch (mode) {
     case Mode::rail:
-    case Mode::free: drag_area = s_.drag.at(f.mach) * area_; break;
-    case Mode::chute: drag_area = chute_area_; break;
-    case Mode::main: drag_area = chute_area_ + main_area_; break;
+    case Mode::free:
+      drag_area = s_.drag.at(f.mach) * area_;
+      break;
+    case Mode::chute:
+      drag_area = chute_area_;
+      break;
+    case Mode::main:
+      drag_area = chute_area_ + main_area_;
+      break;
   }
   const double k = 0.5 * f.density_kg_m3 * drag_area * airspeed;  // drag per unit airspeed
   f.drag_n = k * airspeed;
@@ -220,8 +226,8 @@ double Flight::liftoff_time(bool& lifts) const {
 
 void Flight::emit(double t, const State& y, int segment, Mode mode, unsigned events) {
   const Forces f = forces(t, y, segment, mode);
-  observer_->row({t, y[Z], y[X], y[VZ], y[VX], tangential(y, f.slope), f.mass_kg * 1000,
-                  f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events});
+  observer_->row({t, y[Z], y[X], y[VZ], y[VX], tangential(y, f.slope), f.mass_kg * 1000, f.thrust_n,
+                  f.drag_n, f.mach, f.density_kg_m3, events});
 }
 
 // The cadence's rows before t_end, on the step's continuous solution (or at
@@ -404,7 +410,8 @@ FlightSummary Flight::run() {
     const double g_end = tangential(y_end, cut <= 1 ? dense.slope(cut) : step.slope);
     if (!past_apogee) ascent_speed = std::max(ascent_speed, speed(y_end));
     out.max_acceleration_m_s2 = std::max(out.max_acceleration_m_s2, g_end);
-    if (mode == Mode::rail || mode == Mode::free) out.max_mach = std::max(out.max_mach, mach(y_end));
+    if (mode == Mode::rail || mode == Mode::free)
+      out.max_mach = std::max(out.max_mach, mach(y_end));
 
     t = t_end;
     y = y_end;
@@ -473,7 +480,8 @@ FlightSummary Flight::run() {
     } else {
       previous_g = g_end;
     }
-    if (observer_ && (at_end != 0 || (row_flags & (1u << 31)) != 0)) emit(t, y, segment, mode, at_end);
+    if (observer_ && (at_end != 0 || (row_flags & (1u << 31)) != 0))
+      emit(t, y, segment, mode, at_end);
     row_flags = 0;
     // A step cut short keeps the size it had been given.
     h = step_h < h ? std::max(h, step_h * factor) : step_h * factor;
@@ -503,9 +511,12 @@ std::string warning_names(unsigned warnings) { return joined(warnings, warning_t
 
 const char* status_name(FlightStatus status) {
   switch (status) {
-    case FlightStatus::ok: return "ok";
-    case FlightStatus::no_liftoff: return "no_liftoff";
-    case FlightStatus::time_limit: return "time_limit";
+    case FlightStatus::ok:
+      return "ok";
+    case FlightStatus::no_liftoff:
+      return "no_liftoff";
+    case FlightStatus::time_limit:
+      return "time_limit";
   }
   return "ok";
 }

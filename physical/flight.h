@@ -35,16 +35,16 @@ struct FlightSetup {
   double diameter_m = 0;
   DragCoefficient drag;
   double rail_m = 1;
-  double angle_deg = 0;      // the rail's lean from the vertical, downrange
+  double angle_deg = 0;  // the rail's lean from the vertical, downrange
   LaunchSite site;
-  double wind_m_s = 0;       // at 10 m; positive blows downrange
-  double wind_exponent = 1.0 / 7;  // of the height, up to 1 km; 0: the same at every height
-  std::optional<double> delay_s;          // after burnout; absent: at the apogee
-  std::vector<double> listed_delays_s;    // the motor's; the best is recommended
-  std::optional<Parachute> chute;         // opens at ejection
-  std::optional<Parachute> main;          // opens at main_altitude_m on the way down
+  double wind_m_s = 0;                  // at 10 m; positive blows downrange
+  double wind_exponent = 1.0 / 7;       // of the height, up to 1 km; 0: the same at every height
+  std::optional<double> delay_s;        // after burnout; absent: at the apogee
+  std::vector<double> listed_delays_s;  // the motor's; the best is recommended
+  std::optional<Parachute> chute;       // opens at ejection
+  std::optional<Parachute> main;        // opens at main_altitude_m on the way down
   double main_altitude_m = 0;
-  double interval_s = 0.1;                // rows' cadence; 0: rows at events only
+  double interval_s = 0.1;  // rows' cadence; 0: rows at events only
   Tolerance tolerance = default_tolerance;
   double time_limit_s = 3600;
 };

@@ -6,8 +6,8 @@ namespace {
 std::vector<double> impulses(const std::vector<CurvePoint>& p) {
   std::vector<double> impulse(p.size(), 0.0);
   for (std::size_t i = 1; i < p.size(); ++i) {
-    impulse[i] =
-        impulse[i - 1] + 0.5 * (p[i - 1].thrust_n + p[i].thrust_n) * (p[i].time_s - p[i - 1].time_s);
+    impulse[i] = impulse[i - 1] +
+                 0.5 * (p[i - 1].thrust_n + p[i].thrust_n) * (p[i].time_s - p[i - 1].time_s);
   }
   return impulse;
 }

@@ -427,8 +427,8 @@ std::string Display::render(bool keep_back_hiding) {
     }
   }
 
-  const bool cursor_in_window = cursor_shown_ && cursor_row_ >= window_top_ &&
-                                cursor_row_ < window_top_ + window_rows_;
+  const bool cursor_in_window =
+      cursor_shown_ && cursor_row_ >= window_top_ && cursor_row_ < window_top_ + window_rows_;
   if (cursor_in_window) {
     move_to(out, cursor_row_ - window_top_, cursor_column_);
     const int shape = cursor_glyph_ == kFullBlock ? 2 : 4;  // steady block, steady underline

@@ -86,27 +86,46 @@ struct Sequence {
 // their own character codes.
 constexpr Sequence kSequences[] = {
     // Cursor keys: xterm's normal and application modes, the Linux console.
-    {"\x1b[A", kUp}, {"\x1bOA", kUp},
-    {"\x1b[B", kDown}, {"\x1bOB", kDown},
-    {"\x1b[C", kRight}, {"\x1bOC", kRight},
-    {"\x1b[D", kLeft}, {"\x1bOD", kLeft},
-    {"\x1b[H", kHome}, {"\x1bOH", kHome}, {"\x1b[1~", kHome}, {"\x1b[7~", kHome},
-    {"\x1b[F", kEnd}, {"\x1bOF", kEnd}, {"\x1b[4~", kEnd}, {"\x1b[8~", kEnd},
+    {"\x1b[A", kUp},
+    {"\x1bOA", kUp},
+    {"\x1b[B", kDown},
+    {"\x1bOB", kDown},
+    {"\x1b[C", kRight},
+    {"\x1bOC", kRight},
+    {"\x1b[D", kLeft},
+    {"\x1bOD", kLeft},
+    {"\x1b[H", kHome},
+    {"\x1bOH", kHome},
+    {"\x1b[1~", kHome},
+    {"\x1b[7~", kHome},
+    {"\x1b[F", kEnd},
+    {"\x1bOF", kEnd},
+    {"\x1b[4~", kEnd},
+    {"\x1b[8~", kEnd},
     {"\x1b[2~", kInsert},
     {"\x1b[3~", kDelete},
     {"\x1b[5~", kPageUp},
     {"\x1b[6~", kPageDown},
     // F1 to F4: xterm (with a modifier as "ESC [ 1 ; m P"), the older
     // "ESC [ 11 ~" forms, the Linux console's "ESC [ [ A".
-    {"\x1bOP", function_key(1)}, {"\x1b[P", function_key(1)}, {"\x1b[11~", function_key(1)},
+    {"\x1bOP", function_key(1)},
+    {"\x1b[P", function_key(1)},
+    {"\x1b[11~", function_key(1)},
     {"\x1b[[A", function_key(1)},
-    {"\x1bOQ", function_key(2)}, {"\x1b[Q", function_key(2)}, {"\x1b[12~", function_key(2)},
+    {"\x1bOQ", function_key(2)},
+    {"\x1b[Q", function_key(2)},
+    {"\x1b[12~", function_key(2)},
     {"\x1b[[B", function_key(2)},
-    {"\x1bOR", function_key(3)}, {"\x1b[R", function_key(3)}, {"\x1b[13~", function_key(3)},
+    {"\x1bOR", function_key(3)},
+    {"\x1b[R", function_key(3)},
+    {"\x1b[13~", function_key(3)},
     {"\x1b[[C", function_key(3)},
-    {"\x1bOS", function_key(4)}, {"\x1b[S", function_key(4)}, {"\x1b[14~", function_key(4)},
+    {"\x1bOS", function_key(4)},
+    {"\x1b[S", function_key(4)},
+    {"\x1b[14~", function_key(4)},
     {"\x1b[[D", function_key(4)},
-    {"\x1b[15~", function_key(5)}, {"\x1b[[E", function_key(5)},
+    {"\x1b[15~", function_key(5)},
+    {"\x1b[[E", function_key(5)},
     {"\x1b[17~", function_key(6)},
     {"\x1b[18~", function_key(7)},
     {"\x1b[19~", function_key(8)},
@@ -128,12 +147,12 @@ constexpr Sequence kSequences[] = {
     {"\r", kEnter},
     {"\t", kTab},
     {"\x1b", kEsc},
-    {"\x7f", kBackspace},  // the terminal's erase byte
+    {"\x7f", kBackspace},                                  // the terminal's erase byte
     {"\0"sv, same_codes(extended(scan::ctrl_2), kNoKey)},  // Ctrl+2
-    {"\x1c", same_codes({0x1C, 0x2B}, kNoKey)},    // Ctrl+backslash
-    {"\x1d", same_codes({0x1D, 0x1B}, kNoKey)},    // Ctrl+]
-    {"\x1e", same_codes({0x1E, 0x07}, kNoKey)},    // Ctrl+6
-    {"\x1f", same_codes({0x1F, 0x0C}, kNoKey)},    // Ctrl+minus
+    {"\x1c", same_codes({0x1C, 0x2B}, kNoKey)},            // Ctrl+backslash
+    {"\x1d", same_codes({0x1D, 0x1B}, kNoKey)},            // Ctrl+]
+    {"\x1e", same_codes({0x1E, 0x07}, kNoKey)},            // Ctrl+6
+    {"\x1f", same_codes({0x1F, 0x0C}, kNoKey)},            // Ctrl+minus
 };
 
 // The scan codes of the US keyboard's keys for the characters 20h to 7Eh.

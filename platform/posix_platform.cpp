@@ -485,8 +485,8 @@ class PosixPlatform final : public Platform {
 
   bool display_on_standard_output() const { return display_->descriptor() == 1; }
 
-  std::string output_;  // standard output, when the display is not on it
-  int output_failure_ = 0;  // errno of the write to standard output that failed
+  std::string output_;                   // standard output, when the display is not on it
+  int output_failure_ = 0;               // errno of the write to standard output that failed
   bool output_failure_pending_ = false;  // not yet acted on
   // A terminal that cannot draw is both standard handles: it echoes what is
   // typed, and this much of the echo has not yet been written by the run.

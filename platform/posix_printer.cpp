@@ -26,17 +26,23 @@ bool g_is_device = false;
 // The DOS critical-error code for the errno of a failed printer write.
 int critical_code_for_errno(int error) {
   switch (error) {
-    case ENOSPC: return 0x09;  // out of paper
+    case ENOSPC:
+      return 0x09;  // out of paper
     case EAGAIN:
     case EBUSY:
-    case ETIMEDOUT: return 0x02;  // not ready
-    case EIO: return 0x0A;  // write fault
+    case ETIMEDOUT:
+      return 0x02;  // not ready
+    case EIO:
+      return 0x0A;  // write fault
     case ENXIO:
-    case ENODEV: return 0x01;  // unknown unit
+    case ENODEV:
+      return 0x01;  // unknown unit
     case EROFS:
     case EACCES:
-    case EPERM: return 0x00;  // write-protected
-    default: return 0x0C;
+    case EPERM:
+      return 0x00;  // write-protected
+    default:
+      return 0x0C;
   }
 }
 

@@ -37,7 +37,8 @@ int g_display_give_back_fd = -1;
 volatile sig_atomic_t g_display_armed = 0;
 
 bool same_device(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 

@@ -35,7 +35,7 @@ struct VideoState {
 // Outcome of one byte written to the printer handle.
 struct PrinterWrite {
   enum class Status { written, failed, critical_error } status = Status::written;
-  int critical_code = 0;  // DOS critical-error code
+  int critical_code = 0;    // DOS critical-error code
   bool disk_error = false;  // the error is to be taken from the disk column
 };
 

@@ -25,8 +25,8 @@ class SimulatedPc : public Platform {
   bool stdin_console = false;
   bool stdout_console = false;
   std::map<std::string, std::string, std::less<>> environment_entries;
-  std::string standard_input;  // bytes of a redirected standard input
-  std::deque<KeyCode> keys;     // the keyboard queue
+  std::string standard_input;      // bytes of a redirected standard input
+  std::deque<KeyCode> keys;        // the keyboard queue
   std::deque<KeyCode> later_keys;  // typed while the program waits, after any flush
   bool mode_12_available = true;
   bool printer_present = true;  // "LPT1" opens
@@ -112,8 +112,8 @@ class SimulatedPc : public Platform {
   };
   VideoState video;  // current mode and cursor
   int palette_loads = 0;
-  std::string results_left;  // handed over after the start-up mode came back
-  int glyphs_drawn = 0;  // glyphs written without exclusive or
+  std::string results_left;             // handed over after the start-up mode came back
+  int glyphs_drawn = 0;                 // glyphs written without exclusive or
   std::vector<std::vector<Cell>> grid;  // rows x columns of the current mode
   // The text of one grid row (1-based), glyphs as bytes.
   std::string row_text(int row) const;

@@ -20,7 +20,9 @@ Extended noted(Extended result) {
 
 }  // namespace
 
-Extended recording_widen(ArithmeticKind kind, std::uint32_t bits) { return ops_of(kind).widen(bits); }
+Extended recording_widen(ArithmeticKind kind, std::uint32_t bits) {
+  return ops_of(kind).widen(bits);
+}
 
 std::uint32_t recording_store(ArithmeticKind kind, Extended x) {
   const StoreResult stored = ops_of(kind).store(x);

@@ -48,7 +48,9 @@ struct NumberOperators {
   [[gnu::always_inline]] friend Intermediate<B> operator/(Intermediate<B> a, Intermediate<B> b) {
     return Intermediate<B>(B::divide(a.value, b.value));
   }
-  [[gnu::always_inline]] friend bool operator>(Intermediate<B> a, Intermediate<B> b) { return B::greater(a.value, b.value); }
+  [[gnu::always_inline]] friend bool operator>(Intermediate<B> a, Intermediate<B> b) {
+    return B::greater(a.value, b.value);
+  }
   [[gnu::always_inline]] friend bool numbers_equal(Intermediate<B> a, Intermediate<B> b) {
     return B::equal(a.value, b.value);
   }
@@ -92,7 +94,9 @@ class Number : NumberOperators<B> {
   constexpr Number(const Number&) = default;
   constexpr Number& operator=(const Number&) = default;
 
-  [[gnu::always_inline]] operator Intermediate<B>() const { return Intermediate<B>(B::widen_from(stored_)); }
+  [[gnu::always_inline]] operator Intermediate<B>() const {
+    return Intermediate<B>(B::widen_from(stored_));
+  }
 
  private:
   typename B::stored stored_{};
@@ -129,7 +133,9 @@ struct RecordingBackend {
   static value subtract(value a, value b) { return recording_subtract(Kind, a, b); }
   static value multiply(value a, value b) { return recording_multiply(Kind, a, b); }
   static value divide(value a, value b) { return recording_divide(Kind, a, b); }
-  static bool greater(value a, value b) { return recording_compare(Kind, a, b) == Comparison::greater; }
+  static bool greater(value a, value b) {
+    return recording_compare(Kind, a, b) == Comparison::greater;
+  }
   static bool equal(value a, value b) { return recording_compare(Kind, a, b) == Comparison::equal; }
   static void clear() { t_flight_fault = 0; }
   static bool faulted() { return t_flight_fault != 0; }
@@ -222,8 +228,8 @@ struct X87Backend {
 // of sig at bit 63, or zero (sig 0). The flight's expressions have at most
 // five factors of binary32 size, so an intermediate value is never near the
 // ends of the double-extended range: only the store to binary32 has a range
-// to test (a debug build asserts it of every result). Products of two widened binary32 values and most sums of them are
-// exact, and the rounding below finds nothing to add; every rounding is a
+// to test (a debug build asserts it of every result). Products of two widened binary32 values and
+// most sums of them are exact, and the rounding below finds nothing to add; every rounding is a
 // compare and an add.
 struct SoftwareBackend {
   struct value {
@@ -262,7 +268,8 @@ struct SoftwareBackend {
 
   // Rounds hi:lo (lo below the last place of hi, leading one at bit 63 of
   // hi) to 64 bits, to nearest with ties to even.
-  [[gnu::always_inline]] static value rounded(std::uint64_t hi, std::uint64_t lo, std::int32_t exp, bool negative) {
+  [[gnu::always_inline]] static value rounded(std::uint64_t hi, std::uint64_t lo, std::int32_t exp,
+                                              bool negative) {
     const std::uint64_t up = (lo > kTop) | ((lo == kTop) & hi);
     hi += up;
     if (hi == 0) {  // carried out of the top
@@ -302,7 +309,8 @@ struct SoftwareBackend {
       const std::uint64_t lost = b.sig << (64 - apart);
       if (a.negative == b.negative) {
         std::uint64_t sum;
-        if (!__builtin_add_overflow(a.sig, aligned, &sum)) return rounded(sum, lost, a.exp, a.negative);
+        if (!__builtin_add_overflow(a.sig, aligned, &sum))
+          return rounded(sum, lost, a.exp, a.negative);
         return rounded((sum >> 1) | kTop, ((sum & 1) << 63) | (lost != 0), a.exp + 1, a.negative);
       }
       const std::uint64_t difference = a.sig - aligned - (lost != 0);
@@ -330,8 +338,8 @@ struct SoftwareBackend {
       if (sum == 0) return zero(false);
     }
     const auto high = static_cast<std::uint64_t>(sum >> 64);
-    const int shift = high != 0 ? std::countl_zero(high)
-                                : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
+    const int shift =
+        high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(sum));
     sum <<= shift;
     return rounded(static_cast<std::uint64_t>(sum >> 64), static_cast<std::uint64_t>(sum),
                    a.exp + 1 - shift, a.negative);
@@ -353,7 +361,8 @@ struct SoftwareBackend {
     const std::uint64_t shift = (hi >> 63) ^ 1;
     hi = (hi << shift) | ((lo >> 63) & shift);
     lo <<= shift;
-    return in_range(rounded(hi, lo, a.exp + b.exp + 64 - static_cast<std::int32_t>(shift), negative));
+    return in_range(
+        rounded(hi, lo, a.exp + b.exp + 64 - static_cast<std::int32_t>(shift), negative));
   }
 
   [[gnu::always_inline]] static value divide(value a, value b) {
@@ -382,8 +391,10 @@ struct SoftwareBackend {
   }
 
   // high:low / divisor, the quotient known to fit in 64 bits.
-  [[gnu::always_inline]] static void divide_128_by_64(std::uint64_t high, std::uint64_t low, std::uint64_t divisor,
-                               std::uint64_t& quotient, std::uint64_t& remainder) {
+  [[gnu::always_inline]] static void divide_128_by_64(std::uint64_t high, std::uint64_t low,
+                                                      std::uint64_t divisor,
+                                                      std::uint64_t& quotient,
+                                                      std::uint64_t& remainder) {
 #if defined(__x86_64__)
     __asm__("divq %4" : "=a"(quotient), "=d"(remainder) : "a"(low), "d"(high), "rm"(divisor));
 #else
@@ -405,8 +416,7 @@ struct SoftwareBackend {
     const std::uint64_t up = (rest > half) | ((rest == half) & kept);
     // The leading one of kept adds itself to the exponent field, and a carry
     // out of the rounded significand does the same.
-    const std::uint64_t magnitude =
-        (static_cast<std::uint64_t>(field - 1) << 23) + kept + up;
+    const std::uint64_t magnitude = (static_cast<std::uint64_t>(field - 1) << 23) + kept + up;
     if (magnitude >= 0x7F800000u) {
       note_flight_fault(errors::overflow);
       return sign | 0x7F800000u;
@@ -431,7 +441,7 @@ struct SoftwareBackend {
     if ((x.sig & fraction) == 0) return x;
     std::uint64_t whole = x.sig & ~fraction;
     if (!x.negative) return {whole, x.exp, false};
-    whole += fraction + 1;  // one further from zero
+    whole += fraction + 1;                           // one further from zero
     if (whole == 0) return {kTop, x.exp + 1, true};  // carried to the next power of two
     return {whole, x.exp, true};
   }

@@ -41,9 +41,9 @@ template <class G>
 template <class G>
 [[gnu::always_inline]] inline FlightState lane_state(const BasicFlightState<G>& s, int i) {
   const auto at = [i](const G& x) { return Single::from_bits(x.lane_bits(i)); };
-  return {at(s.area_factor), at(s.time_step),         at(s.mass_step), at(s.mass_spent),
-          at(s.drag),        at(s.acceleration),      at(s.velocity),  at(s.velocity_previous),
-          at(s.height),      at(s.height_previous),   at(s.elapsed),   at(s.row_counter),
+  return {at(s.area_factor), at(s.time_step),       at(s.mass_step), at(s.mass_spent),
+          at(s.drag),        at(s.acceleration),    at(s.velocity),  at(s.velocity_previous),
+          at(s.height),      at(s.height_previous), at(s.elapsed),   at(s.row_counter),
           at(s.step_counter)};
 }
 
@@ -101,9 +101,8 @@ struct GroupSink {
   bool on_set_up(P& p, S& s) {
     if (!together(p, s)) return stop_at(GroupStop::in_set_up);
     saved.header_or_row_shown();
-    return each_live([&](Effects& e, int i) {
-      return e.show_set_up(lane_parameters(p, i), lane_state(s, i));
-    });
+    return each_live(
+        [&](Effects& e, int i) { return e.show_set_up(lane_parameters(p, i), lane_state(s, i)); });
   }
   // Saved even when the lanes just parted: the only comparison since the
   // last header or row (which tested for it) is the loop's own test, which
@@ -182,7 +181,8 @@ void finish_lanes(const GroupSink<G, Effects>& sink,
         break;
       case GroupStop::stretch:
         finish_flight<Fast, Kind>(
-            {point.stage, lane_record<BasicFlightParameters<G>, FlightParameters>(point.parameters, i),
+            {point.stage,
+             lane_record<BasicFlightParameters<G>, FlightParameters>(point.parameters, i),
              lane_record<BasicFlightState<G>, FlightState>(point.state, i), point.steps_shown},
             *sink.effects[i]);
         break;
@@ -245,7 +245,8 @@ void simulate_flights(std::span<const FlightParameters> parameters, ArithmeticKi
       auto effects = [&]<std::size_t... I>(std::index_sequence<I...>) {
         return std::array<ObserverEffects<Observer>, K>{
             ObserverEffects<Observer>{observers[done + I], kind, {}}...};
-      }(std::make_index_sequence<K>{});
+      }
+      (std::make_index_sequence<K>{});
       std::array<ObserverEffects<Observer>*, K> each;
       for (int i = 0; i < K; ++i) each[i] = &effects[i];
       fly_group<Lanes<X87Backend, K>, ArithmeticKind::coprocessor>(

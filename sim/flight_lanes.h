@@ -39,14 +39,18 @@ struct LaneOperators;
 template <class B, int K, int... L>
 struct LaneOperators<B, K, std::integer_sequence<int, L...>> {
   using I = LaneIntermediate<B, K>;
-  [[gnu::always_inline]] friend I operator+(I a, I b) { return I(std::array<typename B::value, K>{B::add(a.value[L], b.value[L])...}); }
+  [[gnu::always_inline]] friend I operator+(I a, I b) {
+    return I(std::array<typename B::value, K>{B::add(a.value[L], b.value[L])...});
+  }
   [[gnu::always_inline]] friend I operator-(I a, I b) {
     return I(std::array<typename B::value, K>{B::subtract(a.value[L], b.value[L])...});
   }
   [[gnu::always_inline]] friend I operator*(I a, I b) {
     return I(std::array<typename B::value, K>{B::multiply(a.value[L], b.value[L])...});
   }
-  [[gnu::always_inline]] friend I operator/(I a, I b) { return I(std::array<typename B::value, K>{B::divide(a.value[L], b.value[L])...}); }
+  [[gnu::always_inline]] friend I operator/(I a, I b) {
+    return I(std::array<typename B::value, K>{B::divide(a.value[L], b.value[L])...});
+  }
   [[gnu::always_inline]] friend bool operator>(I a, I b) {
     return agreed({B::greater(a.value[L], b.value[L])...});
   }
@@ -94,7 +98,9 @@ class Lanes : LaneOperators<B, K> {
   }
   // The bits of the first lane: the group's when the lanes agree.
   constexpr std::uint32_t bits() const { return lane_bits(0); }
-  constexpr std::uint32_t lane_bits(int i) const { return std::bit_cast<std::uint32_t>(stored_[i]); }
+  constexpr std::uint32_t lane_bits(int i) const {
+    return std::bit_cast<std::uint32_t>(stored_[i]);
+  }
 
   [[gnu::always_inline]] Lanes(LaneIntermediate<B, K> x) { Operators::store(stored_, x); }
   [[gnu::always_inline]] Lanes& operator=(LaneIntermediate<B, K> x) {
@@ -110,7 +116,9 @@ class Lanes : LaneOperators<B, K> {
     return *this;
   }
 
-  [[gnu::always_inline]] operator LaneIntermediate<B, K>() const { return Operators::widen(stored_); }
+  [[gnu::always_inline]] operator LaneIntermediate<B, K>() const {
+    return Operators::widen(stored_);
+  }
 
  private:
   [[gnu::always_inline]] constexpr void copy(const Lanes& other) {

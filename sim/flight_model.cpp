@@ -61,7 +61,9 @@ struct TableEffects {
     }
     return true;
   }
-  bool show_final_row(const FlightParameters& p, const FlightState& s) { return show_row({}, p, s); }
+  bool show_final_row(const FlightParameters& p, const FlightState& s) {
+    return show_row({}, p, s);
+  }
 };
 
 using CheckedTable = TableEffects<Single>;

@@ -30,7 +30,8 @@ TableRowValues table_row_values(const FlightParameters& p, const FlightState& s,
     values.stored[i] = Single::from_bits(ops.store(columns[i]).bits);
     const StoreResult printed = ops.store(ops.floor(columns[i]));
     values.printed[i] = Single::from_bits(printed.bits);
-    if (printed.overflow && values.overflow_column == 0) values.overflow_column = static_cast<int>(i) + 1;
+    if (printed.overflow && values.overflow_column == 0)
+      values.overflow_column = static_cast<int>(i) + 1;
   }
   return values;
 }

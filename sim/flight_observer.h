@@ -83,10 +83,10 @@ concept WatchesSteps = requires(O& o, const FlightParameters& p, const FlightSta
   o.step(FlightPhase::powered, 1, p, s);
 };
 template <class O>
-concept WatchesRows =
-    requires(O& o, const FlightParameters& p, const FlightState& s, const TableRowValues& v) {
-      o.table_row(p, s, v);
-    };
+concept WatchesRows = requires(O& o, const FlightParameters& p, const FlightState& s,
+                               const TableRowValues& v) {
+  o.table_row(p, s, v);
+};
 template <class O>
 concept WatchesFinalRow = requires(O& o, const FlightParameters& p, const FlightState& s) {
   o.final_row(p, s);

@@ -148,7 +148,9 @@ To same_records(const From& from) {
 }
 
 // The whole number that a counter holds (step_counter, row_counter).
-inline int counter_value(std::uint32_t bits) { return static_cast<int>(std::bit_cast<float>(bits)); }
+inline int counter_value(std::uint32_t bits) {
+  return static_cast<int>(std::bit_cast<float>(bits));
+}
 
 // A number type whose arithmetic notes faults rather than raising them.
 template <class Num>
@@ -175,17 +177,17 @@ bool noted_fault() {
 //   show_final_row(p, s)      the final row
 // A false stops the flight.
 template <class E>
-concept FlightEffects =
-    requires(E& e, FlightPhase phase, const FlightParameters& p, const FlightState& s) {
-      { E::sees_steps } -> std::convertible_to<bool>;
-      { e.show_set_up(p, s) } -> std::same_as<bool>;
-      { e.show_row(phase, p, s) } -> std::same_as<bool>;
-      { e.show_final_row(p, s) } -> std::same_as<bool>;
-    } &&
-    (!E::sees_steps ||
-     requires(E& e, FlightPhase phase, const FlightParameters& p, const FlightState& s) {
-       { e.show_step(phase, p, s) } -> std::same_as<bool>;
-     });
+concept FlightEffects = requires(E& e, FlightPhase phase, const FlightParameters& p,
+                                 const FlightState& s) {
+  { E::sees_steps } -> std::convertible_to<bool>;
+  { e.show_set_up(p, s) } -> std::same_as<bool>;
+  { e.show_row(phase, p, s) } -> std::same_as<bool>;
+  { e.show_final_row(p, s) } -> std::same_as<bool>;
+}
+&&(!E::sees_steps ||
+   requires(E & e, FlightPhase phase, const FlightParameters& p, const FlightState& s) {
+     { e.show_step(phase, p, s) } -> std::same_as<bool>;
+   });
 
 // Effects (or an observer) that declare whether the steps they are shown
 // after a fault do no harm.
@@ -246,7 +248,8 @@ struct DirectSink {
         --steps_to_skip;
         return true;
       }
-      return effects.show_step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+      return effects.show_step(phase, same_records<FlightParameters>(p),
+                               same_records<FlightState>(s));
     }
     return true;
   }
@@ -318,7 +321,8 @@ struct StretchSink {
     return effects.show_set_up(same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
   void on_pass_start(FlightPhase phase, P& p, S& s) {
-    if (saved.due()) saved.save(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+    if (saved.due())
+      saved.save(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
   }
   bool on_pass_done(FlightPhase phase, P& p, S& s) {
     if constexpr (Effects::sees_steps) {
@@ -330,7 +334,8 @@ struct StretchSink {
         return true;
       }
       saved.step_shown();
-      return effects.show_step(phase, same_records<FlightParameters>(p), same_records<FlightState>(s));
+      return effects.show_step(phase, same_records<FlightParameters>(p),
+                               same_records<FlightState>(s));
     }
     return true;
   }

@@ -41,7 +41,8 @@ VectorLevel vector_level(ArithmeticKind kind) {
     if (std::strcmp(forced, "software") == 0) level = VectorLevel::software;
   }
   // The best level at or below the one asked for that this processor has.
-  while (!vector_level_supported(level)) level = static_cast<VectorLevel>(static_cast<int>(level) + 1);
+  while (!vector_level_supported(level))
+    level = static_cast<VectorLevel>(static_cast<int>(level) + 1);
   return level;
 }
 

@@ -87,7 +87,8 @@ class VectorBlock {
                         FlightState{}, 0};
     });
     saved_.header_or_row_shown();
-    show_each([&](Effects& e, int i) { return e.show_set_up(lane_parameters(p, i), lane_state(s, i)); });
+    show_each(
+        [&](Effects& e, int i) { return e.show_set_up(lane_parameters(p, i), lane_state(s, i)); });
     return lives() > 0;
   }
 
@@ -115,7 +116,9 @@ class VectorBlock {
     if constexpr (Effects::sees_steps) {
       take_out_unsure([&](int i) { return saved_checkpoint(i); });
       saved_.step_shown();
-      show_each([&](Effects& e, int i) { return e.show_step(phase, lane_parameters(p, i), lane_state(s, i)); });
+      show_each([&](Effects& e, int i) {
+        return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
+      });
     }
     return lives() > 0;
   }
@@ -123,7 +126,9 @@ class VectorBlock {
   bool on_row(FlightPhase phase, P& p, S& s) {
     take_out_unsure([&](int i) { return saved_checkpoint(i); });
     saved_.header_or_row_shown();
-    show_each([&](Effects& e, int i) { return e.show_row(phase, lane_parameters(p, i), lane_state(s, i)); });
+    show_each([&](Effects& e, int i) {
+      return e.show_row(phase, lane_parameters(p, i), lane_state(s, i));
+    });
     return lives() > 0;
   }
 
@@ -340,7 +345,8 @@ class VectorBlock {
     for (int i = 0; i < K; ++i) {
       if (!((live_ >> i) & 1)) continue;
       const bool past_limit = std::bit_cast<float>(head_.step_counter.lane_bits(i)) > 1000.0f;
-      const bool stopped = parted_at_final_row_ && !(std::bit_cast<float>(s_.velocity.lane_bits(i)) > 0.0f);
+      const bool stopped =
+          parted_at_final_row_ && !(std::bit_cast<float>(s_.velocity.lane_bits(i)) > 0.0f);
       if (past_limit || stopped) leaving |= 1u << i;
     }
     // Lanes that agree on every test finish one by one rather than part again.

@@ -37,9 +37,12 @@ std::string hex32(std::uint32_t bits) {
 
 const char* name(Comparison c) {
   switch (c) {
-    case Comparison::less: return "less";
-    case Comparison::equal: return "equal";
-    case Comparison::greater: return "greater";
+    case Comparison::less:
+      return "less";
+    case Comparison::equal:
+      return "equal";
+    case Comparison::greater:
+      return "greater";
   }
   return "?";
 }
@@ -140,10 +143,14 @@ struct BinaryCase {
 
 Extended apply(const ArithmeticOps& ops, Op op, Extended a, Extended b) {
   switch (op) {
-    case Op::add: return ops.add(a, b);
-    case Op::subtract: return ops.subtract(a, b);
-    case Op::multiply: return ops.multiply(a, b);
-    case Op::divide: return ops.divide(a, b);
+    case Op::add:
+      return ops.add(a, b);
+    case Op::subtract:
+      return ops.subtract(a, b);
+    case Op::multiply:
+      return ops.multiply(a, b);
+    case Op::divide:
+      return ops.divide(a, b);
   }
   return {};
 }
@@ -160,8 +167,8 @@ TEST(ArithmeticBackends, OperationsRoundOnceToSixtyFourBits) {
        X(0x3FBF, 0x8000000000000000), X(0x4000, 0x8000000000000000)},
       {"1 - 2^-65: tie below a power of two", Op::subtract, kOne, X(0x3FBE, 0x8000000000000000),
        kOne},
-      {"1 - (2^-65 + 2^-128): just past the tie", Op::subtract, kOne,
-       X(0x3FBE, 0x8000000000000001), X(0x3FFE, 0xFFFFFFFFFFFFFFFF)},
+      {"1 - (2^-65 + 2^-128): just past the tie", Op::subtract, kOne, X(0x3FBE, 0x8000000000000001),
+       X(0x3FFE, 0xFFFFFFFFFFFFFFFF)},
       {"1 - smallest denormal", Op::subtract, kOne, kSmallestDenormal, kOne},
       {"1 - 2 = -1", Op::subtract, kOne, X(0x4000, 0x8000000000000000), kMinusOne},
       {"1.5 * (1 + 2^-63): tie, up to even", Op::multiply, X(0x3FFF, 0xC000000000000000),
@@ -282,8 +289,8 @@ TEST(ArithmeticBackends, StoreRoundsToBinary32) {
       {"-2^-150: tie to minus zero", X(0xBF69, 0x8000000000000000), 0x80000000, false},
       {"1.5 * 2^-150", X(0x3F69, 0xC000000000000000), 0x00000001, false},
       {"3 * 2^-150: subnormal tie, up to even", X(0x3F6A, 0xC000000000000000), 0x00000002, false},
-      {"2^-126 - 2^-150: tie, up to the smallest normal", X(0x3F80, 0xFFFFFF0000000000),
-       0x00800000, false},
+      {"2^-126 - 2^-150: tie, up to the smallest normal", X(0x3F80, 0xFFFFFF0000000000), 0x00800000,
+       false},
       {"extended denormal", kSmallestDenormal, 0x00000000, false},
       {"negative extended denormal", X(0x8000, 0x0000000000000001), 0x80000000, false},
       {"0.1 in extended", X(0x3FFB, 0xCCCCCCCCCCCCCCCD), 0x3DCCCCCD, false},
@@ -426,11 +433,16 @@ class OperandSource {
   std::uint64_t significand() {
     const std::uint64_t r = bits();
     switch (below(6)) {
-      case 0: return r >> below(64) << below(64);
-      case 1: return (std::uint64_t{1} << 63) | (r >> (1 + below(63)));
-      case 2: return ~(r >> below(64));
-      case 3: return r & ~((std::uint64_t{1} << below(64)) - 1);
-      default: return r;
+      case 0:
+        return r >> below(64) << below(64);
+      case 1:
+        return (std::uint64_t{1} << 63) | (r >> (1 + below(63)));
+      case 2:
+        return ~(r >> below(64));
+      case 3:
+        return r & ~((std::uint64_t{1} << below(64)) - 1);
+      default:
+        return r;
     }
   }
 
@@ -519,17 +531,21 @@ constexpr int kPairsPerOperation = 1'000'000;
 std::pair<Extended, Extended> operands_for(Op op, OperandSource& source) {
   const int kind = source.below(8);
   auto with_sign = [&](Extended x, bool negative) {
-    x.sign_exponent = static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) | (negative ? 0x8000 : 0));
+    x.sign_exponent =
+        static_cast<std::uint16_t>((x.sign_exponent & 0x7FFF) | (negative ? 0x8000 : 0));
     return x;
   };
   switch (kind) {
-    case 0: return {source.full_range(), source.full_range()};
-    case 1: return {source.binary32(), source.binary32()};
+    case 0:
+      return {source.full_range(), source.full_range()};
+    case 1:
+      return {source.binary32(), source.binary32()};
     case 2: {
       const Extended a = source.full_range();
       return {a, source.near(a)};
     }
-    default: break;
+    default:
+      break;
   }
   const bool top = source.coin();
   const int field_a = top ? 0x7FFE - source.below(80) : source.below(80);
@@ -592,10 +608,14 @@ std::pair<Extended, Extended> operands_for(Op op, OperandSource& source) {
 
 const char* op_name(Op op) {
   switch (op) {
-    case Op::add: return "add";
-    case Op::subtract: return "subtract";
-    case Op::multiply: return "multiply";
-    case Op::divide: return "divide";
+    case Op::add:
+      return "add";
+    case Op::subtract:
+      return "subtract";
+    case Op::multiply:
+      return "multiply";
+    case Op::divide:
+      return "divide";
   }
   return "?";
 }
@@ -651,12 +671,16 @@ long compare_store_floor_compare(const Implementation& tested, const Implementat
   for (int i = 0; i < kPairsPerOperation && !mismatches.full(); ++i) {
     Extended x;
     switch (source.below(5)) {
-      case 0: x = source.full_range(); break;
-      case 1: x = software.add(source.binary32(), source.binary32()); break;
+      case 0:
+        x = source.full_range();
+        break;
+      case 1:
+        x = software.add(source.binary32(), source.binary32());
+        break;
       case 2: {
         x = X(0x407E, 0xFFFFFF8000000000);
-        x = source.near(X(static_cast<std::uint16_t>(source.coin() ? 0xC07E : 0x407E),
-                          x.significand));
+        x = source.near(
+            X(static_cast<std::uint16_t>(source.coin() ? 0xC07E : 0x407E), x.significand));
         break;
       }
       case 3:  // 25 bits or fewer: a tie at the last binary32 bit, normal or subnormal
@@ -664,7 +688,9 @@ long compare_store_floor_compare(const Implementation& tested, const Implementat
         x.significand = source.odd_of_width(1 + source.below(25));
         if ((x.sign_exponent & 0x7FFF) == 0) x.sign_exponent |= 1;
         break;
-      default: x = source.with_exponent(0x3FFF - 160 + source.below(292)); break;
+      default:
+        x = source.with_exponent(0x3FFF - 160 + source.below(292));
+        break;
     }
     if (!claimed(whole_range, {x})) continue;
     ++compared;
@@ -681,9 +707,15 @@ long compare_store_floor_compare(const Implementation& tested, const Implementat
   for (int i = 0; i < kPairsPerOperation && !mismatches.full(); ++i) {
     Extended x;
     switch (source.below(4)) {
-      case 0: x = source.full_range(); break;
-      case 1: x = source.near_bottom(); break;
-      default: x = source.with_exponent(0x3FFF - 4 + source.below(70)); break;
+      case 0:
+        x = source.full_range();
+        break;
+      case 1:
+        x = source.near_bottom();
+        break;
+      default:
+        x = source.with_exponent(0x3FFF - 4 + source.below(70));
+        break;
     }
     const Extended expected = expected_ops.floor(x);
     if (!claimed(whole_range, {x, expected})) continue;
@@ -700,22 +732,33 @@ long compare_store_floor_compare(const Implementation& tested, const Implementat
     Extended a = source.coin() ? source.full_range() : source.near_bottom();
     Extended b;
     switch (source.below(5)) {
-      case 0: b = a; break;
-      case 1: b = source.near(a); break;
-      case 2: b = a; b.sign_exponent ^= 0x8000; break;
-      case 3:
-        a = X(source.coin() ? 0x8000 : 0, source.coin() ? 0 : source.bits() >> source.below(64) >> 1);
-        b = X(source.coin() ? 0x8000 : 0, source.coin() ? 0 : source.bits() >> source.below(64) >> 1);
+      case 0:
+        b = a;
         break;
-      default: b = source.full_range(); break;
+      case 1:
+        b = source.near(a);
+        break;
+      case 2:
+        b = a;
+        b.sign_exponent ^= 0x8000;
+        break;
+      case 3:
+        a = X(source.coin() ? 0x8000 : 0,
+              source.coin() ? 0 : source.bits() >> source.below(64) >> 1);
+        b = X(source.coin() ? 0x8000 : 0,
+              source.coin() ? 0 : source.bits() >> source.below(64) >> 1);
+        break;
+      default:
+        b = source.full_range();
+        break;
     }
     if (!claimed(whole_range, {a, b})) continue;
     ++compared;
     const Comparison expected = expected_ops.compare(a, b);
     const Comparison got = tested_ops.compare(a, b);
     if (got != expected) {
-      mismatches.report("compare " + hex(a) + ", " + hex(b) + ": " + tested_name + " " +
-                        name(got) + ", " + reference_name + " " + name(expected));
+      mismatches.report("compare " + hex(a) + ", " + hex(b) + ": " + tested_name + " " + name(got) +
+                        ", " + reference_name + " " + name(expected));
     }
   }
   EXPECT_EQ(mismatches.count(), 0);
@@ -726,8 +769,8 @@ TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnOperations) {
   const ArithmeticOps* coprocessor = coprocessor_arithmetic();
   if (coprocessor == nullptr) GTEST_SKIP() << "no x87 long double on this machine";
   coprocessor->reset();
-  compare_operations({"software", &software_arithmetic(), true},
-                     {"coprocessor", coprocessor, true}, 0x5EED0001);
+  compare_operations({"software", &software_arithmetic(), true}, {"coprocessor", coprocessor, true},
+                     0x5EED0001);
 }
 
 TEST(ArithmeticDifferential, SoftwareMatchesCoprocessorOnStoreFloorCompare) {
@@ -752,7 +795,7 @@ TEST(ArithmeticDifferential, FlightSoftwareMatchesCheckedSoftware) {
 // flight's one has neither; a debug build stops there.
 TEST(ArithmeticDeathTest, FlightSoftwareAssertsItsRange) {
   const Extended cases[][2] = {
-      {kMax, X(0x4000, 0x8000000000000000)},         // max * 2
+      {kMax, X(0x4000, 0x8000000000000000)},             // max * 2
       {kSmallestNormal, X(0x3FFE, 0x8000000000000000)},  // smallest normal * 0.5
   };
   for (const auto& c : cases) {

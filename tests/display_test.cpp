@@ -92,10 +92,10 @@ TEST(TerminalDisplay, CodePage437BytesAreTheirUnicodeGlyphs) {
     char32_t ascii;  // in a locale without UTF-8
   };
   const Case cases[] = {
-      {0x00, U' ', U' '},     {0x01, U'\u263A', U'?'}, {0x07, U'\u2022', U'?'},
+      {0x00, U' ', U' '},      {0x01, U'\u263A', U'?'}, {0x07, U'\u2022', U'?'},
       {0x08, U'\u25D8', U'?'}, {0x0A, U'\u25D9', U'?'}, {0x0D, U'\u266A', U'?'},
       {0x1B, U'\u2190', U'?'}, {0x1F, U'\u25BC', U'?'}, {0x41, U'A', U'A'},
-      {0x7E, U'~', U'~'},     {0x7F, U'\u2302', U'?'}, {0x82, U'\u00E9', U'?'},
+      {0x7E, U'~', U'~'},      {0x7F, U'\u2302', U'?'}, {0x82, U'\u00E9', U'?'},
       {0x8A, U'\u00E8', U'?'}, {0x9E, U'\u20A7', U'?'}, {0xB3, U'\u2502', U'?'},
       {0xC9, U'\u2554', U'?'}, {0xDB, U'\u2588', U'?'}, {0xE3, U'\u03C0', U'?'},
       {0xF8, U'\u00B0', U'?'}, {0xFE, U'\u25A0', U'?'}, {0xFF, U'\u00A0', U'?'},
@@ -105,11 +105,13 @@ TEST(TerminalDisplay, CodePage437BytesAreTheirUnicodeGlyphs) {
     posix::Display& d = pty.display();
     d.set_video_mode(kMode12);
     // All 256 bytes, 64 to a row: none of them acts on the terminal.
-    for (int byte = 0; byte < 256; ++byte) put(d, 2 + byte / 64, byte % 64, static_cast<std::uint8_t>(byte));
+    for (int byte = 0; byte < 256; ++byte)
+      put(d, 2 + byte / 64, byte % 64, static_cast<std::uint8_t>(byte));
     TerminalScreen& s = pty.screen();
     for (const Case& c : cases) {
       const TerminalScreen::Cell cell = s.cell(3 + c.byte / 64, 1 + c.byte % 64);
-      EXPECT_EQ(cell.character, utf8 ? c.utf8 : c.ascii) << std::hex << int(c.byte) << " utf8 " << utf8;
+      EXPECT_EQ(cell.character, utf8 ? c.utf8 : c.ascii)
+          << std::hex << int(c.byte) << " utf8 " << utf8;
     }
     EXPECT_EQ(s.row_text(1), "");
     EXPECT_EQ(s.row_text(7), "");
@@ -293,9 +295,7 @@ TEST(TerminalDisplay, LocaleDecidesUtf8) {
     bool utf8;
   };
   const Case cases[] = {
-      {"C.UTF-8", nullptr, true},
-      {"C", "C.UTF-8", false},
-      {nullptr, "POSIX", false},
+      {"C.UTF-8", nullptr, true},     {"C", "C.UTF-8", false}, {nullptr, "POSIX", false},
       {nullptr, "xx_YY.UTF-8", true},  // not installed: judged by its name
       {nullptr, nullptr, false},
   };
@@ -315,8 +315,8 @@ TEST(TerminalDisplay, LocaleDecidesUtf8) {
     set("LC_ALL", c.lc_all);
     set("LC_CTYPE", nullptr);
     set("LANG", c.lang);
-    EXPECT_EQ(posix::locale_is_utf8(), c.utf8) << (c.lc_all ? c.lc_all : "-") << " / "
-                                               << (c.lang ? c.lang : "-");
+    EXPECT_EQ(posix::locale_is_utf8(), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " / " << (c.lang ? c.lang : "-");
   }
   set("LC_ALL", lc_all ? lc_all->c_str() : nullptr);
   set("LC_CTYPE", lc_ctype ? lc_ctype->c_str() : nullptr);

@@ -23,12 +23,15 @@ namespace {
 using Snapshot = std::array<std::uint32_t, 19>;
 
 Snapshot snapshot(const FlightParameters& p, const FlightState& s) {
-  return {p.burn_time.bits(),  p.mass_full.bits(),    p.mass_empty.bits(),
-          p.thrust.bits(),     p.diameter.bits(),     p.drag_factor.bits(),
-          s.area_factor.bits(), s.time_step.bits(),   s.mass_step.bits(),
-          s.mass_spent.bits(), s.drag.bits(),         s.acceleration.bits(),
-          s.velocity.bits(),   s.velocity_previous.bits(), s.height.bits(),
-          s.height_previous.bits(), s.elapsed.bits(), s.row_counter.bits(),
+  return {p.burn_time.bits(),   p.mass_full.bits(),
+          p.mass_empty.bits(),  p.thrust.bits(),
+          p.diameter.bits(),    p.drag_factor.bits(),
+          s.area_factor.bits(), s.time_step.bits(),
+          s.mass_step.bits(),   s.mass_spent.bits(),
+          s.drag.bits(),        s.acceleration.bits(),
+          s.velocity.bits(),    s.velocity_previous.bits(),
+          s.height.bits(),      s.height_previous.bits(),
+          s.elapsed.bits(),     s.row_counter.bits(),
           s.step_counter.bits()};
 }
 
@@ -40,7 +43,9 @@ struct Trace {
 
 struct Tracer {
   Trace& trace;
-  void setup(const FlightParameters& p, const FlightState& s) { trace.points.push_back(snapshot(p, s)); }
+  void setup(const FlightParameters& p, const FlightState& s) {
+    trace.points.push_back(snapshot(p, s));
+  }
   void step(FlightPhase, int, const FlightParameters& p, const FlightState& s) {
     trace.points.push_back(snapshot(p, s));
   }
@@ -102,11 +107,13 @@ std::string compare_flight(const FlightParameters& p) {
            std::to_string(checked.points.size());
   }
   for (std::size_t i = 0; i < checked.points.size(); ++i) {
-    if (each_pass.points[i] != checked.points[i]) return "records differ at point " + std::to_string(i);
+    if (each_pass.points[i] != checked.points[i])
+      return "records differ at point " + std::to_string(i);
   }
   if (each_pass.rows != checked.rows) return "rows differ (tested each pass)";
   if (rows_only.rows != checked.rows) return "rows differ (tested each row)";
-  if (!same_outcome(each_pass.outcome, checked.outcome)) return "outcome differs (tested each pass)";
+  if (!same_outcome(each_pass.outcome, checked.outcome))
+    return "outcome differs (tested each pass)";
   if (!same_outcome(rows_only.outcome, checked.outcome)) return "outcome differs (tested each row)";
   return "";
 }
@@ -162,7 +169,8 @@ TEST(Differential, FaultingFlightsReportTheSameInTheProgram) {
     if (simulate_flight(p, ArithmeticKind::software).error_number == 0) continue;
     ++faulting;
     for (bool software : {false, true}) {
-      EXPECT_EQ(fly(p, software, FlightPath::fast).output, fly(p, software, FlightPath::checked).output)
+      EXPECT_EQ(fly(p, software, FlightPath::fast).output,
+                fly(p, software, FlightPath::checked).output)
           << "flight " << i << " software " << software;
     }
   }

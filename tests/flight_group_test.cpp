@@ -27,10 +27,12 @@ int compare_groups(const std::vector<FlightParameters>& flights) {
   int mismatches = 0;
   for (std::size_t first = 0; first + K <= flights.size(); first += K) {
     std::array<Observer, K> observers;
-    std::array<ObserverEffects<Observer>, K> effects = [&]<std::size_t... I>(std::index_sequence<I...>) {
+    std::array<ObserverEffects<Observer>, K> effects = [&]<std::size_t... I>(
+        std::index_sequence<I...>) {
       return std::array<ObserverEffects<Observer>, K>{
           ObserverEffects<Observer>{observers[I], Kind, {}}...};
-    }(std::make_index_sequence<K>{});
+    }
+    (std::make_index_sequence<K>{});
     std::array<ObserverEffects<Observer>*, K> each;
     for (int i = 0; i < K; ++i) each[i] = &effects[i];
     const std::span<const FlightParameters, K> group(flights.data() + first, K);
@@ -59,14 +61,16 @@ int compare_groups(const std::vector<FlightParameters>& flights) {
 // 10), each beside a random flight.
 std::vector<FlightParameters> flights(std::uint64_t first, int count) {
   std::vector<FlightParameters> list;
-  for (int i = 0; i < count; ++i) list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < count; ++i)
+    list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
   for (int i = 0; i < 12; ++i) {
     list.push_back(worked_example());
     list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
   }
   for (int i = 0; i < 40; ++i) {
-    list.push_back({single(10), single(1000), single(1000), single(1e37f * (1 + 0.25f * static_cast<float>(i))),
-                    single(25), single(i % 2 == 0 ? 0.0f : 1e-30f)});
+    list.push_back({single(10), single(1000), single(1000),
+                    single(1e37f * (1 + 0.25f * static_cast<float>(i))), single(25),
+                    single(i % 2 == 0 ? 0.0f : 1e-30f)});
     list.push_back(random_flight(first + 100 + static_cast<std::uint64_t>(i)));
   }
   return list;
@@ -76,22 +80,29 @@ std::vector<FlightParameters> flights(std::uint64_t first, int count) {
 TEST(FlightGroup, CoprocessorPairsShowWhatSingleFlightsShow) {
   const auto set = flights(0, 3000);
   EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, Recorder>(set)), 0);
-  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, RowRecorder>(set)), 0);
-  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, RowRecorder>(set)),
+            0);
+  EXPECT_EQ(
+      (compare_groups<Lanes<X87Backend, 2>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
 }
 
 TEST(FlightGroup, CoprocessorTriplesShowWhatSingleFlightsShow) {
   const auto set = flights(5000, 1200);
   EXPECT_EQ((compare_groups<Lanes<X87Backend, 3>, ArithmeticKind::coprocessor, Recorder>(set)), 0);
-  EXPECT_EQ((compare_groups<Lanes<X87Backend, 3>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
+  EXPECT_EQ(
+      (compare_groups<Lanes<X87Backend, 3>, ArithmeticKind::coprocessor, LenientRecorder>(set)), 0);
 }
 #endif
 
 TEST(FlightGroup, SoftwarePairsShowWhatSingleFlightsShow) {
   const auto set = flights(10000, 1500);
-  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, Recorder>(set)), 0);
-  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, RowRecorder>(set)), 0);
-  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, LenientRecorder>(set)), 0);
+  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, Recorder>(set)),
+            0);
+  EXPECT_EQ((compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, RowRecorder>(set)),
+            0);
+  EXPECT_EQ(
+      (compare_groups<Lanes<SoftwareBackend, 2>, ArithmeticKind::software, LenientRecorder>(set)),
+      0);
 }
 
 // The set holds what the comparisons are meant to reach.
@@ -141,17 +152,18 @@ int compare_parted_pairs(const std::vector<FlightParameters>& flights) {
   const auto powered = [](long pass, int which) { return 2 * (pass - 1) + which; };
   const auto coasting = [](long pass, int which) { return 2001 + 3 * (pass - 1) + which; };
   const long comparisons[] = {
-      powered(1, 1),  powered(101, 1), powered(1001, 1),                    // loop test
-      powered(100, 2), powered(550, 2), powered(1000, 2),                   // row test
-      coasting(1, 1), coasting(101, 1), coasting(5, 2), coasting(100, 2),  // loop, velocity
-      coasting(100, 3), coasting(200, 3),                                   // row test
+      powered(1, 1),    powered(101, 1),  powered(1001, 1),                    // loop test
+      powered(100, 2),  powered(550, 2),  powered(1000, 2),                    // row test
+      coasting(1, 1),   coasting(101, 1), coasting(5, 2),   coasting(100, 2),  // loop, velocity
+      coasting(100, 3), coasting(200, 3),                                      // row test
   };
   int reached = 0;
   for (const long comparison : comparisons) {
     for (std::size_t first = 0; first + 2 <= flights.size(); first += 2) {
       std::array<Observer, 2> observers;
-      std::array<ObserverEffects<Observer>, 2> effects{ObserverEffects<Observer>{observers[0], Kind, {}},
-                                                       ObserverEffects<Observer>{observers[1], Kind, {}}};
+      std::array<ObserverEffects<Observer>, 2> effects{
+          ObserverEffects<Observer>{observers[0], Kind, {}},
+          ObserverEffects<Observer>{observers[1], Kind, {}}};
       std::array<ObserverEffects<Observer>*, 2> each{&effects[0], &effects[1]};
       const std::span<const FlightParameters, 2> group(flights.data() + first, 2);
       GroupSink<G, ObserverEffects<Observer>> sink{std::span(each)};
@@ -199,7 +211,8 @@ TEST(FlightGroup, SimulateFlightsGivesEachFlightItsOwnOutcome) {
     for (std::size_t i = 0; i < set.size(); ++i) {
       Recorder alone;
       const FlightOutcome outcome = simulate_flight(set[i], kind, alone);
-      if ((!difference(observers[i].calls, alone.calls).empty() || !same_outcome(outcomes[i], outcome)) &&
+      if ((!difference(observers[i].calls, alone.calls).empty() ||
+           !same_outcome(outcomes[i], outcome)) &&
           ++mismatches <= 5) {
         ADD_FAILURE() << "flight " << i << " (" << describe(set[i]) << ")";
       }

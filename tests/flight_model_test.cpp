@@ -15,10 +15,10 @@ namespace {
 
 TEST(FlightModel, WorkedExampleSetUpAndRowsOnBothArithmetics) {
   const std::vector<Row> expected = {
-      {100, 58, 74, 26, 0},      {200, 58, 75, 53, 1},      {299, 56, 76, 81, 3},
-      {399, 55, 76, 108, 6},     {499, 54, 75, 135, 9},     {599, 53, 74, 162, 13},
-      {699, 52, 73, 189, 18},    {799, 51, 71, 215, 24},    {899, 51, 69, 241, 30},
-      {999, 50, 67, 265, 37},    {2999, 50, -15, 114, 136}, {4999, 50, -11, 30, 175},
+      {100, 58, 74, 26, 0},     {200, 58, 75, 53, 1},      {299, 56, 76, 81, 3},
+      {399, 55, 76, 108, 6},    {499, 54, 75, 135, 9},     {599, 53, 74, 162, 13},
+      {699, 52, 73, 189, 18},   {799, 51, 71, 215, 24},    {899, 51, 69, 241, 30},
+      {999, 50, 67, 265, 37},   {2999, 50, -15, 114, 136}, {4999, 50, -11, 30, 175},
       {5839, 50, -10, -1, 178},
   };
   for (bool software : {false, true}) {
@@ -30,8 +30,8 @@ TEST(FlightModel, WorkedExampleSetUpAndRowsOnBothArithmetics) {
     EXPECT_EQ(f.parameters.mass_full.bits(), 0x3D75C28Fu);
     EXPECT_EQ(f.parameters.mass_empty.bits(), 0x3D4CCCCDu);
     EXPECT_EQ(f.state.mass_step.bits(), 0x3727C5AAu);
-    EXPECT_EQ(f.parameters.burn_time.bits(), 0x41A00000u);  // 20 once coasting began
-    EXPECT_EQ(f.state.time_step.bits(), 0x3CA3D70Au);       // 20 / 1000
+    EXPECT_EQ(f.parameters.burn_time.bits(), 0x41A00000u);     // 20 once coasting began
+    EXPECT_EQ(f.state.time_step.bits(), 0x3CA3D70Au);          // 20 / 1000
     EXPECT_EQ(f.state.row_counter.bits(), single(43).bits());  // 243 coasting passes
   }
 }
@@ -130,8 +130,8 @@ TEST(FlightModel, FaultsEndTheRunWhereTheyArise) {
          p.burn_time = single(0);
        },
        10, "Overflow", 6},
-      {"full mass 0", [](FlightParameters& p) { p.mass_full = single(0); }, 0,
-       "Divisione per zero", 11},
+      {"full mass 0", [](FlightParameters& p) { p.mass_full = single(0); }, 0, "Divisione per zero",
+       11},
       {"full mass 0 and no thrust",
        [](FlightParameters& p) {
          p.mass_full = single(0);
@@ -162,8 +162,7 @@ TEST(FlightModel, FaultsEndTheRunWhereTheyArise) {
 
 TEST(FlightModel, ARowStopsAtTheValueThatOverflows) {
   // Velocity 1E38 m/s fits, its km/h do not: three values, then the report.
-  FlightParameters p{single(10), single(1000), single(1000), single(1e38f), single(25),
-                     single(0)};
+  FlightParameters p{single(10), single(1000), single(1000), single(1e38f), single(25), single(0)};
   SimulatedPc pc;
   RunOutcome r = run_on(pc, [&] { run_flight(p, false); });
   EXPECT_EQ(r.status, 6);
@@ -184,8 +183,8 @@ TEST(FlightModel, FastAndCheckedPathsPrintTheSame) {
   no_empty.mass_empty = single(0);
   FlightParameters huge_area = worked_example();
   huge_area.diameter = single(1e30f);
-  const FlightParameters fast_row{single(10), single(1000), single(1000), single(1e38f),
-                                  single(25), single(0)};
+  const FlightParameters fast_row{single(10),    single(1000), single(1000),
+                                  single(1e38f), single(25),   single(0)};
   for (const FlightParameters& p : {worked_example(), no_full, no_empty, huge_area, fast_row}) {
     for (bool software : {false, true}) {
       EXPECT_EQ(fly(p, software, FlightPath::fast, true).output,

@@ -15,10 +15,12 @@ namespace volo::testing {
 namespace {
 
 std::vector<std::uint32_t> bits_of(const FlightState& s) {
-  return {s.area_factor.bits(), s.time_step.bits(),    s.mass_step.bits(),
-          s.mass_spent.bits(),  s.drag.bits(),         s.acceleration.bits(),
-          s.velocity.bits(),    s.velocity_previous.bits(), s.height.bits(),
-          s.height_previous.bits(), s.elapsed.bits(),  s.row_counter.bits(),
+  return {s.area_factor.bits(), s.time_step.bits(),
+          s.mass_step.bits(),   s.mass_spent.bits(),
+          s.drag.bits(),        s.acceleration.bits(),
+          s.velocity.bits(),    s.velocity_previous.bits(),
+          s.height.bits(),      s.height_previous.bits(),
+          s.elapsed.bits(),     s.row_counter.bits(),
           s.step_counter.bits()};
 }
 
@@ -136,15 +138,18 @@ TEST(SimulateFlight, FaultsComeBackWithTheirNumberAndPlaceInTheFlight) {
   FlightParameters huge_thrust = worked_example();
   huge_thrust.thrust = single(1e38f);
   huge_thrust.mass_full = single(1);
-  const FlightParameters fast_row{single(10), single(1000), single(1000), single(1e38f),
-                                  single(25), single(0)};
+  const FlightParameters fast_row{single(10),    single(1000), single(1000),
+                                  single(1e38f), single(25),   single(0)};
   const Case cases[] = {
       {"full mass 0", no_full, {11, FlightPhase::powered, 1, false, false}, 0},
       {"full mass 0, no thrust", no_full_no_thrust, {6, FlightPhase::powered, 1, false, false}, 0},
       {"empty mass 0", no_empty, {11, FlightPhase::coasting, 1, false, false}, 10},
       {"area factor beyond binary32", huge_area, {6, FlightPhase::powered, 0, false, false}, 0},
       {"acceleration beyond binary32", huge_thrust, {6, FlightPhase::powered, 1, false, false}, 0},
-      {"velocity in km/h beyond binary32", fast_row, {6, FlightPhase::powered, 100, true, false}, 0},
+      {"velocity in km/h beyond binary32",
+       fast_row,
+       {6, FlightPhase::powered, 100, true, false},
+       0},
   };
   for (ArithmeticKind kind : kinds()) {
     for (const Case& c : cases) {
@@ -169,7 +174,8 @@ TEST(SimulateFlight, FaultsComeBackWithTheirNumberAndPlaceInTheFlight) {
         }
       }
       // The program ends with the same error.
-      EXPECT_EQ(fly(c.p, kind == ArithmeticKind::software).status, c.expected.error_number) << c.what;
+      EXPECT_EQ(fly(c.p, kind == ArithmeticKind::software).status, c.expected.error_number)
+          << c.what;
     }
   }
 }

@@ -51,8 +51,8 @@ std::vector<FlightParameters> tie_flights() {
   for (float burn : {1.953125f, 0.9765625f, 0.48828125f, 0.244140625f}) {
     for (float full : {125.0f, 96.0f, 250.0f, 1000.0f}) {
       for (float thrust : {4.0f, 12.0f, 48.0f}) {
-        list.push_back({single(burn), single(full), single(full * 0.75f), single(thrust), single(16),
-                        single(0.5f)});
+        list.push_back({single(burn), single(full), single(full * 0.75f), single(thrust),
+                        single(16), single(0.5f)});
       }
     }
   }
@@ -65,11 +65,13 @@ std::vector<FlightParameters> tie_flights() {
 std::vector<FlightParameters> flight_set(std::uint64_t first, int count) {
   std::vector<FlightParameters> list;
   list.push_back(worked_example());
-  for (int i = 0; i < count; ++i) list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
+  for (int i = 0; i < count; ++i)
+    list.push_back(random_flight(first + static_cast<std::uint64_t>(i)));
   for (const FlightParameters& p : tie_flights()) list.push_back(p);
   for (int i = 0; i < 20; ++i) {
-    list.push_back({single(10), single(1000), single(1000), single(1e37f * (1 + 0.25f * static_cast<float>(i))),
-                    single(25), single(i % 2 == 0 ? 0.0f : 1e-30f)});
+    list.push_back({single(10), single(1000), single(1000),
+                    single(1e37f * (1 + 0.25f * static_cast<float>(i))), single(25),
+                    single(i % 2 == 0 ? 0.0f : 1e-30f)});
   }
   return list;
 }
@@ -89,17 +91,19 @@ int mismatches_in_blocks(const std::vector<FlightParameters>& set, const char* l
     std::vector<FlightOutcome> outcomes(n);
     {
       ForcedLevel forced(level);
-      simulate_flights(block, ArithmeticKind::coprocessor, std::span(observers), std::span(outcomes));
+      simulate_flights(block, ArithmeticKind::coprocessor, std::span(observers),
+                       std::span(outcomes));
     }
-    const ArithmeticKind alone_on = std::string(level) == "software" ? ArithmeticKind::software
-                                                                      : ArithmeticKind::coprocessor;
+    const ArithmeticKind alone_on =
+        std::string(level) == "software" ? ArithmeticKind::software : ArithmeticKind::coprocessor;
     for (std::size_t i = 0; i < n; ++i) {
       Observer alone;
       const FlightOutcome outcome = simulate_flight(block[i], alone_on, alone);
       std::string why = difference(observers[i].calls, alone.calls);
       if (why.empty() && !same_outcome(outcomes[i], outcome)) why = "outcome differs";
       if (!why.empty() && ++mismatches <= 5) {
-        ADD_FAILURE() << level << ": flight " << first + i << " (" << describe(block[i]) << "): " << why;
+        ADD_FAILURE() << level << ": flight " << first + i << " (" << describe(block[i])
+                      << "): " << why;
       }
     }
   }
@@ -144,7 +148,9 @@ TEST_P(Dispatch, RealisticFlightsKeepTheLanesBusy) {
     GTEST_SKIP() << "no vector lanes at this level";
   }
   std::mt19937 random(11);
-  auto between = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
   std::vector<FlightParameters> set;
   for (int i = 0; i < 2048; ++i) {
     const float empty = between(30, 500);
@@ -160,7 +166,8 @@ TEST_P(Dispatch, RealisticFlightsKeepTheLanesBusy) {
 
 // A further 8,000 random flights with every step seen.
 TEST_P(Dispatch, MoreRandomFlights) {
-  if (GetParam().level == VectorLevel::software) GTEST_SKIP() << "the software arithmetic has its own tests";
+  if (GetParam().level == VectorLevel::software)
+    GTEST_SKIP() << "the software arithmetic has its own tests";
   std::vector<FlightParameters> set;
   for (std::uint64_t i = 0; i < 8000; ++i) set.push_back(random_flight(40000 + i));
   EXPECT_EQ(mismatches_in_blocks<Recorder>(set, GetParam().name), 0);
@@ -179,7 +186,9 @@ TEST_P(Dispatch, BlocksOfAnySize) {
 // (acceleration * time step) + previous velocity in double-extended, lies
 // exactly halfway between two binary32 values in many of them.
 TEST(VectorFlight, TieFlightsStoreTies) {
-  const auto value = [](std::uint32_t bits) { return static_cast<long double>(std::bit_cast<float>(bits)); };
+  const auto value = [](std::uint32_t bits) {
+    return static_cast<long double>(std::bit_cast<float>(bits));
+  };
   long ties = 0;
   for (const FlightParameters& p : tie_flights()) {
     Recorder steps;
@@ -189,8 +198,8 @@ TEST(VectorFlight, TieFlightsStoreTies) {
       if (call.hook != 'p' || call.phase != FlightPhase::powered || call.pass < 2) continue;
       // Fields 11, 7 and 13 of the records: acceleration, time step,
       // previous velocity (that of the pass before).
-      const long double exact = value(call.records[11]) * value(call.records[7]) +
-                                value(steps.calls[i - 1].records[13]);
+      const long double exact =
+          value(call.records[11]) * value(call.records[7]) + value(steps.calls[i - 1].records[13]);
       int exponent;
       const long double fraction = std::frexp(exact, &exponent);
       const long double scaled = std::ldexp(fraction, 25);
@@ -201,7 +210,9 @@ TEST(VectorFlight, TieFlightsStoreTies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Dispatch, ::testing::ValuesIn(kLevels),
-                         [](const ::testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Level>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // VOLO_FLIGHTS random flights (from VOLO_FIRST_FLIGHT) at the best level.
 TEST(VectorFlight, ByHand) {
@@ -211,7 +222,9 @@ TEST(VectorFlight, ByHand) {
   const std::uint64_t first = first_text ? std::strtoull(first_text, nullptr, 10) : 0;
   const std::uint64_t total = std::strtoull(count, nullptr, 10);
   const VectorLevel level = vector_level(ArithmeticKind::coprocessor);
-  const char* name = level == VectorLevel::avx512 ? "avx512" : level == VectorLevel::avx2 ? "avx2" : "x87";
+  const char* name = level == VectorLevel::avx512 ? "avx512"
+                     : level == VectorLevel::avx2 ? "avx2"
+                                                  : "x87";
   int mismatches = 0;
   long faulting = 0;
   t_vector_counts = {};
@@ -224,8 +237,8 @@ TEST(VectorFlight, ByHand) {
     mismatches += mismatches_in_blocks<Recorder>(set, name);
   }
   std::printf("%llu flights at %s, %ld faulting, %ld unsure flights flown again, %d mismatches\n",
-              static_cast<unsigned long long>(total), name, faulting, t_vector_counts.unsure_flights,
-              mismatches);
+              static_cast<unsigned long long>(total), name, faulting,
+              t_vector_counts.unsure_flights, mismatches);
   EXPECT_EQ(mismatches, 0);
 }
 

@@ -90,32 +90,32 @@ TEST(LineEditorKeys, Table) {
     EditorAction action;
   };
   const Case cases[] = {
-      {0x0D, 0x1C, EditorAction::finish},         {0x08, 0x0E, EditorAction::delete_left},
-      {0x00, 0x53, EditorAction::delete_here},    {0xE0, 0x53, EditorAction::delete_here},
-      {0x00, 0x4B, EditorAction::move_left},      {0x1D, 0x1B, EditorAction::move_left},
-      {0x00, 0x4D, EditorAction::move_right},     {0x1C, 0x2B, EditorAction::move_right},
-      {0x00, 0x73, EditorAction::word_left},      {0x02, 0x30, EditorAction::word_left},
-      {0x00, 0x74, EditorAction::word_right},     {0x06, 0x21, EditorAction::word_right},
-      {0x00, 0x47, EditorAction::home},           {0x0B, 0x25, EditorAction::home},
-      {0x00, 0x4F, EditorAction::end},            {0x0E, 0x31, EditorAction::end},
-      {0x00, 0x75, EditorAction::delete_to_end},  {0x05, 0x12, EditorAction::delete_to_end},
-      {0x1B, 0x01, EditorAction::clear},          {0x15, 0x16, EditorAction::clear},
-      {0x00, 0x52, EditorAction::toggle_insert},  {0x12, 0x13, EditorAction::toggle_insert},
-      {0x09, 0x0F, EditorAction::tab},            {0x14, 0x14, EditorAction::toggle_key_line},
-      {0x0A, 0x24, EditorAction::line_feed},      {0x03, 0x2E, EditorAction::user_break},
-      {0x00, 0x00, EditorAction::user_break},     {0x00, 0x3B, EditorAction::ignore},
-      {0x00, 0x86, EditorAction::ignore},         {0x00, 0x48, EditorAction::beep},
-      {0x00, 0x50, EditorAction::beep},           {0x1E, 0x07, EditorAction::beep},
-      {0x1F, 0x0C, EditorAction::beep},           {0x0C, 0x26, EditorAction::beep},
-      {0x07, 0x22, EditorAction::beep},           {0x00, 0x77, EditorAction::beep},
-      {0x00, 0x76, EditorAction::beep},           {0x00, 0x49, EditorAction::beep},
-      {0x00, 0x51, EditorAction::beep},           {0x00, 0x0F, EditorAction::beep},
-      {0x00, 0x84, EditorAction::beep},           {0x00, 0x72, EditorAction::beep},
-      {0x00, 0x03, EditorAction::beep},           {0x00, 0x2D, EditorAction::beep},
-      {0x00, 0x78, EditorAction::beep},           {0x00, 0x54, EditorAction::beep},
-      {0x00, 0x8C, EditorAction::beep},           {0x00, 0x01, EditorAction::ignore},
-      {'a', 0x1E, EditorAction::character},       {0x01, 0x1E, EditorAction::character},
-      {0x1A, 0x2C, EditorAction::character},      {0x7F, 0x0E, EditorAction::character},
+      {0x0D, 0x1C, EditorAction::finish},        {0x08, 0x0E, EditorAction::delete_left},
+      {0x00, 0x53, EditorAction::delete_here},   {0xE0, 0x53, EditorAction::delete_here},
+      {0x00, 0x4B, EditorAction::move_left},     {0x1D, 0x1B, EditorAction::move_left},
+      {0x00, 0x4D, EditorAction::move_right},    {0x1C, 0x2B, EditorAction::move_right},
+      {0x00, 0x73, EditorAction::word_left},     {0x02, 0x30, EditorAction::word_left},
+      {0x00, 0x74, EditorAction::word_right},    {0x06, 0x21, EditorAction::word_right},
+      {0x00, 0x47, EditorAction::home},          {0x0B, 0x25, EditorAction::home},
+      {0x00, 0x4F, EditorAction::end},           {0x0E, 0x31, EditorAction::end},
+      {0x00, 0x75, EditorAction::delete_to_end}, {0x05, 0x12, EditorAction::delete_to_end},
+      {0x1B, 0x01, EditorAction::clear},         {0x15, 0x16, EditorAction::clear},
+      {0x00, 0x52, EditorAction::toggle_insert}, {0x12, 0x13, EditorAction::toggle_insert},
+      {0x09, 0x0F, EditorAction::tab},           {0x14, 0x14, EditorAction::toggle_key_line},
+      {0x0A, 0x24, EditorAction::line_feed},     {0x03, 0x2E, EditorAction::user_break},
+      {0x00, 0x00, EditorAction::user_break},    {0x00, 0x3B, EditorAction::ignore},
+      {0x00, 0x86, EditorAction::ignore},        {0x00, 0x48, EditorAction::beep},
+      {0x00, 0x50, EditorAction::beep},          {0x1E, 0x07, EditorAction::beep},
+      {0x1F, 0x0C, EditorAction::beep},          {0x0C, 0x26, EditorAction::beep},
+      {0x07, 0x22, EditorAction::beep},          {0x00, 0x77, EditorAction::beep},
+      {0x00, 0x76, EditorAction::beep},          {0x00, 0x49, EditorAction::beep},
+      {0x00, 0x51, EditorAction::beep},          {0x00, 0x0F, EditorAction::beep},
+      {0x00, 0x84, EditorAction::beep},          {0x00, 0x72, EditorAction::beep},
+      {0x00, 0x03, EditorAction::beep},          {0x00, 0x2D, EditorAction::beep},
+      {0x00, 0x78, EditorAction::beep},          {0x00, 0x54, EditorAction::beep},
+      {0x00, 0x8C, EditorAction::beep},          {0x00, 0x01, EditorAction::ignore},
+      {'a', 0x1E, EditorAction::character},      {0x01, 0x1E, EditorAction::character},
+      {0x1A, 0x2C, EditorAction::character},     {0x7F, 0x0E, EditorAction::character},
       {0xE0, 0x00, EditorAction::ignore},
   };
   for (const Case& c : cases) {
@@ -232,7 +232,7 @@ TEST(LineEditorEntries, KeysGiveTheLineTheCursorAndTheRow) {
     const char* name;
     std::vector<KeyCode> keys;  // Enter follows
     std::string line;
-    int row, column;  // where the screen cursor stands at Enter
+    int row, column;                // where the screen cursor stands at Enter
     std::vector<std::string> rows;  // rows 1, 2, ...
     int beeps = 0;
     std::string prompt = "P> ";
@@ -241,46 +241,97 @@ TEST(LineEditorEntries, KeysGiveTheLineTheCursorAndTheRow) {
       {"typing", keys({"abc"}), "abc", 1, 7, {"P> abc"}},
       {"overwrite", keys({"abc", kHome, "x"}), "xbc", 1, 5, {"P> xbc"}},
       {"insert", keys({"abc", kHome, kIns, "xy"}), "xyabc", 1, 6, {"P> xyabc"}},
-      {"a cursor key ends insert mode", keys({"abc", kHome, kIns, "x", kRight, "y"}), "xayc", 1, 7,
+      {"a cursor key ends insert mode",
+       keys({"abc", kHome, kIns, "x", kRight, "y"}),
+       "xayc",
+       1,
+       7,
        {"P> xayc"}},
-      {"Ctrl+J is ignored and ends insert mode", keys({"abc", kHome, kIns, kCtrlJ, "x"}), "xbc", 1,
-       5, {"P> xbc"}},
+      {"Ctrl+J is ignored and ends insert mode",
+       keys({"abc", kHome, kIns, kCtrlJ, "x"}),
+       "xbc",
+       1,
+       5,
+       {"P> xbc"}},
       {"Backspace", keys({"abc", kLeft, kBackspace}), "ac", 1, 5, {"P> ac"}},
-      {"Backspace at 0 deletes the first byte", keys({"abc", kHome, kBackspace}), "bc", 1, 4,
+      {"Backspace at 0 deletes the first byte",
+       keys({"abc", kHome, kBackspace}),
+       "bc",
+       1,
+       4,
        {"P> bc"}},
       {"Backspace at 0 of an empty line", keys({kBackspace}), "", 1, 4, {"P>"}},
       {"Del", keys({"abc", kHome, kDel}), "bc", 1, 4, {"P> bc"}},
       {"Del at the end", keys({"abc", kDel}), "abc", 1, 7, {"P> abc"}},
       {"Left at 0", keys({"ab", kHome, kLeft, "x"}), "xb", 1, 5, {"P> xb"}},
       {"Right at the end appends a blank", keys({"abc", kRight}), "abc ", 1, 8, {"P> abc"}},
-      {"Ctrl+Left and Ctrl+Right", keys({"12 ab, cd", kCtrlLeft, kCtrlLeft, "X", kCtrlRight, "Y"}),
-       "12 Xb, Yd", 1, 12, {"P> 12 Xb, Yd"}},
+      {"Ctrl+Left and Ctrl+Right",
+       keys({"12 ab, cd", kCtrlLeft, kCtrlLeft, "X", kCtrlRight, "Y"}),
+       "12 Xb, Yd",
+       1,
+       12,
+       {"P> 12 Xb, Yd"}},
       {"Home and End", keys({"abc", kHome, kEnd, "d"}), "abcd", 1, 8, {"P> abcd"}},
       {"Ctrl+End", keys({"abcdef", kHome, kRight, kRight, kCtrlEnd}), "ab", 1, 6, {"P> ab"}},
       {"Esc blanks the old text", keys({"abc", kLeft, kEsc, "x"}), "x", 1, 5, {"P> x"}},
       {"Ctrl+U", keys({"abc", kCtrlU, "x"}), "x", 1, 5, {"P> x"}},
       {"Tab at 3 puts 5 blanks", keys({"abc", kTab, "d"}), "abc     d", 1, 13, {"P> abc     d"}},
-      {"Tab in insert mode", keys({"abcd", kHome, kIns, kTab}), "        abcd", 1, 12,
+      {"Tab in insert mode",
+       keys({"abcd", kHome, kIns, kTab}),
+       "        abcd",
+       1,
+       12,
        {"P>         abcd"}},
       {"F1 is ignored", keys({"a", kF1, "b"}), "ab", 1, 6, {"P> ab"}, 0},
       {"Up beeps", keys({"a", kUp, "b"}), "ab", 1, 6, {"P> ab"}, 1},
       {"Alt+X beeps", keys({"a", kAltX, "b"}), "ab", 1, 6, {"P> ab"}, 1},
       {"Ctrl+G beeps", keys({kCtrlG}), "", 1, 4, {"P>"}, 1},
-      {"Enter in the middle leaves the cursor there", keys({"abc", kHome}), "abc", 1, 4,
+      {"Enter in the middle leaves the cursor there",
+       keys({"abc", kHome}),
+       "abc",
+       1,
+       4,
        {"P> abc"}},
-      {"the 256th byte is refused", keys({a255, kEnd, "b"}), a255, 4, 19,
+      {"the 256th byte is refused",
+       keys({a255, kEnd, "b"}),
+       a255,
+       4,
+       19,
        {"P> " + std::string(77, 'a'), std::string(80, 'a'), std::string(80, 'a'),
         std::string(18, 'a')},
        1},
       // 16 bytes typed ahead go in as one chunk, and are refused as one.
-      {"a chunk that would pass the limit", keys({a240, kEnd, std::string(17, 'b')}), a240 + "b",
-       4, 5, {"P> " + std::string(77, 'a'), std::string(80, 'a'), std::string(80, 'a'), "aaab"}, 1},
-      {"the pending wrap shows the cursor on the next row", keys({"abc"}), "abc", 2, 1,
-       {dots + "abc", ""}, 0, dots},
-      {"a byte deleted from the next row", keys({"abcd", kBackspace}), "abc", 2, 1,
-       {dots + "abc", ""}, 0, dots},
-      {"control bytes show their glyphs", keys({"a", KeyCode{0x01, 0x1E}, "b"}), "a\x01" "b", 1, 7,
-       {"P> a\x01" "b"}},
+      {"a chunk that would pass the limit",
+       keys({a240, kEnd, std::string(17, 'b')}),
+       a240 + "b",
+       4,
+       5,
+       {"P> " + std::string(77, 'a'), std::string(80, 'a'), std::string(80, 'a'), "aaab"},
+       1},
+      {"the pending wrap shows the cursor on the next row",
+       keys({"abc"}),
+       "abc",
+       2,
+       1,
+       {dots + "abc", ""},
+       0,
+       dots},
+      {"a byte deleted from the next row",
+       keys({"abcd", kBackspace}),
+       "abc",
+       2,
+       1,
+       {dots + "abc", ""},
+       0,
+       dots},
+      {"control bytes show their glyphs",
+       keys({"a", KeyCode{0x01, 0x1E}, "b"}),
+       "a\x01"
+       "b",
+       1,
+       7,
+       {"P> a\x01"
+        "b"}},
   };
   for (const Case& c : cases) {
     std::vector<KeyCode> typed = c.keys;
@@ -301,7 +352,8 @@ TEST(LineEditorEntries, KeysGiveTheLineTheCursorAndTheRow) {
 TEST(LineEditorEntries, CtrlTTogglesTheKeyLine) {
   const Entry shown = type_entry(keys({"a", kCtrlT, "b", kEnter}));
   EXPECT_EQ(shown.line, "ab");
-  EXPECT_EQ(shown.rows[29], "1       2       3       4       5       6       7       8       9       10");
+  EXPECT_EQ(shown.rows[29],
+            "1       2       3       4       5       6       7       8       9       10");
   const Entry hidden = type_entry(keys({"a", kCtrlT, kCtrlT, kEnter}));
   EXPECT_EQ(hidden.rows[29], "");
 }
@@ -343,7 +395,8 @@ TEST(LineEditorEntries, RedisplayStartsAtTheFirstChange) {
   };
   // F1 puts what was typed ahead into the line and draws nothing itself.
   const std::vector<KeyCode> ten = keys({"abcdefghij", kF1});
-  const std::vector<KeyCode> at_five = keys({"abcdefghij", kHome, kRight, kRight, kRight, kRight, kRight});
+  const std::vector<KeyCode> at_five =
+      keys({"abcdefghij", kHome, kRight, kRight, kRight, kRight, kRight});
   const Case cases[] = {
       {"a byte at the end", ten, keys({"k"}), 1},
       {"five bytes typed ahead at the end", ten, keys({"klmno"}), 5},
@@ -383,13 +436,20 @@ TEST(LineEditorEntries, BytesFromARedirectedStandardInput) {
     const char* name;
     std::string input;
     std::string line;
-    std::string row;   // what the display shows, standard output on the console
+    std::string row;  // what the display shows, standard output on the console
   };
   const Case cases[] = {
       {"08h deletes", "ab\bc\r", "ac", "P> ac"},
-      {"1Bh clears", "ab\x1b" "c\r", "c", "P> c"},
+      {"1Bh clears",
+       "ab\x1b"
+       "c\r",
+       "c", "P> c"},
       {"a lone LF ends the entry", "ab\nc", "ab", "P> ab"},
-      {"00h enters as FEh", std::string("a\0b\r", 4), "a\xFE" "b", "P> a\xFE" "b"},
+      {"00h enters as FEh", std::string("a\0b\r", 4),
+       "a\xFE"
+       "b",
+       "P> a\xFE"
+       "b"},
       {"Ctrl+] and a byte", "abc\x1d\x1dx\r", "axc", "P> axc"},
   };
   for (const Case& c : cases) {

@@ -208,8 +208,7 @@ std::string reference_text(std::uint32_t bits) {
   std::snprintf(buffer, sizeof buffer, "%.120e", magnitude);
   // buffer is "d.<120 digits>e<sign><exponent>"; the value is
   // 0.<digits> * 10^point.
-  const std::string digits =
-      std::string(1, buffer[0]) + std::string(buffer + 2, 120);
+  const std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 120);
   int point = std::atoi(buffer + 123) + 1;
   if (digits.find_first_not_of('0', 112) != std::string::npos) return "inexact";
 
@@ -230,8 +229,7 @@ std::string reference_text(std::uint32_t bits) {
   std::string body;
   if (q > 7 || q < -7 || q + n > 7) {
     char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%c%02d", p - 1 < 0 ? '-' : '+',
-                  std::abs(p - 1));
+    std::snprintf(exponent, sizeof exponent, "E%c%02d", p - 1 < 0 ? '-' : '+', std::abs(p - 1));
     body.append(kept, 0, 1);
     if (n > 1) body.append(".").append(kept, 1);
     body.append(exponent);
@@ -260,8 +258,7 @@ std::uint32_t bits_of(float f) {
 bool finite_bits(std::uint32_t bits) { return ((bits >> 23) & 0xFF) != 0xFF; }
 
 // Bit patterns around a positive value's pattern, both signs.
-void add_neighbours(std::vector<std::uint32_t>& out, std::uint32_t centre,
-                    int reach) {
+void add_neighbours(std::vector<std::uint32_t>& out, std::uint32_t centre, int reach) {
   for (int d = -reach; d <= reach; ++d) {
     const std::uint32_t bits = centre + static_cast<std::uint32_t>(d);
     if (bits > 0x7F7FFFFF) continue;  // negative offsets past zero wrap
@@ -292,8 +289,7 @@ std::vector<std::uint32_t> random_patterns() {
   std::uniform_int_distribution<int> exponent(-44, 38);
   for (int i = 0; i < 60'000; ++i) {
     char decimal[32];
-    std::snprintf(decimal, sizeof decimal, "%d5e%d", digits7(random),
-                  exponent(random) - 7);
+    std::snprintf(decimal, sizeof decimal, "%d5e%d", digits7(random), exponent(random) - 7);
     const float f = std::strtof(decimal, nullptr);
     if (!std::isfinite(f) || f == 0) continue;
     add_neighbours(patterns, bits_of(f), 2);
@@ -307,9 +303,8 @@ TEST(NumberText, MatchesExactDigitsOnRandomPatterns) {
     const NumberText text = number_text(Single::from_bits(bits));
     const std::string expected = reference_text(bits);
     if (text.view() != expected) {
-      ADD_FAILURE() << "bits " << hex(bits) << " (" << float_of(bits)
-                    << "): got \"" << text.view() << "\", expected \""
-                    << expected << "\"";
+      ADD_FAILURE() << "bits " << hex(bits) << " (" << float_of(bits) << "): got \"" << text.view()
+                    << "\", expected \"" << expected << "\"";
       if (++failures == 20) break;
     }
     ASSERT_GE(text.length, 3);

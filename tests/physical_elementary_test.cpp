@@ -33,8 +33,8 @@ TEST(PhysicalElementary, WithinTheirUlpBoundsOnRandomArguments) {
       log_error = std::max(log_error, ulps(log_fixed(l), logl(l)));
     }
     const double a = base(random), b = exponent(random);
-    pow_error = std::max(pow_error, ulps(pow_fixed(a, b), powl(a, b)) /
-                                        (2 + 4 * std::fabs(b * std::log(a))));
+    pow_error = std::max(pow_error,
+                         ulps(pow_fixed(a, b), powl(a, b)) / (2 + 4 * std::fabs(b * std::log(a))));
     // Beyond 45 degrees the reference is taken from the complement too, the
     // long double product d * pi / 180 being too coarse where cos is near 0.
     const double d = angle(random);
@@ -59,18 +59,9 @@ TEST(PhysicalElementary, ExactValuesAndEdges) {
     double want;
   };
   const Case cases[] = {
-      {exp_fixed(0), 1},
-      {exp_fixed(-800), 0},
-      {exp_fixed(710), inf},
-      {log_fixed(1), 0},
-      {log_fixed(0), -inf},
-      {log_fixed(inf), inf},
-      {pow_fixed(0, 2), 0},
-      {pow_fixed(0, 0), 1},
-      {pow_fixed(2, 0), 1},
-      {sin_degrees(0), 0},
-      {cos_degrees(0), 1},
-      {sin_degrees(90), 1},
+      {exp_fixed(0), 1},    {exp_fixed(-800), 0},  {exp_fixed(710), inf}, {log_fixed(1), 0},
+      {log_fixed(0), -inf}, {log_fixed(inf), inf}, {pow_fixed(0, 2), 0},  {pow_fixed(0, 0), 1},
+      {pow_fixed(2, 0), 1}, {sin_degrees(0), 0},   {cos_degrees(0), 1},   {sin_degrees(90), 1},
       {cos_degrees(90), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.want);

@@ -163,7 +163,8 @@ TEST(PhysicalFlight, ApogeeConvergedWithAHundredTimesFinerTolerance) {
     const FlightSummary a = fly(rocket), b = fly(fine), c = fly(half);
     EXPECT_NEAR(*a.apogee_m, *b.apogee_m, 1e-4 * *b.apogee_m);
     EXPECT_NEAR(*a.apogee_m, *c.apogee_m, 1e-4 * *b.apogee_m);
-    EXPECT_NEAR(*a.landing_distance_m, *b.landing_distance_m, 1e-3 * (1 + std::fabs(*b.landing_distance_m)));
+    EXPECT_NEAR(*a.landing_distance_m, *b.landing_distance_m,
+                1e-3 * (1 + std::fabs(*b.landing_distance_m)));
     EXPECT_NEAR(*a.landing_time_s, *b.landing_time_s, 1e-4 * *b.landing_time_s);
   }
 }
@@ -271,8 +272,8 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   FlightSetup heavy = c6_rocket();
   heavy.full_mass_kg += 0.1;
   heavy.empty_mass_kg += 0.1;
-  cases.push_back({"heavy", heavy, warning_slow_off_rail | warning_low_thrust_to_weight,
-                   FlightStatus::ok});
+  cases.push_back(
+      {"heavy", heavy, warning_slow_off_rail | warning_low_thrust_to_weight, FlightStatus::ok});
   FlightSetup early = c6_rocket();
   early.delay_s = 0;
   cases.push_back({"ejected at burnout", early, warning_fast_ejection, FlightStatus::ok});
@@ -281,7 +282,8 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   cases.push_back({"small parachute", small_chute, warning_hard_landing, FlightStatus::ok});
   FlightSetup constant_cd = k1000t_rocket();
   constant_cd.drag = DragCoefficient(0.5);
-  cases.push_back({"supersonic with a constant Cd", constant_cd, warning_transonic, FlightStatus::ok});
+  cases.push_back(
+      {"supersonic with a constant Cd", constant_cd, warning_transonic, FlightStatus::ok});
   FlightSetup grounded = c6_rocket();
   grounded.full_mass_kg = grounded.empty_mass_kg = 2;
   cases.push_back({"heavier than the thrust", grounded, warning_low_thrust_to_weight,

@@ -60,7 +60,7 @@ TEST(PhysicalPortability, EveryBuildGivesTheSameBits) {
     TemporaryDirectory dir;
     ProcessOptions compile;
     compile.arguments = {"-std=c++20", "-ffp-contract=off", "-fno-fast-math", "-I" + source,
-                         "-o", dir.file("bits")};
+                         "-o",         dir.file("bits")};
     compile.arguments.insert(compile.arguments.end(), b.flags.begin(), b.flags.end());
     compile.arguments.insert(compile.arguments.end(), sources.begin(), sources.end());
     const ProcessResult built = run_process(*compiler, compile);

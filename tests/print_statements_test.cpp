@@ -12,7 +12,6 @@
 namespace volo::testing {
 namespace {
 
-
 RunOutcome run_statements(std::function<void()> body) {
   SimulatedPc pc;
   return run_on(pc, std::move(body));
@@ -68,9 +67,7 @@ TEST(PrintZones, ItemsLandOnZoneStarts) {
        },
        std::string(80, 'a') + "\r\n"},
       {"an item longer than the line at column 0 is not preceded by a line end",
-       [] {
-         print_text(std::string(90, 'a'), PrintSeparator::end_of_line);
-       },
+       [] { print_text(std::string(90, 'a'), PrintSeparator::end_of_line); },
        std::string(90, 'a') + "\r\n"},
       {"all-14-byte rows wrap to the next line",
        [] {
@@ -174,7 +171,8 @@ TEST(PrinterBytes, FaultsEndTheRunWithTheirNumber) {
   };
   const Case cases[] = {
       {"no LPT1", [](SimulatedPc& pc) { pc.printer_present = false; }, 68, ""},
-      {"not a character device", [](SimulatedPc& pc) { pc.printer_character_device = false; }, 68, ""},
+      {"not a character device", [](SimulatedPc& pc) { pc.printer_character_device = false; }, 68,
+       ""},
       {"no port address", [](SimulatedPc& pc) { pc.port_address = 0; }, 68, ""},
       {"failed write", fault(PrinterWrite::Status::failed, 0, false), 68, "ab"},
       {"out of paper", fault(PrinterWrite::Status::critical_error, 9, false), 27, "ab"},

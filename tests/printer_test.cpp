@@ -51,9 +51,12 @@ class StandInSpooler {
                "#!/bin/sh\n"
                "echo 'request id is stand-in-1'\n"
                "echo 'stand-in on standard error' >&2\n"
-               "cat > '" + dir_.file("job") + "'\n"
-               "sleep 0.2\n"
-               ": > '" + dir_.file("done") + "'\n");
+               "cat > '" +
+                   dir_.file("job") +
+                   "'\n"
+                   "sleep 0.2\n"
+                   ": > '" +
+                   dir_.file("done") + "'\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   }
   std::optional<std::string> path() const {
@@ -86,9 +89,15 @@ TEST(Printer, FaultsEndTheRunAtTheFirstEchoByte) {
   };
   const Case cases[] = {
       {"a full device", {{"LPT1", "/dev/full"}}, "Carta esaurita", 27},
-      {"a missing directory", {{"LPT1", dir.file("missing/lpt1.txt")}}, "Periferica non disponibile", 68},
+      {"a missing directory",
+       {{"LPT1", dir.file("missing/lpt1.txt")}},
+       "Periferica non disponibile",
+       68},
       {"a directory", {{"LPT1", dir.path()}}, "Periferica non disponibile", 68},
-      {"a named pipe that nobody reads", {{"LPT1", dir.file("unread")}}, "Periferica non disponibile", 68},
+      {"a named pipe that nobody reads",
+       {{"LPT1", dir.file("unread")}},
+       "Periferica non disponibile",
+       68},
       {"no lp command on PATH", {{"PATH", empty.path()}}, "Periferica non disponibile", 68},
   };
   for (const Case& c : cases) {
@@ -121,7 +130,8 @@ TEST(Printer, OtherAnswersNeverOpenIt) {
 TEST(Spooler, GetsEveryPrinterByteAndIsWaitedFor) {
   const std::string expected = printed_bytes(kEntries);
   StandInSpooler spooler;
-  ProcessResult r = run_volo({.input = kEntries + "s\r", .environment = {{"PATH", spooler.path()}}});
+  ProcessResult r =
+      run_volo({.input = kEntries + "s\r", .environment = {{"PATH", spooler.path()}}});
   EXPECT_EQ(r.status, 0) << r.output;
   // The program ended only after lp had taken the whole job and ended.
   EXPECT_TRUE(spooler.done());
@@ -149,10 +159,10 @@ TEST(Printer, ATerminationRequestEndsAWriteThatWaits) {
   TemporaryDirectory dir;
   FullPipe printer(dir.file("busy"));
   // The signal comes while the first echo byte waits for the full pipe.
-  ProcessResult r = run_volo({.input = kEntries + "s\r",
-                              .environment = {{"LPT1", dir.file("busy")}},
-                              .signal = ProcessOptions::Signal{.after_output = kPrintPrompt,
-                                                               .delay_ms = 300}});
+  ProcessResult r =
+      run_volo({.input = kEntries + "s\r",
+                .environment = {{"LPT1", dir.file("busy")}},
+                .signal = ProcessOptions::Signal{.after_output = kPrintPrompt, .delay_ms = 300}});
   EXPECT_EQ(r.status, 128 + 15);
   EXPECT_EQ(printer.bytes_after_filling(), "");
   const std::string answered = kPrintPrompt + "s\r\n";
@@ -166,9 +176,9 @@ TEST(PrinterWriteFailure, ErrnoGivesTheNumberedError) {
     int other_number;   // on a file or the spooler's pipe
   };
   const Case cases[] = {
-      {ENOSPC, 27, 27},    {EAGAIN, 24, 71}, {EBUSY, 24, 71}, {ETIMEDOUT, 24, 71},
-      {EIO, 25, 25},       {ENXIO, 68, 68},  {ENODEV, 68, 68}, {EROFS, 70, 70},
-      {EACCES, 70, 70},    {EPERM, 70, 70},  {EFBIG, 57, 57},  {EPIPE, 68, 68},
+      {ENOSPC, 27, 27}, {EAGAIN, 24, 71}, {EBUSY, 24, 71},  {ETIMEDOUT, 24, 71},
+      {EIO, 25, 25},    {ENXIO, 68, 68},  {ENODEV, 68, 68}, {EROFS, 70, 70},
+      {EACCES, 70, 70}, {EPERM, 70, 70},  {EFBIG, 57, 57},  {EPIPE, 68, 68},
   };
   auto number = [](const PrinterWrite& w) {
     // A failed write without a critical error is error 68.

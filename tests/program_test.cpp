@@ -20,8 +20,7 @@ const std::string kPrompts[] = {
     "Diametro in milimetri              = ", "fattore attrito aerodinamico (.85) = ",
     "Stampa s/n                         = "};
 
-const std::string kHeader =
-    "tempo {msec}  peso {gr}     acc. {m/s2}   vel. {K/h}    dis. {m}\r\n";
+const std::string kHeader = "tempo {msec}  peso {gr}     acc. {m/s2}   vel. {K/h}    dis. {m}\r\n";
 
 const std::string kWorkedExampleTable =
     kHeader +
@@ -77,13 +76,13 @@ TEST(RedirectedRun, WorkedExampleOnThePrinterFile) {
   TemporaryDirectory dir;
   const std::string printer = dir.file("lpt1.txt");
   write_file(printer, "earlier\r\n");
-  ProcessResult r = run_volo({.input = kWorkedExampleInput + "s\r", .environment = {{"LPT1", printer}}});
+  ProcessResult r =
+      run_volo({.input = kWorkedExampleInput + "s\r", .environment = {{"LPT1", printer}}});
   EXPECT_EQ(r.status, 0) << r.errors;
   EXPECT_EQ(r.output, dialogue("s") + "\r\n" + kWorkedExampleTable + kClosing);
-  const std::string echo =
-      kPrompts[0] + " 1 \r\n" + kPrompts[1] + " 60 \r\n" + kPrompts[2] + " 50 \r\n" +
-      kPrompts[3] + " 5 \r\n" + kPrompts[4] + " 25 \r\n" + kPrompts[5] + " .75 \r\n" +
-      kPrompts[6] + "s\r\n";
+  const std::string echo = kPrompts[0] + " 1 \r\n" + kPrompts[1] + " 60 \r\n" + kPrompts[2] +
+                           " 50 \r\n" + kPrompts[3] + " 5 \r\n" + kPrompts[4] + " 25 \r\n" +
+                           kPrompts[5] + " .75 \r\n" + kPrompts[6] + "s\r\n";
   EXPECT_EQ(read_file(printer), "earlier\r\n" + echo + "\r\n" + kWorkedExampleTable);
 }
 
@@ -91,8 +90,8 @@ TEST(RedirectedRun, OnlyTheExactAnswersPrint) {
   for (const std::string answer : {"n", "si", "", " s", "y"}) {
     TemporaryDirectory dir;
     const std::string printer = dir.file("lpt1.txt");
-    ProcessResult r = run_volo({.input = kWorkedExampleInput + answer + "\r",
-                                .environment = {{"LPT1", printer}}});
+    ProcessResult r = run_volo(
+        {.input = kWorkedExampleInput + answer + "\r", .environment = {{"LPT1", printer}}});
     EXPECT_EQ(r.status, 0) << "answer '" << answer << "'";
     // " s" is taken as "s": blanks before a text item are skipped.
     EXPECT_EQ(file_exists(printer), answer == " s") << "answer '" << answer << "'";
@@ -101,7 +100,8 @@ TEST(RedirectedRun, OnlyTheExactAnswersPrint) {
 
 TEST(RedirectedRun, SameTableWithTheSoftwareArithmetic) {
   for (const std::string value : {"", "   ", "  software arithmetic"}) {
-    ProcessResult r = run_volo({.input = kWorkedExampleInput + "n\r", .environment = {{"NO87", value}}});
+    ProcessResult r =
+        run_volo({.input = kWorkedExampleInput + "n\r", .environment = {{"NO87", value}}});
     EXPECT_EQ(r.status, 0);
     const std::string echo = value.find_first_not_of(' ') == std::string::npos
                                  ? ""
@@ -141,8 +141,8 @@ TEST(RedirectedRun, RunTimeErrorsEndWithTheirReportAndNumber) {
 
 TEST(RedirectedRun, DivisionByZeroAfterTheHeader) {
   ProcessResult r = run_volo({.input = "1\r0\r50\r5\r25\r.75\rn\r"});
-  const std::string before = dialogue("n").replace(dialogue("n").find("= 60"), 4, "= 0") +
-                             "\r\n" + kHeader;
+  const std::string before =
+      dialogue("n").replace(dialogue("n").find("= 60"), 4, "= 0") + "\r\n" + kHeader;
   ASSERT_GE(r.output.size(), before.size());
   EXPECT_EQ(r.output.substr(0, before.size()), before);
   const std::string report = r.output.substr(before.size());
@@ -194,14 +194,16 @@ TEST(RedirectedRun, LinesEndedByCrLfOrLfAndZeroBytesEnterAsFE) {
 // each finished line.
 TEST(RedirectedRun, ControlBytesEditTheEntries) {
   // 1Bh clears, 08h deletes, 0Bh (Ctrl+K) goes to the start of the line.
-  ProcessResult edited =
-      run_volo({.input = "21\x1b" "1\r6x\b0\rx0\x0b" "5\r5\r25\r.75\rn\r"});
+  ProcessResult edited = run_volo({.input = "21\x1b"
+                                            "1\r6x\b0\rx0\x0b"
+                                            "5\r5\r25\r.75\rn\r"});
   EXPECT_EQ(edited.status, 0);
   EXPECT_EQ(edited.output, dialogue("n") + "\r\n" + kWorkedExampleTable + kClosing);
 
   // 03h is Ctrl+C: the user break, right after the prompt, as nothing of
   // the unfinished line was written.
-  ProcessResult broken = run_volo({.input = "12\x03" "1\r"});
+  ProcessResult broken = run_volo({.input = "12\x03"
+                                            "1\r"});
   EXPECT_EQ(broken.status, 130);
   EXPECT_EQ(broken.output, kPrompts[0] + "*Interruzione*");
 }
@@ -211,7 +213,8 @@ TEST(StandardHandles, NoStandardInputAtAll) {
   ProcessResult r = run_volo({.close_input = true});
   EXPECT_EQ(r.status, 62);
   EXPECT_TRUE(std::regex_search(
-      r.output, std::regex("^" + kPrompts[0] + report_pattern("Input oltre la fine del file") + "$")))
+      r.output,
+      std::regex("^" + kPrompts[0] + report_pattern("Input oltre la fine del file") + "$")))
       << r.output;
 }
 
@@ -254,9 +257,8 @@ TEST(StandardHandles, AFailedWriteEndsTheRun) {
 // the user break.
 TEST(StandardHandles, AnInterruptWhileWaitingForInputIsAUserBreak) {
   ProcessResult r = run_volo({.input = "1\r6",
-                              .signal = ProcessOptions::Signal{.after_output = kPrompts[1],
-                                                               .signal = SIGINT,
-                                                               .delay_ms = 100}});
+                              .signal = ProcessOptions::Signal{
+                                  .after_output = kPrompts[1], .signal = SIGINT, .delay_ms = 100}});
   EXPECT_EQ(r.status, 130);
   EXPECT_EQ(r.output, kPrompts[0] + "1\r\n" + kPrompts[1] + "*Interruzione*");
 }

@@ -8,8 +8,8 @@
 #include "console/key_poll.h"
 #include "console/line_editor.h"
 #include "console/print_statements.h"
-#include "console/text_screen.h"
 #include "console/run.h"
+#include "console/text_screen.h"
 #include "tests/support/simulated_run.h"
 
 namespace volo::testing {
@@ -39,10 +39,20 @@ TEST(StartUp, FailuresBeforeTheProgram) {
     std::string output;
   };
   const Case cases[] = {
-      {"DOS 1.x ends without a word", [](SimulatedPc& pc) { pc.version = {1, 10}; }, ""},
-      {"DOS 2.00", [](SimulatedPc& pc) { pc.version = {2, 0}; },
+      {"DOS 1.x ends without a word",
+       [](SimulatedPc& pc) {
+         pc.version = {1, 10};
+       },
+       ""},
+      {"DOS 2.00",
+       [](SimulatedPc& pc) {
+         pc.version = {2, 0};
+       },
        "\r\nE' necessaria una versione DOS 2.10 o successiva\r\n"},
-      {"DOS 2.09", [](SimulatedPc& pc) { pc.version = {2, 9}; },
+      {"DOS 2.09",
+       [](SimulatedPc& pc) {
+         pc.version = {2, 9};
+       },
        "\r\nE' necessaria una versione DOS 2.10 o successiva\r\n"},
       {"memory", [](SimulatedPc& pc) { pc.memory_fits = false; }, "\r\nMemoria esaurita\r\n"},
   };
@@ -111,9 +121,18 @@ TEST(StartUp, CtrlBreakCheckingIsOffForTheRunAndGivenBack) {
 }
 
 // Arithmetic faults, each at the place of its operation.
-[[gnu::noinline]] void divide_by_zero() { Single x = kOne / kZero; (void)x; }
-[[gnu::noinline]] void zero_by_zero() { Single x = kZero / kZero; (void)x; }
-[[gnu::noinline]] void store_overflow() { Single x = kLargest + kLargest; (void)x; }
+[[gnu::noinline]] void divide_by_zero() {
+  Single x = kOne / kZero;
+  (void)x;
+}
+[[gnu::noinline]] void zero_by_zero() {
+  Single x = kZero / kZero;
+  (void)x;
+}
+[[gnu::noinline]] void store_overflow() {
+  Single x = kLargest + kLargest;
+  (void)x;
+}
 [[gnu::noinline]] void floor_overflow() {
   print_number(floor_value(kLargest * kLargest), PrintSeparator::end_of_line);
 }
@@ -222,8 +241,12 @@ TEST(TextValues, Equality) {
     bool equal;
   };
   const Case cases[] = {
-      {"s", "S", false}, {"", "", true}, {"s", "s ", false}, {"S", "S", true},
-      {std::string("\0", 1), "", false}, {"si", "s", false},
+      {"s", "S", false},
+      {"", "", true},
+      {"s", "s ", false},
+      {"S", "S", true},
+      {std::string("\0", 1), "", false},
+      {"si", "s", false},
   };
   for (const Case& c : cases) EXPECT_EQ(text_equal(c.a, c.b), c.equal) << c.a << "|" << c.b;
 }
@@ -238,14 +261,14 @@ TEST(KeyPoll, KeyTexts) {
       {{'A', 0x1E}, "A"},
       {{0x0D, 0x1C}, "\r"},
       {{0x1B, 0x01}, "\x1B"},
-      {{0x03, 0x2E}, "\x03"},                        // Ctrl+C is an ordinary key here
-      {{0x00, 0x3B}, std::string("\0\x3B", 2)},      // F1
-      {{0x00, 0x48}, std::string("\0\x48", 2)},      // Up
-      {{0xE0, 0x48}, std::string("\0\x48", 2)},      // grey Up
-      {{0x00, 0x2D}, std::string("\0\x2D", 2)},      // Alt+X
-      {{0x00, 0x86}, std::string("\0\x86", 2)},      // F12
-      {{0x00, 0x00}, ""},                            // Ctrl+Break
-      {{0x00, 0x01}, ""},                            // an extended key nobody knows
+      {{0x03, 0x2E}, "\x03"},                    // Ctrl+C is an ordinary key here
+      {{0x00, 0x3B}, std::string("\0\x3B", 2)},  // F1
+      {{0x00, 0x48}, std::string("\0\x48", 2)},  // Up
+      {{0xE0, 0x48}, std::string("\0\x48", 2)},  // grey Up
+      {{0x00, 0x2D}, std::string("\0\x2D", 2)},  // Alt+X
+      {{0x00, 0x86}, std::string("\0\x86", 2)},  // F12
+      {{0x00, 0x00}, ""},                        // Ctrl+Break
+      {{0x00, 0x01}, ""},                        // an extended key nobody knows
   };
   for (const Case& c : cases) {
     SimulatedPc pc;
@@ -344,23 +367,32 @@ TEST(Display, NoMode12IsError5AndTheDisplayStaysAsItWas) {
   pc.later_keys.push_back({'x', 0x2D});
   RunOutcome r = run_on(pc, [] { set_screen_mode({12}); });
   EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.output.rfind("\r\nChiamata di funzione non lecita nel modulo VOLOMOD  all'indirizzo ", 0),
-            0u);
+  EXPECT_EQ(
+      r.output.rfind("\r\nChiamata di funzione non lecita nel modulo VOLOMOD  all'indirizzo ", 0),
+      0u);
   EXPECT_TRUE(pc.mode_sets.empty());
   EXPECT_EQ(pc.key_waits, 1);
 }
 
 TEST(Display, ModeStatementArgumentsAreChecked) {
-  const std::vector<std::vector<int>> refused = {{}, {12, 0, 0, 0, 0}, {256}, {-1}, {14}, {5},
-                                                 {12, 0, 1}, {12, 0, 0, 1}};
+  const std::vector<std::vector<int>> refused = {{},  {12, 0, 0, 0, 0}, {256},        {-1}, {14},
+                                                 {5}, {12, 0, 1},       {12, 0, 0, 1}};
   for (const auto& arguments : refused) {
     SimulatedPc pc;
     RunOutcome r = run_on(pc, [&] {
       switch (arguments.size()) {
-        case 0: set_screen_mode({}); break;
-        case 1: set_screen_mode({arguments[0]}); break;
-        case 3: set_screen_mode({arguments[0], arguments[1], arguments[2]}); break;
-        case 4: set_screen_mode({arguments[0], arguments[1], arguments[2], arguments[3]}); break;
+        case 0:
+          set_screen_mode({});
+          break;
+        case 1:
+          set_screen_mode({arguments[0]});
+          break;
+        case 3:
+          set_screen_mode({arguments[0], arguments[1], arguments[2]});
+          break;
+        case 4:
+          set_screen_mode({arguments[0], arguments[1], arguments[2], arguments[3]});
+          break;
         default:
           set_screen_mode({arguments[0], arguments[1], arguments[2], arguments[3], arguments[4]});
       }

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,7 +68,9 @@ std::string keys_of(const std::vector<std::string>& entries) {
 }
 
 // A bad entry at the first prompt takes three rows.
-std::vector<std::string> bad_entry_lines() { return {kPrompts[0] + "x", "", "Ricominciare da capo"}; }
+std::vector<std::string> bad_entry_lines() {
+  return {kPrompts[0] + "x", "", "Ricominciare da capo"};
+}
 
 // The program on a terminal of the given size, and the screen it draws.
 class Session {
@@ -186,7 +188,8 @@ void expect_given_back(Session& s, const termios& before, const std::vector<std:
     const std::string expected = row <= static_cast<int>(kept) ? shown[row - 1] : "";
     const std::string text = screen.row_text(row);
     EXPECT_TRUE(expected.empty() ? text.empty() : text.rfind(expected, 0) == 0)
-        << "row " << row << "\n" << screen.text();
+        << "row " << row << "\n"
+        << screen.text();
   }
   EXPECT_EQ(screen.cursor_row(), static_cast<int>(kept) + 1);
   EXPECT_EQ(screen.cursor_column(), 1);
@@ -292,16 +295,29 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
   }
   after_bad_entries.insert(after_bad_entries.end(), dialogue.begin(), dialogue.end());
   const Case cases[] = {
-      {"user break while typing", 0, "12\x03",
-       {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130,
+      {"user break while typing",
+       0,
+       "12\x03",
+       {{1, kPrompts[0] + "12*Interruzione*"}, {2, kKeyPrompt}, {3, ""}},
+       130,
        {kPrompts[0] + "12*Interruzione*"}},
-      {"user break with the cursor inside the entry", 0, "123\x1b[D\x1b[D\x03",
-       {{1, kPrompts[0] + "123*Interruzione*"}, {2, kKeyPrompt}, {3, ""}}, 130,
+      {"user break with the cursor inside the entry",
+       0,
+       "123\x1b[D\x1b[D\x03",
+       {{1, kPrompts[0] + "123*Interruzione*"}, {2, kKeyPrompt}, {3, ""}},
+       130,
        {kPrompts[0] + "123*Interruzione*"}},
-      {"division by zero below the header", 0, "1\r0\r50\r5\r25\r.75\rn\r",
-       {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}}, 11, dialogue},
-      {"division by zero at the bottom", 7, "1\r0\r50\r5\r25\r.75\rn\r",
-       {{26, kTable[0]}, {27, ""}, {28, report}, {29, ""}, {30, kKeyPrompt}}, 11,
+      {"division by zero below the header",
+       0,
+       "1\r0\r50\r5\r25\r.75\rn\r",
+       {{9, kTable[0]}, {10, ""}, {11, report}, {12, ""}, {13, kKeyPrompt}},
+       11,
+       dialogue},
+      {"division by zero at the bottom",
+       7,
+       "1\r0\r50\r5\r25\r.75\rn\r",
+       {{26, kTable[0]}, {27, ""}, {28, report}, {29, ""}, {30, kKeyPrompt}},
+       11,
        after_bad_entries},
   };
   for (const Case& c : cases) {
@@ -315,7 +331,9 @@ TEST(TerminalRun, TheReportAndTheKeyPromptLandAtTheCursor) {
         if (screen.row_text(row) == kKeyPrompt) return true;
       }
       return false;
-    })) << c.name << "\n" << s.screen().text();
+    })) << c.name
+        << "\n"
+        << s.screen().text();
     for (const auto& [row, text] : c.rows) {
       const std::string shown = s.screen().row_text(row);
       if (text.empty()) {
@@ -478,7 +496,8 @@ TEST(JobControl, SuspendedAndContinuedTheRunGoesOn) {
 
     s.process().signal(SIGCONT);
     EXPECT_TRUE(s.until([&](const TerminalScreen& screen) { return seen(screen) == shown; }))
-        << how << "\n" << s.screen().text();
+        << how << "\n"
+        << s.screen().text();
     s.type("0\r50\r5\r25\r.75\rn\r");
     ASSERT_TRUE(s.until_row(24, "premere un tasto")) << how << "\n" << s.screen().text();
     EXPECT_EQ(s.screen().text(), grid_after(worked_example_lines())) << how;

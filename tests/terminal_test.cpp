@@ -38,8 +38,8 @@ TEST(TerminalEnds, TerminatingSignalsAtAPromptGiveTheTerminalBack) {
     int signal;
     int status;
   };
-  for (const Case c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131},
-                       Case{SIGSEGV, 139}}) {
+  for (const Case c :
+       {Case{SIGTERM, 143}, Case{SIGHUP, 129}, Case{SIGQUIT, 131}, Case{SIGSEGV, 139}}) {
     PtyProcess p(VOLO_BINARY, plain_options());
     const termios before = p.initial_settings();
     ASSERT_TRUE(wait_for_raw_mode(p)) << c.signal;
@@ -100,7 +100,8 @@ TEST(TerminalEnds, AnErrorWithRedirectedOutputLandsInTheFileAndNothingWaits) {
   run.process.send("1\r0\r50\r5\r25\r.75\rn\r");
   EXPECT_EQ(run.process.wait(5000), 11);
   const std::string out = run.output();
-  EXPECT_NE(out.find("\r\nDivisione per zero nel modulo VOLOMOD  all'indirizzo "), std::string::npos)
+  EXPECT_NE(out.find("\r\nDivisione per zero nel modulo VOLOMOD  all'indirizzo "),
+            std::string::npos)
       << out;
   EXPECT_EQ(out.find("Premere un tasto"), std::string::npos);
   EXPECT_TRUE(run.terminal_as_before());
@@ -158,8 +159,9 @@ TEST(LineMode, TerminalsThatCannotDrawGetTheDialogueLineByLine) {
   TemporaryDirectory dir;
   // A terminal description without cursor addressing, compiled for the test.
   const std::string source = dir.file("nocup.ti");
-  write_file(source, "nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#24,\n"
-                     "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n,\n");
+  write_file(source,
+             "nocup|a terminal without cursor addressing,\n\tam, cols#80, lines#24,\n"
+             "\tbel=^G, cr=\\r, cud1=\\n, ind=\\n,\n");
   const std::string database = dir.file("terminfo");
   const std::string compile = "tic -o " + database + " " + source + " 2>/dev/null";
   ASSERT_EQ(std::system(compile.c_str()), 0) << "tic is part of ncurses-bin";

@@ -92,7 +92,11 @@ TEST(TextScreenWrap, EightyGlyphsWaitAtColumn81UntilTheNextByte) {
       {"then CR", [] { screen_put_text(k80 + "\r"); }, k80, "", 2, 1},
       {"then LF", [] { screen_put_text(k80 + "\n"); }, k80, "", 2, 1},
       {"then a glyph", [] { screen_put_text(k80 + "b"); }, k80, "b", 2, 2},
-      {"a run ending in column 80", [] { go_to(1, 71); screen_put_text("0123456789"); },
+      {"a run ending in column 80",
+       [] {
+         go_to(1, 71);
+         screen_put_text("0123456789");
+       },
        "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx0123456789", "", 1,
        81},
   };
@@ -150,7 +154,8 @@ TEST(TextScreenScroll, NewLineOnRow29ScrollsTheWindowAndNeverRow30) {
     EXPECT_EQ(s.row, 29);
     EXPECT_EQ(s.column, 1);
     if (key_line) {
-      EXPECT_EQ(s.text(30), "1       2       3       4       5       6       7       8       9       10");
+      EXPECT_EQ(s.text(30),
+                "1       2       3       4       5       6       7       8       9       10");
     } else {
       for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(s.cell(30, column).glyph, ' ');
@@ -260,7 +265,8 @@ TEST(TextScreenKeyLine, TenFieldsInTheTextColourThenBlackAgain) {
     screen_toggle_key_line();
   });
   for (int column = 1; column <= 80; ++column) {
-    EXPECT_EQ(shown.cell(30, column).glyph, static_cast<std::uint8_t>(fields[column - 1])) << column;
+    EXPECT_EQ(shown.cell(30, column).glyph, static_cast<std::uint8_t>(fields[column - 1]))
+        << column;
     EXPECT_EQ(shown.cell(30, column).colour, 15) << column;
   }
   EXPECT_EQ(shown.row, 7) << "the cursor is kept";
@@ -284,8 +290,18 @@ TEST(TextScreenCursor, ExclusiveOrBlocksShowAndHideIt) {
     std::uint8_t inverted;
   };
   const Case cases[] = {
-      {"normal", [] { go_to(2, 5); screen_show_cursor(CursorShape::normal); }, 2, 5, 0xDB},
-      {"insert", [] { go_to(2, 5); screen_show_cursor(CursorShape::insert); }, 2, 5, 0xDC},
+      {"normal",
+       [] {
+         go_to(2, 5);
+         screen_show_cursor(CursorShape::normal);
+       },
+       2, 5, 0xDB},
+      {"insert",
+       [] {
+         go_to(2, 5);
+         screen_show_cursor(CursorShape::insert);
+       },
+       2, 5, 0xDC},
       {"hidden again",
        [] {
          go_to(2, 5);
@@ -308,7 +324,12 @@ TEST(TextScreenCursor, ExclusiveOrBlocksShowAndHideIt) {
          screen_show_cursor(CursorShape::normal);
        },
        2, 5, 0x00},
-      {"a glyph removes it", [] { go_to(2, 5); screen_show_cursor(CursorShape::normal); screen_put_char('z'); },
+      {"a glyph removes it",
+       [] {
+         go_to(2, 5);
+         screen_show_cursor(CursorShape::normal);
+         screen_put_char('z');
+       },
        2, 5, 0x00},
       {"in the pending wrap it stands in column 80",
        [] {
@@ -335,12 +356,16 @@ TEST(TextScreenConsoleOutput, TheReportLandsAtTheCursor) {
     std::vector<std::pair<int, std::string>> rows;  // row, its text's start
   };
   const Case cases[] = {
-      {"below the text", {}, [] {
+      {"below the text",
+       {},
+       [] {
          screen_put_text("abc");
          raise_run_error(5);
        },
        {{1, "abc"}, {2, report}, {3, ""}, {4, prompt}}},
-      {"from row 29, over row 30", {}, [] {
+      {"from row 29, over row 30",
+       {},
+       [] {
          go_to(29, 1);
          screen_put_text("abc");
          raise_run_error(5);

@@ -63,8 +63,9 @@ TEST(Batch, SameBytesForAnyNumberOfThreads) {
     ASSERT_EQ(eight.status, 1) << eight.errors;
     EXPECT_EQ(one.output, eight.output) << format;
     EXPECT_EQ(one.errors, eight.errors);
-    EXPECT_EQ(one.errors, "volo-sim: " + path +
-                              ": 31 rows could not be read (status bad_input), the first on line 7\n");
+    EXPECT_EQ(one.errors,
+              "volo-sim: " + path +
+                  ": 31 rows could not be read (status bad_input), the first on line 7\n");
   }
 }
 
@@ -105,9 +106,9 @@ TEST(Batch, RowsInOrderColumnsCarriedBadRowsReported) {
 
 // A row's figures are those of the same flight flown alone.
 TEST(Batch, RowEqualsFly) {
-  const ProcessResult batch = volo_sim(
-      {"batch", "--format", "csv"},
-      "label,burn,full,empty,thrust,diameter,drag\nexample,1,60,50,5,25,.75\nheavy,1,0,50,5,25,.75\n");
+  const ProcessResult batch = volo_sim({"batch", "--format", "csv"},
+                                       "label,burn,full,empty,thrust,diameter,drag\nexample,1,60,"
+                                       "50,5,25,.75\nheavy,1,0,50,5,25,.75\n");
   ASSERT_EQ(batch.status, 0) << batch.errors;
   const std::vector<std::string> lines = lines_of(batch.output);
   ASSERT_EQ(lines.size(), 3u);
@@ -123,9 +124,9 @@ TEST(Batch, RowEqualsFly) {
 // JSON members stay unique: a carried column with no name, a repeated name
 // or the name of an output member is named by its position.
 TEST(Batch, CarriedJsonNamesAreUnique) {
-  const ProcessResult r =
-      volo_sim({"batch", "--format", "json"},
-               "burn,full,empty,thrust,diameter,drag,note,note,,inputs\n1,60,50,5,25,.75,a,b,c,d\n");
+  const ProcessResult r = volo_sim(
+      {"batch", "--format", "json"},
+      "burn,full,empty,thrust,diameter,drag,note,note,,inputs\n1,60,50,5,25,.75,a,b,c,d\n");
   ASSERT_EQ(r.status, 0) << r.errors;
   const auto row = nlohmann::json::parse(r.output).at(0);
   EXPECT_EQ(row["note"], "a");
@@ -151,12 +152,21 @@ TEST(Batch, MotorFiles) {
   const std::string motor = directory.file("t7.eng");
   write_file(motor, "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.1 10\n0.5 10\n1.0 0\n");
   write_file(directory.file("bad.eng"), "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.5 10\n0.4 0\n");
-  const std::string input = "id,motor_file,rocket,diameter,drag,thrust\n"
-                            "a," + motor + ",35,25,.75,\n"
-                            "b," + motor + ",35,25,.75,9\n"
-                            "c," + motor + ",,25,.75,\n"
-                            "d," + directory.file("bad.eng") + ",35,25,.75,\n"
-                            "e,,35,25,.75,\n";
+  const std::string input =
+      "id,motor_file,rocket,diameter,drag,thrust\n"
+      "a," +
+      motor +
+      ",35,25,.75,\n"
+      "b," +
+      motor +
+      ",35,25,.75,9\n"
+      "c," +
+      motor +
+      ",,25,.75,\n"
+      "d," +
+      directory.file("bad.eng") +
+      ",35,25,.75,\n"
+      "e,,35,25,.75,\n";
   const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
   ASSERT_EQ(r.status, 1) << r.errors;
   const auto rows = nlohmann::json::parse(r.output);
@@ -211,12 +221,14 @@ TEST(Batch, InputErrors) {
 // decimal comma. It is read as such, and written with the same separator and
 // decimal sign, so that it reads back alike.
 TEST(Batch, SpreadsheetSemicolonsAndDecimalCommas) {
-  const std::string commas = "id,burn,full,empty,thrust,diameter,drag,note\n"
-                             "A,1,60,50,5,25,0.75,first\n"
-                             "B,1.5,60.5,50,5,25,0.8,second\n";
-  const std::string semicolons = "id;burn;full;empty;thrust;diameter;drag;note\r\n"
-                                 "A;1;60;50;5;25;0,75;first\r\n"
-                                 "B;1,5;60,5;50;5;25;0,8;second\r\n";
+  const std::string commas =
+      "id,burn,full,empty,thrust,diameter,drag,note\n"
+      "A,1,60,50,5,25,0.75,first\n"
+      "B,1.5,60.5,50,5,25,0.8,second\n";
+  const std::string semicolons =
+      "id;burn;full;empty;thrust;diameter;drag;note\r\n"
+      "A;1;60;50;5;25;0,75;first\r\n"
+      "B;1,5;60,5;50;5;25;0,8;second\r\n";
   const ProcessResult by_commas = volo_sim({"batch", "--format", "csv"}, commas);
   const ProcessResult by_semicolons = volo_sim({"batch", "--format", "csv"}, semicolons);
   ASSERT_EQ(by_commas.status, 0) << by_commas.errors;
@@ -230,8 +242,7 @@ TEST(Batch, SpreadsheetSemicolonsAndDecimalCommas) {
 
   // Flown again, the output gives the same bytes; a bad row keeps its text,
   // and a field holding the separator is quoted.
-  const std::string more =
-      semicolons + "C;1,5x;60;50;5;25;0,75;a,b\nD;1;60;50;5;25;0,75;\"x;y\"\n";
+  const std::string more = semicolons + "C;1,5x;60;50;5;25;0,75;a,b\nD;1;60;50;5;25;0,75;\"x;y\"\n";
   const ProcessResult first = volo_sim({"batch", "--format", "csv"}, more);
   const ProcessResult again = volo_sim({"batch", "--format", "csv"}, first.output);
   EXPECT_EQ(first.status, 1);
@@ -244,8 +255,9 @@ TEST(Batch, SpreadsheetSemicolonsAndDecimalCommas) {
   EXPECT_EQ(lines[4].rfind("D;\"x;y\";1;60;50;5;25;0,75;;ok;", 0), 0u) << lines[4];
 
   // --separator forces one: a header with more commas than semicolons.
-  const std::string forced = "id;burn;full;empty;thrust;diameter;drag;a,b,c,d,e,f,g,h\n"
-                             "A;1;60;50;5;25;0,75;x\n";
+  const std::string forced =
+      "id;burn;full;empty;thrust;diameter;drag;a,b,c,d,e,f,g,h\n"
+      "A;1;60;50;5;25;0,75;x\n";
   const ProcessResult guessed = volo_sim({"batch", "--format", "csv"}, forced);
   EXPECT_EQ(guessed.status, 1);
   EXPECT_EQ(guessed.errors.rfind("volo-sim: standard input:1: the header has no column for ", 0),
@@ -278,9 +290,10 @@ TEST(Batch, BadRecordsResynchronize) {
        "a record longer than 1048576 bytes"},
   };
   for (const Case& c : cases) {
-    const std::string input = "id,burn,full,empty,thrust,diameter,drag,note\n"
-                              "a,1,60,50,5,25,.75,first\n" +
-                              c.bad_line + "\nc,1,60,50,5,25,.75,\"last\"\n";
+    const std::string input =
+        "id,burn,full,empty,thrust,diameter,drag,note\n"
+        "a,1,60,50,5,25,.75,first\n" +
+        c.bad_line + "\nc,1,60,50,5,25,.75,\"last\"\n";
     const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.errors,
@@ -306,13 +319,16 @@ TEST(Batch, ControlBytesShownInTheReason) {
     const char* reason;
   };
   const std::vector<Case> cases{
-      {std::string("6\0" "0", 3), "full '6\\x000' is not a number"},
+      {std::string("6\0"
+                   "0",
+                   3),
+       "full '6\\x000' is not a number"},
       {"6\x7F", "full '6\\x7F' is not a number"},
       {"6\x01x", "full '6\\x01x' is not a number"},
   };
   for (const Case& c : cases) {
-    const std::string input = "burn,full,empty,thrust,diameter,drag\n1," + c.full +
-                              ",50,5,25,.75\n1,60,50,5,25,.75\n";
+    const std::string input =
+        "burn,full,empty,thrust,diameter,drag\n1," + c.full + ",50,5,25,.75\n1,60,50,5,25,.75\n";
     const ProcessResult r = volo_sim({"batch", "--format", "json"}, input);
     EXPECT_EQ(r.status, 1) << c.reason;
     const auto rows = nlohmann::json::parse(r.output);
@@ -333,10 +349,12 @@ TEST(Batch, MotorPathsRelativeToTheCsvFolder) {
   const std::string motor = "T7 24 70 3-5-7 0.0050 0.0164 Test\n0.1 10\n0.5 10\n1.0 0\n";
   write_file(directory.file("rows/motors/t7.eng"), motor);
   write_file(directory.file("shared/t7.eng"), motor);
-  const std::string rows = "id,motor_file,rocket,diameter,drag\n"
-                           "beside,motors/t7.eng,35,25,.75\n"
-                           "above,../shared/t7.eng:T7,35,25,.75\n"
-                           "absolute," + directory.file("shared/t7.eng") + ",35,25,.75\n";
+  const std::string rows =
+      "id,motor_file,rocket,diameter,drag\n"
+      "beside,motors/t7.eng,35,25,.75\n"
+      "above,../shared/t7.eng:T7,35,25,.75\n"
+      "absolute," +
+      directory.file("shared/t7.eng") + ",35,25,.75\n";
   write_file(directory.file("rows/flights.csv"), rows);
   const ProcessResult r =
       volo_sim({"batch", directory.file("rows/flights.csv"), "--format", "json"});
@@ -345,11 +363,10 @@ TEST(Batch, MotorPathsRelativeToTheCsvFolder) {
     EXPECT_EQ(row["inputs"]["motor"], "T7") << row.dump();
   }
 
-  const std::string from_here =
-      std::filesystem::relative(directory.file("shared/t7.eng")).string();
-  const ProcessResult piped = volo_sim(
-      {"batch", "--format", "json"},
-      "motor_file,rocket,diameter,drag\n" + from_here + ",35,25,.75\nmotors/t7.eng,35,25,.75\n");
+  const std::string from_here = std::filesystem::relative(directory.file("shared/t7.eng")).string();
+  const ProcessResult piped =
+      volo_sim({"batch", "--format", "json"}, "motor_file,rocket,diameter,drag\n" + from_here +
+                                                  ",35,25,.75\nmotors/t7.eng,35,25,.75\n");
   EXPECT_EQ(piped.status, 1);
   const auto piped_rows = nlohmann::json::parse(piped.output);
   EXPECT_EQ(piped_rows[0]["inputs"]["motor"], "T7") << piped_rows[0].dump();

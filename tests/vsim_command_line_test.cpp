@@ -31,9 +31,10 @@ TEST(Entries, ReadAsTheDialogueReadsThem) {
     float value;
   };
   const std::vector<Case> accepted{
-      {"2.5", 2.5f}, {" 2.5 ", 2.5f}, {"+2.5", 2.5f}, {"25E-1", 2.5f}, {"25d-1", 2.5f},
-      {"2.5!", 2.5f}, {"2 . 5", 2.5f}, {".85", 0.85f}, {"&H10", 16}, {"&HFFFF", -1},
-      {"&17", 15}, {"15%", 15}, {"1 000", 1000}, {"5E", 5}, {"-", 0}, {"1e-50", 0},
+      {"2.5", 2.5f},   {" 2.5 ", 2.5f}, {"+2.5", 2.5f},  {"25E-1", 2.5f},
+      {"25d-1", 2.5f}, {"2.5!", 2.5f},  {"2 . 5", 2.5f}, {".85", 0.85f},
+      {"&H10", 16},    {"&HFFFF", -1},  {"&17", 15},     {"15%", 15},
+      {"1 000", 1000}, {"5E", 5},       {"-", 0},        {"1e-50", 0},
   };
   for (const Case& c : accepted) {
     const vsim::EntryReading reading = vsim::read_entry(c.text);
@@ -45,9 +46,14 @@ TEST(Entries, ReadAsTheDialogueReadsThem) {
     const char* problem;
   };
   const std::vector<Refused> refused{
-      {"12abc", "is not a number"}, {"1.2.3", "is not a number"}, {"5,", "is not a number"},
-      {"5 6x", "is not a number"},  {"1E39", "is beyond the binary32 range"},
-      {"1.5%", "has a type suffix that does not fit"}, {"", "is empty"}, {"  ", "is empty"},
+      {"12abc", "is not a number"},
+      {"1.2.3", "is not a number"},
+      {"5,", "is not a number"},
+      {"5 6x", "is not a number"},
+      {"1E39", "is beyond the binary32 range"},
+      {"1.5%", "has a type suffix that does not fit"},
+      {"", "is empty"},
+      {"  ", "is empty"},
   };
   for (const Refused& c : refused) {
     const vsim::EntryReading reading = vsim::read_entry(c.text);
@@ -68,11 +74,14 @@ TEST(CommandLine, ExitStatusesAndOneLineErrors) {
       {{"fly", "--bogus", "1"}, 2, "--bogus"},
       {{"fly", "1", "60", "50", "5", "25"}, 2, "expected the six quantities"},
       {{"fly", "--burn", "1", "--full", "60", "--empty", "50", "--thrust", "5", "--diameter", "25"},
-       2, "--drag is missing; expected the drag factor"},
-      {{"fly", "1", "60", "50", "5", "25", "12abc"}, 2,
+       2,
+       "--drag is missing; expected the drag factor"},
+      {{"fly", "1", "60", "50", "5", "25", "12abc"},
+       2,
        "the 6th value '12abc' is not a number; expected the drag factor"},
       {{"fly", "1", "60", "50", "5", "25", "1E39"}, 2, "beyond the binary32 range"},
-      {{"fly", "1", "60", "50", "5", "25", ".75", "--burn", "2"}, 2,
+      {{"fly", "1", "60", "50", "5", "25", ".75", "--burn", "2"},
+       2,
        "the 1st value '1' and --burn both give the burn time"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"}, 2, "xml"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--every", "0"}, 2, "--every"},
@@ -86,8 +95,7 @@ TEST(CommandLine, ExitStatusesAndOneLineErrors) {
     expect_one_line_error(r, c.part);
     EXPECT_TRUE(r.output.empty()) << c.part;
     if (c.status == 2) {
-      EXPECT_NE(r.errors.find(c.arguments.empty() ? " (see volo-sim --help)\n"
-                                                  : " --help)\n"),
+      EXPECT_NE(r.errors.find(c.arguments.empty() ? " (see volo-sim --help)\n" : " --help)\n"),
                 std::string::npos)
           << r.errors;
     }
@@ -104,14 +112,17 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
   const std::vector<Case> cases{
       {{"flt", "1", "60", "50", "5", "25", ".75"},
        "volo-sim: unknown command 'flt'; did you mean 'fly'? (see volo-sim --help)\n"},
-      {{"fit_drag"}, "volo-sim: unknown command 'fit_drag'; did you mean 'fit-drag'? "
-                     "(see volo-sim --help)\n"},
-      {{"launch"}, "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag or "
-                   "disperse (see volo-sim --help)\n"},
+      {{"fit_drag"},
+       "volo-sim: unknown command 'fit_drag'; did you mean 'fit-drag'? "
+       "(see volo-sim --help)\n"},
+      {{"launch"},
+       "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag or "
+       "disperse (see volo-sim --help)\n"},
       {{"fly", "--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim fly --help)\n"},
       {{"--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim --help)\n"},
-      {{"batch", "a.csv", "b.csv"}, "volo-sim: unexpected value 'b.csv'; expected volo-sim batch "
-                                    "[OPTIONS] [FILE|-] (see volo-sim batch --help)\n"},
+      {{"batch", "a.csv", "b.csv"},
+       "volo-sim: unexpected value 'b.csv'; expected volo-sim batch "
+       "[OPTIONS] [FILE|-] (see volo-sim batch --help)\n"},
       {{"fly", "1", "60", "50", "5", "25", ".75", "--format", "xml"},
        "volo-sim: --format 'xml' is not one of its choices; expected table, csv or json "
        "(see volo-sim fly --help)\n"},
@@ -153,9 +164,9 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
     EXPECT_EQ(r.status, 2) << c.line;
     EXPECT_EQ(r.errors, c.line);
   }
-  const ProcessResult largest = volo_sim({"disperse", "1", "60", "50", "5", "25", ".75",
-                                          "--spread", "drag=1", "--samples", "1", "--seed",
-                                          "18446744073709551615", "--format", "json"});
+  const ProcessResult largest =
+      volo_sim({"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "drag=1", "--samples",
+                "1", "--seed", "18446744073709551615", "--format", "json"});
   ASSERT_EQ(largest.status, 0) << largest.errors;
   EXPECT_EQ(nlohmann::json::parse(largest.output)["seed"], 18446744073709551615ull);
 }
@@ -174,7 +185,8 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
   };
   const auto count = [](const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++n;
     return n;
   };
   for (const vsim::CommandInfo& command : vsim::command_infos()) {
@@ -194,7 +206,8 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
     std::size_t lines = 0;
     for (std::size_t at = r.output.find("\n  "); at != std::string::npos;
          at = r.output.find("\n  ", at + 1)) {
-      if (r.output.compare(at + 3, 2, "--") == 0 || r.output.compare(at + 3, 10, "quantities") == 0 ||
+      if (r.output.compare(at + 3, 2, "--") == 0 ||
+          r.output.compare(at + 3, 10, "quantities") == 0 ||
           r.output.compare(at + 3, 5, "file ") == 0) {
         ++lines;
       }
@@ -316,8 +329,8 @@ TEST(Fly, EveryStepEndsWithTheFinalRowTwiceOnlyAtTheCoastLimit) {
 // across both phases, then the final row; the same rows as every step's.
 TEST(Fly, EveryNthStepIsASubsetOfEveryStep) {
   const auto rows = [](const std::string& every) {
-    const ProcessResult r = volo_sim(
-        {"fly", "1", "60", "50", "5", "25", ".75", "--every", every, "--format", "json"});
+    const ProcessResult r =
+        volo_sim({"fly", "1", "60", "50", "5", "25", ".75", "--every", every, "--format", "json"});
     EXPECT_EQ(r.status, 0) << r.errors;
     return nlohmann::json::parse(r.output)["rows"];
   };
@@ -336,7 +349,8 @@ TEST(Fly, EveryNthStepIsASubsetOfEveryStep) {
 
 // With two threads fly draws its chart's trace beside the rows: the same bytes.
 TEST(Fly, JobsChangeNothing) {
-  const std::vector<std::string> a{"fly", "1", "60", "50", "5", "25", ".75", "--chart", "--width", "60"};
+  const std::vector<std::string> a{"fly", "1",   "60",      "50",      "5",
+                                   "25",  ".75", "--chart", "--width", "60"};
   std::vector<std::string> one = a, two = a;
   one.insert(one.end(), {"--jobs", "1"});
   two.insert(two.end(), {"--jobs", "2"});

@@ -157,11 +157,17 @@ TEST(FlyCsvValues, JustBelowTheNextWholeNumberOnlyWhereTheNearestReachesIt) {
   };
   const Case cases[] = {
       {"the nearest, 59, reaches the next whole number above 58",
-       {"worked example", {"1", "60", "50", "5", "25", ".75"}}, 1, "58.999996"},
+       {"worked example", {"1", "60", "50", "5", "25", ".75"}},
+       1,
+       "58.999996"},
       {"an acceleration of 1e38 is the nearest binary32",
-       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}}, 2, "1e+38"},
+       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}},
+       2,
+       "1e+38"},
       {"so is the velocity, 3.6 times a value of 1e37",
-       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}}, 3, "3.5999971e+37"},
+       {"huge thrust", {"1", "1000", "1000", "1e38", "0", ".75"}},
+       3,
+       "3.5999971e+37"},
   };
   for (bool software : {false, true}) {
     for (const Case& c : cases) {
@@ -180,13 +186,12 @@ TEST(FlyCsvValues, JustBelowTheNextWholeNumberOnlyWhereTheNearestReachesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flights, FlyAgainstVolo,
-    ::testing::Combine(::testing::ValuesIn(flights()), ::testing::Bool()),
-    [](const ::testing::TestParamInfo<FlyAgainstVolo::ParamType>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_software" : "_coprocessor");
-    });
+INSTANTIATE_TEST_SUITE_P(Flights, FlyAgainstVolo,
+                         ::testing::Combine(::testing::ValuesIn(flights()), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<FlyAgainstVolo::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_software" : "_coprocessor");
+                         });
 
 // Flights of random entries, some far out of the usual range: the same
 // table, and the flight's error is the one volo ends with (its exit status).
@@ -210,8 +215,9 @@ TEST(FlyAgainstVoloRandom, TablesAndErrors) {
     return std::string(text);
   };
   for (int i = 0; i < 24; ++i) {
-    const Flight flight{"random", {entry(0, 4), entry(20, 2000), entry(10, 1500), entry(0, 80),
-                                   entry(0, 100), entry(0, 1.5)}};
+    const Flight flight{"random",
+                        {entry(0, 4), entry(20, 2000), entry(10, 1500), entry(0, 80), entry(0, 100),
+                         entry(0, 1.5)}};
     const bool software = i % 2 == 1;
     std::string described;
     for (const std::string& q : flight.quantities) described += q + " ";

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <nlohmann/json.hpp>
-#include <algorithm>
 #include <sstream>
 
 #include "tests/support/process.h"
@@ -119,8 +119,9 @@ TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
   cases.push_back({"NUL byte", std::string("M 24 70 5 0.01 0.02 X\n0.5 a") + '\0' + "\rb\n",
                    "bad.eng:2: expected the thrust (N) as a number, found 'a\\x00\\x0Db'"});
   // Limits on what is kept of a file that is no motor file.
-  cases.push_back({"line over 1 MiB", "M 24 70 5 0.01 0.02 X\n" + std::string((1 << 20) + 1, '1'),
-                   "bad.eng:2: a line longer than 1048576 bytes; expected the lines of a motor file"});
+  cases.push_back(
+      {"line over 1 MiB", "M 24 70 5 0.01 0.02 X\n" + std::string((1 << 20) + 1, '1'),
+       "bad.eng:2: a line longer than 1048576 bytes; expected the lines of a motor file"});
   std::string long_file = "M 24 70 5 0.01 0.02 X\n";
   for (int i = 1; long_file.size() <= (16 << 20); ++i) long_file += std::to_string(i) + " 1\n";
   // The line that holds the byte past the limit.
@@ -204,7 +205,9 @@ TEST_F(MotorQuantities, Errors) {
        two + " holds 3 motors (A3, B6, 1/2A3); pick one with " + two + ":NAME"},
       {two + ":C1", "20", vsim::ExitStatus::usage,
        two + " holds no motor named C1; its motors: A3, B6, 1/2A3"},
-      {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage, "--rocket is missing; expected the rocket's mass without a motor in grams, for the masses from --motor"},
+      {directory.file("t7.eng"), std::nullopt, vsim::ExitStatus::usage,
+       "--rocket is missing; expected the rocket's mass without a motor in grams, for the masses "
+       "from --motor"},
       {directory.file("none.eng"), "20", vsim::ExitStatus::input_output,
        directory.file("none.eng") + ": cannot be opened for reading"},
       {directory.file("t7.eng"), "heavy", vsim::ExitStatus::usage,
@@ -233,12 +236,13 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   };
-  const std::vector<std::string> varied = rows(
-      volo_sim({"sweep", "--motor", motor, "25", ".75", "--vary", "rocket=30,35", "--format", "csv"}));
+  const std::vector<std::string> varied = rows(volo_sim(
+      {"sweep", "--motor", motor, "25", ".75", "--vary", "rocket=30,35", "--format", "csv"}));
   ASSERT_EQ(varied.size(), 3u);
   EXPECT_EQ(varied[1].rfind("1,46.4,41.4,7,25,0.75,T7,", 0), 0u) << varied[1];  // 30 + 16.4, + 11.4
-  const std::vector<std::string> given = rows(volo_sim(
-      {"sweep", "--motor", motor, "--rocket", "35", "25", "--vary", "drag=.75", "--format", "csv"}));
+  const std::vector<std::string> given =
+      rows(volo_sim({"sweep", "--motor", motor, "--rocket", "35", "25", "--vary", "drag=.75",
+                     "--format", "csv"}));
   ASSERT_EQ(given.size(), 2u);
   EXPECT_EQ(varied[2], given[1]);
 
@@ -246,7 +250,8 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
     const ProcessResult r = volo_sim({"disperse", "--motor", motor, "--rocket", "35", "25", ".75",
                                       "--spread", spread, "--samples", "20", "--format", "json"});
     EXPECT_EQ(r.status, 0) << r.errors;
-    return nlohmann::json::parse(r.output)["figures"]["apogee_m"]["standard_deviation"].get<double>();
+    return nlohmann::json::parse(r.output)["figures"]["apogee_m"]["standard_deviation"]
+        .get<double>();
   };
   EXPECT_EQ(apogee_sd("rocket=0"), 0);
   EXPECT_GT(apogee_sd("rocket=10%"), 0);

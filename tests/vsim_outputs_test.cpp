@@ -56,18 +56,21 @@ TEST(FlightsWithoutAnApogee, CoastLimitInTheThreeFormats) {
   const std::string motor = directory.file("k.eng");
   // 100 N for 1 s under a rocket of 45 g: still climbing after 20 s.
   write_file(motor, "K100 24 70 4-6 0.010 0.015 Test\n0.01 100\n1.0 100\n1.01 0\n");
-  const std::vector<std::string> fly{"fly", "--motor", motor, "--rocket", "45", "25", "0",
-                                     "--summary-only"};
-  const std::map<std::string, std::string> csv = csv_row(run(with(fly, {"--format", "csv"})).output);
+  const std::vector<std::string> fly{"fly", "--motor", motor, "--rocket",
+                                     "45",  "25",      "0",   "--summary-only"};
+  const std::map<std::string, std::string> csv =
+      csv_row(run(with(fly, {"--format", "csv"})).output);
   EXPECT_EQ(csv.at("status"), "coast_limit");
-  for (const char* none : {"apogee_m", "apogee_time_s", "ejection_delay_s", "recommended_delay_s"}) {
+  for (const char* none :
+       {"apogee_m", "apogee_time_s", "ejection_delay_s", "recommended_delay_s"}) {
     EXPECT_EQ(csv.at(none), "") << none;
   }
   EXPECT_GT(std::stod(csv.at("end_height_m")), 10000);
   EXPECT_NEAR(std::stod(csv.at("end_time_s")), 21.01, 0.01);
 
   const auto json = nlohmann::json::parse(run(with(fly, {"--format", "json"})).output)["summary"];
-  for (const char* none : {"apogee_m", "apogee_time_s", "ejection_delay_s", "recommended_delay_s"}) {
+  for (const char* none :
+       {"apogee_m", "apogee_time_s", "ejection_delay_s", "recommended_delay_s"}) {
     EXPECT_TRUE(json[none].is_null()) << none;
   }
   EXPECT_EQ(json["end_height_m"].get<double>(), std::stod(csv.at("end_height_m")));
@@ -88,9 +91,8 @@ TEST(FlightsWithoutAnApogee, CoastLimitInTheThreeFormats) {
 // still climbing count in the statuses, are left out of the apogee and the
 // delays, and the output says how many.
 TEST(FlightsWithoutAnApogee, DisperseLeavesThemOutAndCountsThem) {
-  const std::vector<std::string> disperse{"disperse", "1",        "60",         "50",
-                                          "11.3",     "25",       "0",          "--spread",
-                                          "thrust=5%", "--samples", "400"};
+  const std::vector<std::string> disperse{
+      "disperse", "1", "60", "50", "11.3", "25", "0", "--spread", "thrust=5%", "--samples", "400"};
   const auto d = nlohmann::json::parse(run(with(disperse, {"--format", "json"})).output);
   const int climbing = d["status"]["coast_limit"]["count"];
   const int ok = d["status"]["ok"]["count"];
@@ -121,10 +123,9 @@ TEST(FlightsWithoutAnApogee, DisperseLeavesThemOutAndCountsThem) {
 // The dispersion's table keeps every row in line with its header, also where
 // a figure is wider than the column's usual width (-0.001791 m/s here).
 TEST(DisperseTable, EveryRowInLineWithTheHeader) {
-  const std::string table =
-      run({"disperse", "1", "60", "50", "0.6", "25", ".75", "--spread", "thrust=20%",
-           "--samples", "50", "--format", "table"})
-          .output;
+  const std::string table = run({"disperse", "1", "60", "50", "0.6", "25", ".75", "--spread",
+                                 "thrust=20%", "--samples", "50", "--format", "table"})
+                                .output;
   ASSERT_NE(table.find("-0.001791"), std::string::npos) << table;
   const std::vector<std::string> lines = split(table, '\n');
   std::size_t header = 0;
@@ -155,11 +156,14 @@ TEST(ImpossibleQuantities, StatusInvalidWithTheWarning) {
     const char* warning_line;
   };
   const Case cases[] = {
-      {{"-1", "60", "50", "5", "25", ".75"}, "nonpositive_burn",
+      {{"-1", "60", "50", "5", "25", ".75"},
+       "nonpositive_burn",
        "Warning: the burn time -1 s is not above 0\n"},
-      {{"1", "60", "50", "5", "-25", ".75"}, "negative_quantity",
+      {{"1", "60", "50", "5", "-25", ".75"},
+       "negative_quantity",
        "Warning: diameter -25 is negative, which cannot happen\n"},
-      {{"1", "50", "60", "5", "25", ".75"}, "empty_above_full",
+      {{"1", "50", "60", "5", "25", ".75"},
+       "empty_above_full",
        "Warning: the empty mass is above the full mass\n"},
   };
   for (const Case& c : cases) {
@@ -198,10 +202,9 @@ TEST(HumanFigures, RoundedInTheTableInEitherUnits) {
         << format;
   }
   // A table of rows names the imperial units in its columns.
-  const std::string sweep =
-      run({"sweep", "1", "60", "50", "5", "25", "--vary", "drag=.75", "--format", "table",
-           "--units", "imperial"})
-          .output;
+  const std::string sweep = run({"sweep", "1", "60", "50", "5", "25", "--vary", "drag=.75",
+                                 "--format", "table", "--units", "imperial"})
+                                .output;
   EXPECT_NE(sweep.find("apogee_ft "), std::string::npos) << sweep;
   EXPECT_NE(sweep.find("\n0.75          586.2 "), std::string::npos) << sweep;
 }
@@ -231,8 +234,8 @@ TEST(JsonNames, UniqueAfterEveryChange) {
 TEST(SamplesOut, EverySampleInOrderTheSameForAnyJobs) {
   TemporaryDirectory directory;
   const std::vector<std::string> disperse{
-      "disperse", "1", "60", "50", "5", "25", ".75", "--spread", "thrust=5%", "--spread",
-      "drag=10%", "--samples", "300", "--format", "json"};
+      "disperse",  "1",        "60",       "50",        "5",   "25",       ".75", "--spread",
+      "thrust=5%", "--spread", "drag=10%", "--samples", "300", "--format", "json"};
   std::vector<std::string> files;
   for (const char* jobs : {"1", "4"}) {
     const std::string path = directory.file(std::string("samples-") + jobs + ".csv");
@@ -248,10 +251,9 @@ TEST(SamplesOut, EverySampleInOrderTheSameForAnyJobs) {
   }
   // Sample 7 flown again by fly.
   const std::vector<std::string> sample = split(lines[8], ',');
-  const std::string fly =
-      run({"fly", sample[1], sample[2], sample[3], sample[4], sample[5], sample[6], "--format",
-           "csv", "--summary-only"})
-          .output;
+  const std::string fly = run({"fly", sample[1], sample[2], sample[3], sample[4], sample[5],
+                               sample[6], "--format", "csv", "--summary-only"})
+                              .output;
   EXPECT_EQ(lines[8], "7," + split(fly, '\n')[1]);
 
   const std::string unwritable = directory.file("no/such/folder/samples.csv");
@@ -264,10 +266,10 @@ TEST(SamplesOut, EverySampleInOrderTheSameForAnyJobs) {
 
 // One flight has no spread: its standard deviations are null.
 TEST(SamplesOut, OneSampleHasNoStandardDeviation) {
-  const auto d = nlohmann::json::parse(
-      run({"disperse", "1", "60", "50", "5", "25", ".75", "--spread", "thrust=5%", "--samples", "1",
-           "--format", "json"})
-          .output);
+  const auto d =
+      nlohmann::json::parse(run({"disperse", "1", "60", "50", "5", "25", ".75", "--spread",
+                                 "thrust=5%", "--samples", "1", "--format", "json"})
+                                .output);
   EXPECT_TRUE(d["figures"]["apogee_m"]["standard_deviation"].is_null());
   EXPECT_EQ(d["figures"]["apogee_m"]["count"], 1);
   EXPECT_EQ(d["figures"]["apogee_m"]["min"], d["figures"]["apogee_m"]["max"]);
@@ -277,12 +279,13 @@ TEST(SamplesOut, OneSampleHasNoStandardDeviation) {
 // its own form: the same separator, decimal commas, the same figures as
 // the comma CSV; a row that cannot be read keeps its texts.
 TEST(BatchOutput, WrittenWithTheSeparatorItWasReadWith) {
-  const ProcessResult semicolons =
-      volo_sim({"batch", "--format", "csv"},
-               "id;burn;full;empty;thrust;diameter;drag\nA;1;60;50;5;25;0,75\nB;1;6x;50;5;25;0,75\n");
+  const ProcessResult semicolons = volo_sim(
+      {"batch", "--format", "csv"},
+      "id;burn;full;empty;thrust;diameter;drag\nA;1;60;50;5;25;0,75\nB;1;6x;50;5;25;0,75\n");
   EXPECT_EQ(semicolons.status, 1) << "a row was bad_input";
   const ProcessResult commas =
-      volo_sim({"batch", "--format", "csv"}, "id,burn,full,empty,thrust,diameter,drag\nA,1,60,50,5,25,.75\n");
+      volo_sim({"batch", "--format", "csv"},
+               "id,burn,full,empty,thrust,diameter,drag\nA,1,60,50,5,25,.75\n");
   ASSERT_EQ(commas.status, 0) << commas.errors;
   const std::vector<std::string> lines = split(semicolons.output, '\n');
   ASSERT_EQ(lines.size(), 4u) << semicolons.output;
@@ -291,7 +294,8 @@ TEST(BatchOutput, WrittenWithTheSeparatorItWasReadWith) {
   EXPECT_EQ(lines[1], expected);
   EXPECT_EQ(lines[2].rfind("B;1;6x;50;5;25;0,75;;bad_input;", 0), 0u) << lines[2];
   // Read again, the file gives itself.
-  const ProcessResult again = volo_sim({"batch", "--format", "csv"}, lines[0] + "\n" + lines[1] + "\n");
+  const ProcessResult again =
+      volo_sim({"batch", "--format", "csv"}, lines[0] + "\n" + lines[1] + "\n");
   ASSERT_EQ(again.status, 0) << again.errors;
   EXPECT_EQ(again.output, lines[0] + "\n" + lines[1] + "\n");
 }

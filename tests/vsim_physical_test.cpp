@@ -40,10 +40,9 @@ struct Files {
   std::string operator()(const std::string& name) const { return dir.file(name); }
 };
 
-std::vector<std::string> c6_arguments(const Files& files, bool physical = true,
-                                      bool chute = true) {
-  std::vector<std::string> args{"fly", "--motor", files("c6.eng"), "--rocket", "45",
-                                "--diameter", "25", "--drag", ".75", "--wind", "4"};
+std::vector<std::string> c6_arguments(const Files& files, bool physical = true, bool chute = true) {
+  std::vector<std::string> args{"fly", "--motor", files("c6.eng"), "--rocket", "45", "--diameter",
+                                "25",  "--drag",  ".75",           "--wind",   "4"};
   if (physical) args.insert(args.end(), {"--model", "physical"});
   if (chute) args.insert(args.end(), {"--chute-diameter", "300"});
   return args;
@@ -91,9 +90,10 @@ TEST(VsimPhysicalFly, JsonIsTheModelFlownInTheProcess) {
   EXPECT_TRUE(out["physical_inputs"]["delay"].is_null());
   // With a motor the values in order are the diameter and drag: still the
   // motor's curve.
-  std::vector<std::string> in_order{"fly",      "--model", "physical", "--motor", files("c6.eng"),
-                                    "--rocket", "45",      "25",       ".75",     "--chute-diameter",
-                                    "300",      "--wind",  "4",        "--format", "json"};
+  std::vector<std::string> in_order{
+      "fly",      "--model", "physical", "--motor",  files("c6.eng"),
+      "--rocket", "45",      "25",       ".75",      "--chute-diameter",
+      "300",      "--wind",  "4",        "--format", "json"};
   const ProcessResult ordered = volo_sim(in_order);
   ASSERT_EQ(ordered.status, 0) << ordered.errors;
   EXPECT_EQ(nlohmann::json::parse(ordered.output)["summary"], summary);
@@ -102,7 +102,8 @@ TEST(VsimPhysicalFly, JsonIsTheModelFlownInTheProcess) {
 TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {
   const Files files;
   std::vector<std::string> args = c6_arguments(files);
-  args.insert(args.end(), {"--delay", "3", "--interval", "0.5", "--drag-curve", files("curve.csv")});
+  args.insert(args.end(),
+              {"--delay", "3", "--interval", "0.5", "--drag-curve", files("curve.csv")});
   std::vector<std::string> csv_args = args, json_args = args;
   csv_args.insert(csv_args.end(), {"--format", "csv"});
   json_args.insert(json_args.end(), {"--format", "json"});
@@ -119,8 +120,9 @@ TEST(VsimPhysicalFly, FormatsAgreeAndTheDragCurveIsUsed) {
   std::istringstream lines(csv.output);
   std::string line;
   std::getline(lines, line);
-  EXPECT_EQ(line, "time_s,altitude_m,downrange_m,vertical_velocity_m_s,horizontal_velocity_m_s,"
-                  "acceleration_m_s2,mass_g,thrust_n,drag_n,mach,air_density_kg_m3,event");
+  EXPECT_EQ(line,
+            "time_s,altitude_m,downrange_m,vertical_velocity_m_s,horizontal_velocity_m_s,"
+            "acceleration_m_s2,mass_g,thrust_n,drag_n,mach,air_density_kg_m3,event");
   std::size_t n = 0;
   while (std::getline(lines, line) && !line.empty()) {
     ASSERT_LT(n, out["rows"].size());
@@ -139,7 +141,8 @@ TEST(VsimPhysicalFly, PlotAndChartOfThePhysicalFlight) {
   ASSERT_EQ(r.status, 0) << r.errors;
   EXPECT_NE(r.output.find("height (m)"), std::string::npos);
   std::ifstream svg(files("flight.svg"));
-  const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+  const std::string picture((std::istreambuf_iterator<char>(svg)),
+                            std::istreambuf_iterator<char>());
   EXPECT_NE(picture.find("<svg"), std::string::npos);
   // The ground track is drawn below the panels against time.
   const std::string text = svg_text(picture);
@@ -172,11 +175,10 @@ TEST(VsimPhysicalFly, TableSummaryRoundedAndInTheUnitsAsked) {
         ", " + tenth(distance) + " m downrange", std::string("Maximum acceleration: ")}) {
     EXPECT_NE(m.output.find(text), std::string::npos) << text << " not in:\n" << m.output;
   }
-  for (const std::string& text :
-       {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
-        "Apogee: " + tenth(apogee / 0.3048) + " ft at",
-        ", " + tenth(distance / 0.3048) + " ft downrange", std::string(" ft/s^2\n"),
-        std::string(" ft/s, ")}) {
+  for (const std::string& text : {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
+                                  "Apogee: " + tenth(apogee / 0.3048) + " ft at",
+                                  ", " + tenth(distance / 0.3048) + " ft downrange",
+                                  std::string(" ft/s^2\n"), std::string(" ft/s, ")}) {
     EXPECT_NE(i.output.find(text), std::string::npos) << text << " not in:\n" << i.output;
   }
   EXPECT_EQ(i.output.find(" m/s"), std::string::npos) << i.output;
@@ -206,17 +208,20 @@ TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
     EXPECT_NEAR(fit["apogee_m"].get<double>(), measured, 1e-6);
     if (measured == apogee) EXPECT_NEAR(fit["cd"].get<double>(), 0.75, 1e-6);
   }
-  const ProcessResult high = volo_sim({"fit-drag", "--model", "physical", "--motor",
-                                       files("c6.eng"), "--rocket", "45", "25", "--apogee", "5000"});
+  const ProcessResult high =
+      volo_sim({"fit-drag", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45",
+                "25", "--apogee", "5000"});
   EXPECT_EQ(high.status, 2);
   EXPECT_NE(high.errors.find("above the apogee without drag"), std::string::npos) << high.errors;
 }
 
 TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
   const Files files;
-  std::vector<std::string> args{"sweep", "--model", "physical", "--motor", files("c6.eng"),
-                                "--rocket", "45", "25", "--chute-diameter", "300", "--wind", "4",
-                                "--vary", "drag=0.5:1:0.25", "--format", "json"};
+  std::vector<std::string> args{
+      "sweep",    "--model", "physical", "--motor",          files("c6.eng"),
+      "--rocket", "45",      "25",       "--chute-diameter", "300",
+      "--wind",   "4",       "--vary",   "drag=0.5:1:0.25",  "--format",
+      "json"};
   std::vector<std::string> one = args, many = args;
   one.insert(one.end(), {"--jobs", "1"});
   many.insert(many.end(), {"--jobs", "5"});
@@ -227,9 +232,9 @@ TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
   ASSERT_EQ(rows.size(), 3u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string drag = i == 0 ? "0.5" : i == 1 ? "0.75" : "1";
-    const ProcessResult f = volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"),
-                                      "--rocket", "45", "25", drag, "--chute-diameter", "300",
-                                      "--wind", "4", "--format", "json"});
+    const ProcessResult f =
+        volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45", "25",
+                  drag, "--chute-diameter", "300", "--wind", "4", "--format", "json"});
     ASSERT_EQ(f.status, 0) << f.errors;
     const nlohmann::json summary = nlohmann::json::parse(f.output)["summary"];
     EXPECT_EQ(rows[i]["apogee_m"], summary["apogee_m"]) << drag;
@@ -238,17 +243,16 @@ TEST(VsimPhysicalSweep, EachPointIsTheFlightFlyGives) {
   // The physical model's options may be varied too: the delays, each the
   // flight fly gives with it.
   const ProcessResult delays =
-      volo_sim({"sweep", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45",
-                "25", ".75", "--chute-diameter", "300", "--vary", "delay=3:7:2", "--format",
-                "json"});
+      volo_sim({"sweep", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45", "25",
+                ".75", "--chute-diameter", "300", "--vary", "delay=3:7:2", "--format", "json"});
   ASSERT_EQ(delays.status, 0) << delays.errors;
   const nlohmann::json by_delay = nlohmann::json::parse(delays.output);
   ASSERT_EQ(by_delay.size(), 3u);
   for (std::size_t i = 0; i < by_delay.size(); ++i) {
     const std::string delay = std::to_string(3 + 2 * i);
-    const ProcessResult f = volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"),
-                                      "--rocket", "45", "25", ".75", "--chute-diameter", "300",
-                                      "--delay", delay, "--format", "json"});
+    const ProcessResult f =
+        volo_sim({"fly", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45", "25",
+                  ".75", "--chute-diameter", "300", "--delay", delay, "--format", "json"});
     const nlohmann::json summary = nlohmann::json::parse(f.output)["summary"];
     EXPECT_EQ(by_delay[i]["ejection_velocity_m_s"], summary["ejection_velocity_m_s"]) << delay;
     EXPECT_EQ(by_delay[i]["physical_inputs"]["delay"].get<double>(), 3 + 2 * i);
@@ -294,8 +298,8 @@ TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
               "A,c6.eng,45,25,.75,4,300,\n"
               "B,c6.eng,45,25,.75,0,300,5\n"
               "C,c6.eng,45,25,.75,x,300,\n");
-  std::vector<std::string> args{"batch", "--model", "physical", files("rows.csv"), "--delay", "5",
-                                "--format", "json"};
+  std::vector<std::string> args{"batch",   "--model", "physical", files("rows.csv"),
+                                "--delay", "5",       "--format", "json"};
   std::vector<std::string> one = args, many = args;
   one.insert(one.end(), {"--jobs", "1"});
   many.insert(many.end(), {"--jobs", "3"});
@@ -308,9 +312,9 @@ TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
   // line's.
   const std::vector<std::vector<std::string>> flags = {{"--wind", "4"}, {"--angle", "5"}};
   for (std::size_t i = 0; i < 2; ++i) {
-    std::vector<std::string> fly{"fly", "--model", "physical", "--motor", files("c6.eng"),
-                                 "--rocket", "45", "25", ".75", "--chute-diameter", "300",
-                                 "--delay", "5", "--format", "json"};
+    std::vector<std::string> fly{"fly",      "--model", "physical", "--motor",  files("c6.eng"),
+                                 "--rocket", "45",      "25",       ".75",      "--chute-diameter",
+                                 "300",      "--delay", "5",        "--format", "json"};
     fly.insert(fly.end(), flags[i].begin(), flags[i].end());
     const ProcessResult f = volo_sim(fly);
     ASSERT_EQ(f.status, 0) << f.errors;
@@ -328,11 +332,33 @@ TEST(VsimPhysicalBatch, ColumnsOfThePhysicalOptionsPerRow) {
 // 400 C6 flights in a 2-6 m/s wind, spread on the physical inputs and the
 // drag, as JSON.
 std::vector<std::string> spread_arguments(const Files& files) {
-  return {"disperse", "--model", "physical", "--motor", files("c6.eng"),
-          "--rocket", "45", "25", ".75", "--chute-diameter", "300",
-          "--wind", "4", "--spread", "wind=2", "--spread", "angle=3",
-          "--spread", "temperature=10", "--spread", "thrust_factor=4%",
-          "--spread", "drag=10%", "--samples", "400", "--format", "json"};
+  return {"disperse",
+          "--model",
+          "physical",
+          "--motor",
+          files("c6.eng"),
+          "--rocket",
+          "45",
+          "25",
+          ".75",
+          "--chute-diameter",
+          "300",
+          "--wind",
+          "4",
+          "--spread",
+          "wind=2",
+          "--spread",
+          "angle=3",
+          "--spread",
+          "temperature=10",
+          "--spread",
+          "thrust_factor=4%",
+          "--spread",
+          "drag=10%",
+          "--samples",
+          "400",
+          "--format",
+          "json"};
 }
 
 TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
@@ -366,12 +392,12 @@ TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
   EXPECT_EQ(p.output, a.output);
   for (const char* name : {"spread.svg", "spread-landing.svg"}) {
     std::ifstream in(files(name));
-    const std::string picture((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string picture((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     EXPECT_NE(picture.find("<svg"), std::string::npos) << name;
   }
-  const ProcessResult bad = volo_sim({"disperse", "--model", "physical", "--motor",
-                                      files("c6.eng"), "--rocket", "45", "25", ".75",
-                                      "--spread", "wind=-2"});
+  const ProcessResult bad = volo_sim({"disperse", "--model", "physical", "--motor", files("c6.eng"),
+                                      "--rocket", "45", "25", ".75", "--spread", "wind=-2"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_NE(bad.errors.find("--spread 'wind=-2'"), std::string::npos) << bad.errors;
 }
@@ -519,7 +545,10 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
       {{"--drag-curve", files("missing.csv")}, "cannot be opened for reading", 1},
       {{"--chute-cd", "0.9"}, "--chute-cd needs --chute-diameter MM", 2, true, false},
       {{"--main-diameter", "900", "--main-altitude", "150"},
-       "--main-diameter needs --chute-diameter MM", 2, true, false},
+       "--main-diameter needs --chute-diameter MM",
+       2,
+       true,
+       false},
       {{"--main-diameter", "900"}, "--main-diameter needs --main-altitude M", 2},
       {{"--site-altitude", "25000"}, "--site-altitude '25000' is out of range", 2},
       {{"--rail", "-1"}, "--rail '-1' is out of range", 2},

@@ -15,9 +15,8 @@
 namespace volo::testing {
 namespace {
 
-const std::vector<std::string> worked_example = {"--burn", "1",        "--full", "60",
-                                                 "--empty", "50",      "--thrust", "5",
-                                                 "--diameter", "25"};
+const std::vector<std::string> worked_example = {
+    "--burn", "1", "--full", "60", "--empty", "50", "--thrust", "5", "--diameter", "25"};
 
 ProcessResult volo_sim(std::vector<std::string> arguments, bool software = false,
                        std::optional<std::string> columns = std::nullopt) {
@@ -62,18 +61,17 @@ TEST(SweepCommand, RowsAreTheFlightsOfTheSameQuantities) {
           .output);
   ASSERT_EQ(fly.size(), 2u);
   EXPECT_EQ(rows[0], fly[0]);
-  const char* drags[] = {"0.3", "0.35", "0.4", "0.45", "0.5",  "0.55", "0.6", "0.65",
-                         "0.7", "0.75", "0.8", "0.85", "0.9",  "0.95", "1"};
+  const char* drags[] = {"0.3", "0.35", "0.4", "0.45", "0.5", "0.55", "0.6", "0.65",
+                         "0.7", "0.75", "0.8", "0.85", "0.9", "0.95", "1"};
   for (std::size_t i = 0; i < 15; ++i) {
-    EXPECT_EQ(rows[i + 1], fly_summary_row(with(worked_example, {"--drag", drags[i]})))
-        << drags[i];
+    EXPECT_EQ(rows[i + 1], fly_summary_row(with(worked_example, {"--drag", drags[i]}))) << drags[i];
   }
 }
 
 TEST(SweepCommand, ListsAndFailingFlights) {
   // An empty mass of 0 ends the flight with a run-time error: a row like fly's.
-  const ProcessResult r = volo_sim({"sweep", "1", "60", "5", "25", ".75", "--vary",
-                                    "empty=50, 0,&H20", "--format", "csv"});
+  const ProcessResult r = volo_sim(
+      {"sweep", "1", "60", "5", "25", ".75", "--vary", "empty=50, 0,&H20", "--format", "csv"});
   ASSERT_EQ(r.status, 0) << r.errors;
   const std::vector<std::string> rows = lines(r.output);
   ASSERT_EQ(rows.size(), 4u);
@@ -85,8 +83,8 @@ TEST(SweepCommand, ListsAndFailingFlights) {
 }
 
 TEST(SweepCommand, TwoQuantitiesMakeAGridOfApogees) {
-  const std::vector<std::string> base = {"--burn", "1", "--full", "60", "--empty", "50",
-                                         "--diameter", "25"};
+  const std::vector<std::string> base = {"--burn",  "1",  "--full",     "60",
+                                         "--empty", "50", "--diameter", "25"};
   const ProcessResult grid = volo_sim(with(
       {"sweep", "--vary", "thrust=4:5:1", "--vary", "drag=0.5,0.75", "--format", "table"}, base));
   ASSERT_EQ(grid.status, 0) << grid.errors;
@@ -118,14 +116,14 @@ TEST(SweepCommand, TwoQuantitiesMakeAGridOfApogees) {
   EXPECT_EQ(expected[3].substr(28), "178.7");
 
   // In CSV the first quantity is the outer one.
-  const ProcessResult csv = volo_sim(
-      with({"sweep", "--vary", "thrust=4:5:1", "--vary", "drag=0.5,0.75", "--format", "csv"}, base));
+  const ProcessResult csv = volo_sim(with(
+      {"sweep", "--vary", "thrust=4:5:1", "--vary", "drag=0.5,0.75", "--format", "csv"}, base));
   const std::vector<std::string> rows = lines(csv.output);
   ASSERT_EQ(rows.size(), 5u);
   const char* pairs[][2] = {{"4", "0.5"}, {"4", "0.75"}, {"5", "0.5"}, {"5", "0.75"}};
   for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(rows[i + 1], fly_summary_row(with(base, {"--thrust", pairs[i][0], "--drag",
-                                                       pairs[i][1]})));
+    EXPECT_EQ(rows[i + 1],
+              fly_summary_row(with(base, {"--thrust", pairs[i][0], "--drag", pairs[i][1]})));
   }
 }
 
@@ -163,13 +161,14 @@ TEST(SweepCommand, UsageErrors) {
 }
 
 TEST(FitDragCommand, FindsTheDragOfAFlownApogee) {
-  const ProcessResult fly = volo_sim(with({"fly", "--format", "json", "--drag", ".75"}, worked_example));
+  const ProcessResult fly =
+      volo_sim(with({"fly", "--format", "json", "--drag", ".75"}, worked_example));
   const nlohmann::json flown = nlohmann::json::parse(fly.output);
   char apogee[32];
   std::snprintf(apogee, sizeof apogee, "%.9g", flown["summary"]["apogee_m"].get<double>());
   for (bool software : {false, true}) {
-    const ProcessResult r =
-        volo_sim(with({"fit-drag", "--apogee", apogee, "--format", "json"}, worked_example), software);
+    const ProcessResult r = volo_sim(
+        with({"fit-drag", "--apogee", apogee, "--format", "json"}, worked_example), software);
     ASSERT_EQ(r.status, 0) << r.errors;
     const nlohmann::json fit = nlohmann::json::parse(r.output);
     EXPECT_EQ(fit["apogee_m"], flown["summary"]["apogee_m"]);
@@ -180,7 +179,8 @@ TEST(FitDragCommand, FindsTheDragOfAFlownApogee) {
     EXPECT_GT(fit["upper"]["drag"].get<double>(), fit["drag"].get<double>());
   }
   // Positional values: the five quantities without the drag.
-  const ProcessResult table = volo_sim({"fit-drag", "1", "60", "50", "5", "25", "--apogee", apogee});
+  const ProcessResult table =
+      volo_sim({"fit-drag", "1", "60", "50", "5", "25", "--apogee", apogee});
   ASSERT_EQ(table.status, 0) << table.errors;
   // The table rounds the apogees for reading.
   char rounded[32];
@@ -191,8 +191,8 @@ TEST(FitDragCommand, FindsTheDragOfAFlownApogee) {
 
 // The apogee of the flight without drag gives no drag; --jobs changes nothing.
 TEST(FitDragCommand, TheApogeeWithoutDragGivesNoDrag) {
-  const std::vector<std::string> a = with({"fit-drag", "--apogee", "376.18567", "--format", "json"},
-                                          worked_example);
+  const std::vector<std::string> a =
+      with({"fit-drag", "--apogee", "376.18567", "--format", "json"}, worked_example);
   const ProcessResult one = volo_sim(with(a, {"--jobs", "1"}));
   ASSERT_EQ(one.status, 0) << one.errors;
   const nlohmann::json fit = nlohmann::json::parse(one.output);
@@ -230,7 +230,7 @@ std::vector<std::string> disperse(std::vector<std::string> more) {
 
 TEST(DisperseCommand, SameBytesForAnyThreadsAndArithmetic) {
   for (bool normal : {false, true}) {
-    std::vector<std::string> args = {"--spread", "thrust=5%", "--spread", "drag=0.1",
+    std::vector<std::string> args = {"--spread", "thrust=5%", "--spread",  "drag=0.1",
                                      "--spread", "burn=2%",   "--samples", "400"};
     if (normal) args.push_back("--normal");
     for (const char* format : {"csv", "json", "table"}) {
@@ -247,8 +247,8 @@ TEST(DisperseCommand, SameBytesForAnyThreadsAndArithmetic) {
 }
 
 TEST(DisperseCommand, SeedDecidesTheDraws) {
-  const std::vector<std::string> a = disperse({"--spread", "thrust=5%", "--samples", "200",
-                                               "--format", "csv"});
+  const std::vector<std::string> a =
+      disperse({"--spread", "thrust=5%", "--samples", "200", "--format", "csv"});
   const ProcessResult seed1 = volo_sim(with(a, {"--seed", "1"}));
   const ProcessResult by_default = volo_sim(a);
   const ProcessResult seed2 = volo_sim(with(a, {"--seed", "2"}));
@@ -259,11 +259,12 @@ TEST(DisperseCommand, SeedDecidesTheDraws) {
 }
 
 TEST(DisperseCommand, ZeroSpreadIsTheNominalFlight) {
-  const ProcessResult fly = volo_sim(with({"fly", "--format", "json", "--drag", ".75"}, worked_example));
+  const ProcessResult fly =
+      volo_sim(with({"fly", "--format", "json", "--drag", ".75"}, worked_example));
   const nlohmann::json nominal = nlohmann::json::parse(fly.output)["summary"];
   for (const char* shape : {"", "--normal"}) {
-    std::vector<std::string> a = disperse({"--spread", "thrust=0", "--spread", "drag=0%",
-                                           "--samples", "50", "--format", "json"});
+    std::vector<std::string> a = disperse(
+        {"--spread", "thrust=0", "--spread", "drag=0%", "--samples", "50", "--format", "json"});
     if (*shape) a.push_back(shape);
     const ProcessResult r = volo_sim(a);
     ASSERT_EQ(r.status, 0) << r.errors;
@@ -318,12 +319,14 @@ TEST(PictureOptions, ChartIsAsWideAsTheTerminalSays) {
   const Case cases[] = {{std::nullopt, {}, 80}, {"50", {}, 50}, {"50", {"--width", "120"}, 120}};
   for (const Case& c : cases) {
     ProcessOptions options;
-    options.arguments = with(with({"disperse", "--drag", ".75", "--spread", "thrust=5%",
-                                   "--samples", "100", "--chart"},
-                                  worked_example),
-                             c.width);
-    options.environment = {{"COLUMNS", c.columns_variable}, {"LANG", "C.UTF-8"},
-                           {"LC_ALL", std::nullopt}, {"LC_CTYPE", std::nullopt}};
+    options.arguments = with(
+        with({"disperse", "--drag", ".75", "--spread", "thrust=5%", "--samples", "100", "--chart"},
+             worked_example),
+        c.width);
+    options.environment = {{"COLUMNS", c.columns_variable},
+                           {"LANG", "C.UTF-8"},
+                           {"LC_ALL", std::nullopt},
+                           {"LC_CTYPE", std::nullopt}};
     const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
     ASSERT_EQ(r.status, 0) << r.errors;
     std::size_t axis_lines = 0;
@@ -360,19 +363,17 @@ std::string read_file(const std::string& path) {
 TEST(PictureOptions, CommandsWriteTheirPlotsAndCharts) {
   TemporaryDirectory directory;
   const std::string svg = directory.file("flight.svg");
-  const ProcessResult fly =
-      volo_sim(with({"fly", "--drag", ".75", "--plot", svg, "--chart", "--width", "50"},
-                    worked_example));
+  const ProcessResult fly = volo_sim(
+      with({"fly", "--drag", ".75", "--plot", svg, "--chart", "--width", "50"}, worked_example));
   ASSERT_EQ(fly.status, 0) << fly.errors;
   EXPECT_NE(read_file(svg).find("<svg"), std::string::npos);
   EXPECT_NE(fly.output.find("height (m)\n178.7 ┤"), std::string::npos) << fly.output;
 
   const std::string png = directory.file("map.png");
-  const ProcessResult map = volo_sim(with({"sweep", "--vary", "thrust=4,5,6", "--vary",
-                                           "drag=0.5,1", "--plot", png, "--plot-size", "640x480",
-                                           "--format", "csv"},
-                                          {"--burn", "1", "--full", "60", "--empty", "50",
-                                           "--diameter", "25"}));
+  const ProcessResult map =
+      volo_sim(with({"sweep", "--vary", "thrust=4,5,6", "--vary", "drag=0.5,1", "--plot", png,
+                     "--plot-size", "640x480", "--format", "csv"},
+                    {"--burn", "1", "--full", "60", "--empty", "50", "--diameter", "25"}));
   ASSERT_EQ(map.status, 0) << map.errors;
   const std::string bytes = read_file(png);
   ASSERT_GT(bytes.size(), 24u);
@@ -381,15 +382,14 @@ TEST(PictureOptions, CommandsWriteTheirPlotsAndCharts) {
   EXPECT_EQ(std::uint8_t(bytes[22]) * 256 + std::uint8_t(bytes[23]), 480);
 
   const std::string pdf = directory.file("apogees.pdf");
-  const ProcessResult d = volo_sim(disperse({"--spread", "thrust=5%", "--samples", "300", "--plot",
-                                             pdf, "--chart", "--width", "40"}));
+  const ProcessResult d = volo_sim(disperse(
+      {"--spread", "thrust=5%", "--samples", "300", "--plot", pdf, "--chart", "--width", "40"}));
   ASSERT_EQ(d.status, 0) << d.errors;
   EXPECT_EQ(read_file(pdf).substr(0, 5), "%PDF-");
   EXPECT_NE(d.output.find("Apogees of 300 flights (300 ran)\n"), std::string::npos) << d.output;
 
-  const ProcessResult unwritable = volo_sim(with({"fly", "--drag", ".75", "--plot",
-                                                  directory.file("no/such.svg")},
-                                                 worked_example));
+  const ProcessResult unwritable = volo_sim(
+      with({"fly", "--drag", ".75", "--plot", directory.file("no/such.svg")}, worked_example));
   EXPECT_EQ(unwritable.status, 1);
   EXPECT_TRUE(unwritable.output.empty()) << "nothing flown before the file is known to be writable";
   EXPECT_NE(unwritable.errors.find("cannot write the plot file"), std::string::npos);
@@ -400,8 +400,12 @@ TEST(PictureOptions, ChartWidthFromColumnsIsBounded) {
     const char* columns;
     std::size_t width;
   };
-  const Case cases[] = {{"2147483647", 1000}, {"99999999999999999999", 1000}, {"1001", 1000},
-                        {"60", 60},           {"3", 24},                      {"-5", 80},
+  const Case cases[] = {{"2147483647", 1000},
+                        {"99999999999999999999", 1000},
+                        {"1001", 1000},
+                        {"60", 60},
+                        {"3", 24},
+                        {"-5", 80},
                         {"wide", 80}};
   for (const Case& c : cases) {
     const ProcessResult r =

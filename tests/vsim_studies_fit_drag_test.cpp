@@ -108,13 +108,13 @@ TEST(FitDrag, FindsBackTheDragOfFlights) {
     float burn, full, empty, thrust, diameter, drag;
   };
   const Case cases[] = {
-      {1, 60, 50, 5, 25, 0.75f},    // the worked example
-      {1, 60, 50, 5, 25, 0.3f},     //
-      {1, 60, 50, 5, 25, 1.5f},     //
-      {1, 60, 50, 5, 25, 1e-3f},    // nearly no drag
-      {1.6f, 95, 70, 10, 33, 0.6f}, // a heavier rocket
-      {0.3f, 30, 25, 12, 18, 2.2f}, // a short, hard kick
-      {1, 60, 50, 100, 25, 0.8f},   // climbing past the coasting steps
+      {1, 60, 50, 5, 25, 0.75f},     // the worked example
+      {1, 60, 50, 5, 25, 0.3f},      //
+      {1, 60, 50, 5, 25, 1.5f},      //
+      {1, 60, 50, 5, 25, 1e-3f},     // nearly no drag
+      {1.6f, 95, 70, 10, 33, 0.6f},  // a heavier rocket
+      {0.3f, 30, 25, 12, 18, 2.2f},  // a short, hard kick
+      {1, 60, 50, 100, 25, 0.8f},    // climbing past the coasting steps
   };
   for (const Case& c : cases) {
     Quantities q;

@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -147,9 +147,9 @@ TEST(Chart, FillsTheWidthItIsGiven) {
   std::vector<double> equal(100, 178.5);
   for (int width : {10, 24, 80, 201}) {
     const int expected = std::max(width, chart_minimum_width);
-    for (const auto& chart : {flight_chart(trace, width),
-                              histogram_chart("apogee", trace.height_m, "m", width, 6),
-                              histogram_chart("apogee", equal, "m", width, 6)}) {
+    for (const auto& chart :
+         {flight_chart(trace, width), histogram_chart("apogee", trace.height_m, "m", width, 6),
+          histogram_chart("apogee", equal, "m", width, 6)}) {
       for (const std::string& line : chart) {
         EXPECT_LE(columns(line), std::size_t(expected)) << width << ": " << line;
         if (line.find("┤") != std::string::npos || line.find("└") != std::string::npos) {
@@ -165,9 +165,9 @@ TEST(Chart, LabelsShowFourDigitsOfTheRange) {
     double value, range;
     const char* text;
   };
-  const Case cases[] = {{178.665, 178.665, "178.7"}, {-0.0593, 73.85, "-0.06"}, {5.84, 5.84, "5.84"},
-                        {0, 5.84, "0"},            {-0.0001, 10, "0"},       {12345.6, 20000, "12346"},
-                        {0.5, 0.0001, "0.5"}};
+  const Case cases[] = {
+      {178.665, 178.665, "178.7"}, {-0.0593, 73.85, "-0.06"}, {5.84, 5.84, "5.84"}, {0, 5.84, "0"},
+      {-0.0001, 10, "0"},          {12345.6, 20000, "12346"}, {0.5, 0.0001, "0.5"}};
   for (const Case& c : cases) EXPECT_EQ(chart_number(c.value, c.range), c.text);
 }
 
@@ -226,8 +226,10 @@ PngSize png_size(const std::string& png) {
     return size;
   }
   const auto be32 = [&](std::size_t at) {
-    return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    return (std::uint32_t(std::uint8_t(png[at])) << 24) |
+           (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+           (std::uint32_t(std::uint8_t(png[at + 2])) << 8) |
+           std::uint32_t(std::uint8_t(png[at + 3]));
   };
   size.valid = png.compare(png.size() - 8, 4, "IEND") == 0;
   size.width = be32(16);
@@ -277,50 +279,45 @@ class PlotFiles : public ::testing::Test {
 };
 
 TEST_F(PlotFiles, EachKindAsSvgPngAndPdf) {
-  check_kind(
-      "flight",
-      [](const std::string& file, PlotSize size) {
-        plot_flight(file, trace_flight(worked_example(), ArithmeticKind::software),
-                    "worked example", size);
-      },
-      {"time (s)", "height (m)", "velocity (m/s)", "acceleration (m/s2)", "worked example"});
-  check_kind(
-      "ground track",
-      [](const std::string& file, PlotSize size) {
-        FlightTrace trace;
-        trace.time_s = {0, 1, 2, 3, 4};
-        trace.height_m = {0, 40, 60, 40, 0};
-        trace.velocity_m_s = {0, 30, 0, -20, -20};
-        trace.acceleration_m_s2 = {50, -9.8, -9.8, 0, 0};
-        trace.downrange_m = {0, 2, 5, 12, 20};
-        const FlightEvent events[] = {{"apogee", 2}, {"landing", 4}};
-        plot_flight(file, trace, "drifting flight", size, events);
-      },
-      {"time (s)", "downrange (m)", "ground track", "apogee", "landing"});
-  check_kind(
-      "sweep",
-      [](const std::string& file, PlotSize size) {
-        const std::vector<double> drag = {0.3, 0.5, 0.7, 0.9};
-        const std::vector<double> apogee = {190, 182, std::nan(""), 170};
-        plot_sweep(file, "drag factor", drag, apogee, "sweep of drag", size);
-      },
-      {"drag factor", "apogee (m)", "sweep of drag"});
-  check_kind(
-      "map",
-      [](const std::string& file, PlotSize size) {
-        const std::vector<double> drag = {0.3, 0.5, 0.7};
-        const std::vector<double> thrust = {4, 5};
-        const std::vector<double> apogee = {150, 190, 140, 180, std::nan(""), 170};
-        plot_sweep_map(file, "drag factor", "thrust (N)", drag, thrust, apogee, "map", size);
-      },
-      {"drag factor", "thrust (N)", "apogee (m)"});
-  check_kind(
-      "histogram",
-      [](const std::string& file, PlotSize size) {
-        const std::vector<double> apogee = {177, 178, 178.5, 178.5, 179, 181};
-        plot_histogram(file, apogee, "1000 flights", size);
-      },
-      {"apogee (m)", "flights", "1000 flights"});
+  check_kind("flight",
+             [](const std::string& file, PlotSize size) {
+               plot_flight(file, trace_flight(worked_example(), ArithmeticKind::software),
+                           "worked example", size);
+             },
+             {"time (s)", "height (m)", "velocity (m/s)", "acceleration (m/s2)", "worked example"});
+  check_kind("ground track",
+             [](const std::string& file, PlotSize size) {
+               FlightTrace trace;
+               trace.time_s = {0, 1, 2, 3, 4};
+               trace.height_m = {0, 40, 60, 40, 0};
+               trace.velocity_m_s = {0, 30, 0, -20, -20};
+               trace.acceleration_m_s2 = {50, -9.8, -9.8, 0, 0};
+               trace.downrange_m = {0, 2, 5, 12, 20};
+               const FlightEvent events[] = {{"apogee", 2}, {"landing", 4}};
+               plot_flight(file, trace, "drifting flight", size, events);
+             },
+             {"time (s)", "downrange (m)", "ground track", "apogee", "landing"});
+  check_kind("sweep",
+             [](const std::string& file, PlotSize size) {
+               const std::vector<double> drag = {0.3, 0.5, 0.7, 0.9};
+               const std::vector<double> apogee = {190, 182, std::nan(""), 170};
+               plot_sweep(file, "drag factor", drag, apogee, "sweep of drag", size);
+             },
+             {"drag factor", "apogee (m)", "sweep of drag"});
+  check_kind("map",
+             [](const std::string& file, PlotSize size) {
+               const std::vector<double> drag = {0.3, 0.5, 0.7};
+               const std::vector<double> thrust = {4, 5};
+               const std::vector<double> apogee = {150, 190, 140, 180, std::nan(""), 170};
+               plot_sweep_map(file, "drag factor", "thrust (N)", drag, thrust, apogee, "map", size);
+             },
+             {"drag factor", "thrust (N)", "apogee (m)"});
+  check_kind("histogram",
+             [](const std::string& file, PlotSize size) {
+               const std::vector<double> apogee = {177, 178, 178.5, 178.5, 179, 181};
+               plot_histogram(file, apogee, "1000 flights", size);
+             },
+             {"apogee (m)", "flights", "1000 flights"});
 }
 
 TEST_F(PlotFiles, RefusesFilesItCannotMake) {
@@ -402,8 +399,7 @@ TEST_F(PlotFiles, SweepMarksFlightsWithoutAnApogee) {
   status[0] = S::no_liftoff;
   status[9] = S::coast_limit;
   const std::string file = path("map.svg");
-  plot_sweep_map(file, "thrust (N)", "drag factor", thrust, drag, cells, "map", {800, 600},
-                 status);
+  plot_sweep_map(file, "thrust (N)", "drag factor", thrust, drag, cells, "map", {800, 600}, status);
   const std::string text = svg_text(read_file(file));
   EXPECT_NE(text.find("still climbing at the coasting limit"), std::string::npos) << text;
   EXPECT_NE(text.find("no liftoff"), std::string::npos) << text;
@@ -460,7 +456,8 @@ TEST_F(PlotFiles, FlightPlotNamesItsEvents) {
     for (const char* event : {"burnout", "apogee", "ejection"}) {
       const bool wanted = std::find(c.events.begin(), c.events.end(), event) != c.events.end();
       EXPECT_EQ(text.find(std::string(event) + "\n") != std::string::npos, wanted)
-          << event << " in " << arguments[1] << ":\n" << text;
+          << event << " in " << arguments[1] << ":\n"
+          << text;
     }
   }
 }
@@ -501,9 +498,9 @@ TEST_F(PlotFiles, APlotIsWrittenWholeOrNotAtAll) {
   std::vector<std::string> bad = fly_plot(file);
   bad[1] = "x";
   EXPECT_EQ(volo_sim(bad).status, 2);
-  const testing::ProcessResult no_motor = volo_sim(
-      {"fly", "--motor", path("none.eng"), "--rocket", "35", "--diameter", "25", "--drag", ".75",
-       "--plot", file});
+  const testing::ProcessResult no_motor =
+      volo_sim({"fly", "--motor", path("none.eng"), "--rocket", "35", "--diameter", "25", "--drag",
+                ".75", "--plot", file});
   EXPECT_EQ(no_motor.status, 1) << no_motor.errors;
   EXPECT_FALSE(testing::file_exists(file));
 

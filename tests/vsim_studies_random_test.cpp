@@ -152,7 +152,8 @@ TEST(Draws, DrawnValueBeyondTheRangeIsReported) {
 std::vector<Single> thrusts(SpreadShape shape, const char* spread, std::size_t n) {
   std::vector<Single> values;
   for (std::size_t sample = 0; sample < n; ++sample) {
-    values.push_back(draw_sample(worked_example(), {parse_spread(spread)}, shape, 1, sample)->thrust);
+    values.push_back(
+        draw_sample(worked_example(), {parse_spread(spread)}, shape, 1, sample)->thrust);
   }
   return values;
 }
@@ -210,9 +211,9 @@ TEST(Statistics, ExactOnSmallSets) {
     for (float v : c.values) values.push_back(single(v));
     const FigureStatistics s = describe(values);
     ASSERT_EQ(s.standard_deviation.has_value(), !std::isnan(c.sd)) << c.values.size() << " values";
-    const float got[] = {as_float(s.mean), as_float(s.standard_deviation.value_or(single(NAN))),
-                         as_float(s.minimum),
-                         as_float(s.p5),   as_float(s.p50),                as_float(s.p95),
+    const float got[] = {as_float(s.mean),    as_float(s.standard_deviation.value_or(single(NAN))),
+                         as_float(s.minimum), as_float(s.p5),
+                         as_float(s.p50),     as_float(s.p95),
                          as_float(s.maximum)};
     const float want[] = {c.mean, c.sd, c.minimum, c.p5, c.p50, c.p95, c.maximum};
     for (int i = 0; i < 7; ++i) {

@@ -31,8 +31,8 @@ std::optional<std::uint32_t> bits(std::optional<Single> s) {
 Quantities quantities(float burn, float full, float empty, float thrust, float diameter,
                       float drag) {
   Quantities q;
-  q.entered = {single(burn), single(full), single(empty), single(thrust), single(diameter),
-               single(drag)};
+  q.entered = {single(burn),   single(full),     single(empty),
+               single(thrust), single(diameter), single(drag)};
   return q;
 }
 
@@ -130,12 +130,12 @@ TEST_P(SummaryOfFlight, StatusesAndErrors) {
     std::string_view error_text;
   };
   const std::vector<Case> cases{
-      {"thrust below the weight", quantities(1, 60, 50, 0.5f, 25, 0.75f),
-       FlightStatus::no_liftoff, 0, ""},
-      {"thrust equal to nothing", quantities(1, 60, 50, 0, 25, 0.75f), FlightStatus::no_liftoff,
+      {"thrust below the weight", quantities(1, 60, 50, 0.5f, 25, 0.75f), FlightStatus::no_liftoff,
        0, ""},
-      {"still climbing after 20 s", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit,
-       0, ""},
+      {"thrust equal to nothing", quantities(1, 60, 50, 0, 25, 0.75f), FlightStatus::no_liftoff, 0,
+       ""},
+      {"still climbing after 20 s", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit, 0,
+       ""},
       {"full mass 0", quantities(1, 0, 50, 10, 25, 0.75f), FlightStatus::error, 11,
        "Division by zero"},
       {"full mass 0, thrust 0", quantities(1, 0, 50, 0, 25, 0.75f), FlightStatus::error, 6,
@@ -198,7 +198,8 @@ TEST_P(SummaryOfFlight, MaximaIncludeTheFinalStep) {
   Steps seen;
   simulate_flight(q.entered, GetParam(), seen);
   float hardest = f(seen.steps.front().state.acceleration);
-  for (const Steps::Step& step : seen.steps) hardest = std::max(hardest, f(step.state.acceleration));
+  for (const Steps::Step& step : seen.steps)
+    hardest = std::max(hardest, f(step.state.acceleration));
   ASSERT_GT(f(seen.final.acceleration), hardest);
   const FlightSummary s = vsim::summarize_flight(q, GetParam());
   EXPECT_EQ(s.max_acceleration_m_s2.bits(), seen.final.acceleration.bits());
@@ -233,22 +234,21 @@ TEST_P(SummaryOfFlight, ImpossibleQuantitiesAreInvalid) {
     }
   }
   // The burn time of -1 s: volo flies it backwards in time.
-  const FlightSummary backwards = vsim::summarize_flight(quantities(-1, 60, 50, 5, 25, 0.75f),
-                                                         GetParam());
+  const FlightSummary backwards =
+      vsim::summarize_flight(quantities(-1, 60, 50, 5, 25, 0.75f), GetParam());
   ASSERT_EQ(backwards.status, FlightStatus::invalid);
   EXPECT_LT(f(backwards.burnout_time_s), 0);
 }
 
 TEST_P(SummaryOfFlight, Warnings) {
-  const FlightSummary heavy = vsim::summarize_flight(quantities(1, 100, 50, 4.8f, 25, 0.75f),
-                                                     GetParam());
+  const FlightSummary heavy =
+      vsim::summarize_flight(quantities(1, 100, 50, 4.8f, 25, 0.75f), GetParam());
   EXPECT_TRUE(heavy.warn_low_thrust_to_weight);  // 4.8 / 0.98 = 4.9
   EXPECT_FALSE(heavy.warn_empty_above_full);
-  const FlightSummary light = vsim::summarize_flight(quantities(1, 100, 50, 4.95f, 25, 0.75f),
-                                                     GetParam());
+  const FlightSummary light =
+      vsim::summarize_flight(quantities(1, 100, 50, 4.95f, 25, 0.75f), GetParam());
   EXPECT_FALSE(light.warn_low_thrust_to_weight);  // 5.05
-  const FlightSummary odd = vsim::summarize_flight(quantities(1, 50, 60, 5, 25, 0.75f),
-                                                   GetParam());
+  const FlightSummary odd = vsim::summarize_flight(quantities(1, 50, 60, 5, 25, 0.75f), GetParam());
   EXPECT_TRUE(odd.warn_empty_above_full);
 }
 
@@ -265,14 +265,14 @@ TEST_P(SummaryOfFlight, RecommendedDelay) {
   const std::vector<Case> cases{
       {{3, 5, 7}, false, 5},
       {{7, 3}, false, 3},
-      {{6, 3}, false, 3},        // 6 ejects 1.16 s after the apogee: too late
+      {{6, 3}, false, 3},  // 6 ejects 1.16 s after the apogee: too late
       {{5.5f, 3.5f}, false, 5.5f},
-      {{0}, false, 0, true},     // a booster only when nothing else is listed
+      {{0}, false, 0, true},  // a booster only when nothing else is listed
       {{0, 4}, false, 4},
       {{1}, false, 1, true},
       {{}, true, std::nullopt},
       {{}, false, std::nullopt},
-      {{10, 6}, false, 6},       // every one too late: the least late
+      {{10, 6}, false, 6},  // every one too late: the least late
       {{10, 8}, false, 8, true},
   };
   for (const Case& c : cases) {
@@ -357,7 +357,7 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
 INSTANTIATE_TEST_SUITE_P(Arithmetics, SummaryOfFlight, ::testing::ValuesIn(kinds()),
                          [](const ::testing::TestParamInfo<ArithmeticKind>& info) {
                            return info.param == ArithmeticKind::software ? "software"
-                                                                          : "coprocessor";
+                                                                         : "coprocessor";
                          });
 
 }  // namespace

@@ -1,8 +1,8 @@
 // batch: one flight per row of a CSV file, one output row per input row, in
 // order, the input's other columns carried over.
-#include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <unistd.h>
+#include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,21 +35,21 @@ constexpr std::string_view bad_input_status = "bad_input";
 constexpr std::size_t table_column_width = 10;
 
 struct BatchOptions {
-  std::string input;  // empty: standard input
+  std::string input;              // empty: standard input
   std::optional<char> separator;  // else detected from the header
-  PhysicalTexts physical;  // the physical model's options for every row
+  PhysicalTexts physical;         // the physical model's options for every row
 };
 
 // Where each input column goes.
 struct BatchLayout {
   std::array<std::optional<std::size_t>, 6> quantity_column;  // by QuantityName
-  std::optional<std::size_t> motor_column;   // motor_file: FILE.eng[:NAME]
-  std::optional<std::size_t> rocket_column;  // rocket: grams without the motor
+  std::optional<std::size_t> motor_column;                    // motor_file: FILE.eng[:NAME]
+  std::optional<std::size_t> rocket_column;                   // rocket: grams without the motor
   // With --model physical: the columns of the physical model's options
   // (rail, angle, ..., by PhysicalName), each row's own values.
   bool physical = false;
   std::array<std::optional<std::size_t>, physical_option_count> physical_column;
-  std::vector<std::size_t> carried;          // input columns carried over (these two too)
+  std::vector<std::size_t> carried;  // input columns carried over (these two too)
   std::vector<std::string> carried_names;
   // Their JSON member names: the header's, or column_N (N from 1) for a name
   // that is empty, repeats an earlier one or is one of the output's.
@@ -71,7 +71,9 @@ std::string lower_trimmed(std::string_view text) {
   return name;
 }
 
-bool blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // The header's names for a message: the first few, and how many there are.
 std::string names_found(const std::vector<std::string>& header) {
@@ -286,8 +288,8 @@ class BatchWriter {
         for (const PhysicalOptionInfo& info : physical_option_infos()) {
           const std::size_t i = static_cast<std::size_t>(info.name);
           if (const std::string* text = cell(fields, layout_.physical_column[i])) {
-            physical.values[i] = info.name == PhysicalName::drag_curve ? motor_path(*text)
-                                                                       : number_text(*text);
+            physical.values[i] =
+                info.name == PhysicalName::drag_curve ? motor_path(*text) : number_text(*text);
           }
         }
         input.physical = physical_input(quantities, texts.motor, constant_thrust_given(texts),
@@ -416,10 +418,9 @@ class BadRows {
   // A Failure when there were any.
   void report(const std::string& input_name) const {
     if (count_ == 0) return;
-    fail_input_output(input_name + ": " + std::to_string(count_) +
-                      (count_ == 1 ? " row" : " rows") +
-                      " could not be read (status bad_input), the first on line " +
-                      std::to_string(first_line_));
+    fail_input_output(
+        input_name + ": " + std::to_string(count_) + (count_ == 1 ? " row" : " rows") +
+        " could not be read (status bad_input), the first on line " + std::to_string(first_line_));
   }
 
  private:
@@ -437,7 +438,8 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
         "the rows");
   }
   const std::string input_name = from_standard_input ? "standard input" : options.input;
-  const int fd = from_standard_input ? STDIN_FILENO : ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd =
+      from_standard_input ? STDIN_FILENO : ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     fail_input_output(options.input + ": cannot be opened for reading: " + std::strerror(errno));
   }
@@ -452,8 +454,9 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   CsvReader reader(fd, input_name, options.separator);
   BatchJob header;
   if (!reader.next(header)) {
-    fail_input_output(input_name + ": is empty; expected a header naming the columns burn, "
-                                   "full, empty, thrust, diameter and drag");
+    fail_input_output(input_name +
+                      ": is empty; expected a header naming the columns burn, "
+                      "full, empty, thrust, diameter and drag");
   }
   if (!header.problem.empty()) {
     fail_input_output(input_name + ":" + std::to_string(header.line) + ": " + header.problem);
@@ -517,7 +520,8 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   if (stop.received() != 0) {
     const std::size_t rows = output.rows_written();
     std::fprintf(stderr, "%s: stopped by %s; %zu %s written\n", program_name,
-                 stop.received() == SIGINT ? "SIGINT" : "SIGTERM", rows, rows == 1 ? "row" : "rows");
+                 stop.received() == SIGINT ? "SIGINT" : "SIGTERM", rows,
+                 rows == 1 ? "row" : "rows");
     stop.end_process();
   }
   bad.report(input_name);

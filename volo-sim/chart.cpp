@@ -19,7 +19,8 @@ struct GlyphSet {
 
 constexpr GlyphSet unicode_glyphs = {
     "┤", "│", "└", "─", {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"}};
-constexpr GlyphSet ascii_glyphs = {"+", "|", "+", "-", {" ", ".", ".", ".", "+", "+", "+", "+", "#"}};
+constexpr GlyphSet ascii_glyphs = {
+    "+", "|", "+", "-", {" ", ".", ".", ".", "+", "+", "+", "+", "#"}};
 
 const GlyphSet& glyph_set(ChartGlyphs glyphs) {
   return glyphs == ChartGlyphs::unicode ? unicode_glyphs : ascii_glyphs;
@@ -200,8 +201,8 @@ std::vector<std::string> framed_line_chart(std::string_view title, std::span<con
     const int row = grid_row(value, f.low, f.high, dot_rows);
     // Joined to the previous column: the dots between the two rows.
     const int from = previous < 0 || previous == row ? row
-                     : previous < row               ? previous + 1
-                                                    : previous - 1;
+                     : previous < row                ? previous + 1
+                                                     : previous - 1;
     for (int r = std::min(from, row); r <= std::max(from, row); ++r) set(column, r);
     previous = row;
   }
@@ -223,8 +224,8 @@ std::vector<std::string> framed_line_chart(std::string_view title, std::span<con
 }  // namespace
 
 std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
-                                    std::span<const double> y, std::string_view x_unit,
-                                    int width, int rows, ChartGlyphs glyphs) {
+                                    std::span<const double> y, std::string_view x_unit, int width,
+                                    int rows, ChartGlyphs glyphs) {
   return framed_line_chart(title, x, y, x_unit, width, rows, glyphs, 0);
 }
 
@@ -255,9 +256,8 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
     std::string text;
     for (std::size_t count : counts) {
       // Eighths of the whole height, rounded; a bin with values shows at least one.
-      long filled = static_cast<long>(static_cast<double>(count) / static_cast<double>(most) *
-                                          (8.0 * rows) +
-                                      0.5);
+      long filled = static_cast<long>(
+          static_cast<double>(count) / static_cast<double>(most) * (8.0 * rows) + 0.5);
       if (count > 0 && filled == 0) filled = 1;
       const long below = 8L * (rows - 1 - row);
       text += g.bar[std::clamp(filled - below, 0L, 8L)];

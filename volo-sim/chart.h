@@ -45,9 +45,8 @@ inline constexpr int chart_maximum_width = 1000;
 // lowest value (and 0, when it lies between) on the left, the time axis and
 // the first and last x under it. x ascends.
 std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
-                                    std::span<const double> y, std::string_view x_unit,
-                                    int width, int rows,
-                                    ChartGlyphs glyphs = ChartGlyphs::unicode);
+                                    std::span<const double> y, std::string_view x_unit, int width,
+                                    int rows, ChartGlyphs glyphs = ChartGlyphs::unicode);
 
 // One bin per character column between the lowest and the highest value.
 std::vector<std::string> histogram_chart(std::string_view title, std::span<const double> values,

@@ -318,8 +318,9 @@ std::vector<OptionInfo> make_options() {
     OptionInfo mass;
     mass.name = rocket.key;
     mass.value = rocket.placeholder;
-    mass.help = "the rocket's mass without a motor in grams (with --motor), to which the "
-                "motor's masses are added; sweep and disperse can vary and spread it";
+    mass.help =
+        "the rocket's mass without a motor in grams (with --motor), to which the "
+        "motor's masses are added; sweep and disperse can vary and spread it";
     mass.commands = studies;
     mass.section = Section::motor;
     options.push_back(mass);
@@ -469,13 +470,20 @@ std::string filled(std::string_view text, std::size_t width) {
 
 std::string_view section_title(Section section) {
   switch (section) {
-    case Section::quantities: return "Quantities";
-    case Section::motor: return "Motor file";
-    case Section::model: return "Physical model (with --model physical)";
-    case Section::study: return "Study";
-    case Section::output: return "Output";
-    case Section::pictures: return "Pictures";
-    case Section::running: return "Running";
+    case Section::quantities:
+      return "Quantities";
+    case Section::motor:
+      return "Motor file";
+    case Section::model:
+      return "Physical model (with --model physical)";
+    case Section::study:
+      return "Study";
+    case Section::output:
+      return "Output";
+    case Section::pictures:
+      return "Pictures";
+    case Section::running:
+      return "Running";
   }
   return "Options";
 }
@@ -513,8 +521,8 @@ std::string option_help(const OptionInfo& option) {
     more = std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
   }
   if (!option.default_text.empty()) {
-    more += (more.empty() ? "" : "; ") + std::string("default: ") +
-            std::string(option.default_text);
+    more +=
+        (more.empty() ? "" : "; ") + std::string("default: ") + std::string(option.default_text);
   }
   if (!more.empty()) text += " (" + more + ")";
   return text;
@@ -563,12 +571,12 @@ std::string manual_page() {
   out += ".SH COMMANDS\n";
   for (const CommandInfo& c : commands) {
     out += ".TP\n.B " + roff(c.name) + "\n" + roff(c.summary) + "\n";
-    for (std::string_view paragraph : paragraphs(c.details)) out += ".IP\n" + roff(paragraph) + "\n";
+    for (std::string_view paragraph : paragraphs(c.details))
+      out += ".IP\n" + roff(paragraph) + "\n";
   }
   out += ".SH OPTIONS\n";
   for (Section section : {Section::quantities, Section::motor, Section::model, Section::study,
-                          Section::output,
-                          Section::pictures, Section::running}) {
+                          Section::output, Section::pictures, Section::running}) {
     out += ".SS " + std::string(section_title(section)) + "\n";
     for (const OptionInfo& option : option_infos()) {
       if (option.section != section) continue;
@@ -581,7 +589,8 @@ std::string manual_page() {
         out += ".BI " + roff(option_flag(option)) + " \" " + roff(option.value) + "\"\n";
       }
       std::string text = option_help(option);
-      if (!(option.commands == Commands::all())) text += ". Commands: " + commands_text(option.commands);
+      if (!(option.commands == Commands::all()))
+        text += ". Commands: " + commands_text(option.commands);
       out += roff(text) + ".\n";
     }
   }

@@ -36,10 +36,10 @@ class Commands {
 
 struct CommandInfo {
   Command command;
-  std::string_view name;       // "fit-drag"
-  std::string_view arguments;  // the synopsis after the name and [OPTIONS]
-  std::string_view summary;    // one sentence
-  std::string_view details;    // paragraphs, separated by an empty line
+  std::string_view name;                       // "fit-drag"
+  std::string_view arguments;                  // the synopsis after the name and [OPTIONS]
+  std::string_view summary;                    // one sentence
+  std::string_view details;                    // paragraphs, separated by an empty line
   std::span<const std::string_view> examples;  // each a whole command line
 };
 
@@ -48,9 +48,9 @@ enum class Section { quantities, motor, model, study, output, pictures, running 
 std::string_view section_title(Section section);
 
 struct OptionInfo {
-  std::string_view name;   // "every": the option --every; a positional's name
-  std::string_view value;  // "N", as the help shows the value; empty: a flag
-  std::string_view help;   // what it gives
+  std::string_view name;          // "every": the option --every; a positional's name
+  std::string_view value;         // "N", as the help shows the value; empty: a flag
+  std::string_view help;          // what it gives
   std::string_view default_text;  // the value without the option; empty: none to say
   // A whole number from minimum to maximum when maximum is not 0.
   std::uint64_t minimum = 0;

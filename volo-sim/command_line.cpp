@@ -38,8 +38,9 @@ std::string either(std::span<const std::string_view> names) {
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i != 0) text += i + 1 == names.size() ? " or " : ", ";
-    const bool word = std::all_of(names[i].begin(), names[i].end(),
-                                  [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    const bool word = std::all_of(names[i].begin(), names[i].end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c));
+    });
     text += word ? std::string(names[i]) : "'" + std::string(names[i]) + "'";
   }
   return text;
@@ -212,7 +213,7 @@ CLI::Option* CommandLine::option(std::string_view name,
                                  std::function<void(const std::string&)> store) {
   const OptionInfo& info = own(name);
   return describe(app_->add_option_function<std::string>(option_flag(info), std::move(store),
-                                                          option_help(info)),
+                                                         option_help(info)),
                   info);
 }
 

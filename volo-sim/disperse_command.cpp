@@ -35,14 +35,15 @@ struct DisperseOptions {
 constexpr FlightStatus statuses[] = {FlightStatus::ok, FlightStatus::no_liftoff,
                                      FlightStatus::coast_limit, FlightStatus::invalid,
                                      FlightStatus::error};
-constexpr std::string_view statistic_names[] = {"mean", "standard_deviation", "min", "p5",
-                                                "p50",  "p95",                "max"};
+constexpr std::string_view statistic_names[] = {
+    "mean", "standard_deviation", "min", "p5", "p50", "p95", "max"};
 // The table's figures by column, in the order of summary_figures().
-constexpr std::string_view figure_labels[] = {
-    "apogee",       "apogee time",      "burnout time",  "burnout height",
-    "burnout vel.", "max velocity",     "max accel.",    "thrust/weight",
-    "ejection delay", "end height",     "end time"};
-static_assert(std::size(figure_labels) == std::tuple_size_v<std::decay_t<decltype(summary_figures())>>);
+constexpr std::string_view figure_labels[] = {"apogee",         "apogee time",   "burnout time",
+                                              "burnout height", "burnout vel.",  "max velocity",
+                                              "max accel.",     "thrust/weight", "ejection delay",
+                                              "end height",     "end time"};
+static_assert(std::size(figure_labels) ==
+              std::tuple_size_v<std::decay_t<decltype(summary_figures())>>);
 
 std::string_view distribution_name(SpreadShape shape) {
   return shape == SpreadShape::uniform ? "uniform" : "normal";
@@ -85,7 +86,8 @@ void add_figure_fields(Record& record, const DispersionResult& r, std::size_t f,
   const FigureStatistics& s = r.figures[f];
   if (format == OutputFormat::table) {
     record.text("figure", figure_labels[f]);
-    record.text("unit", unit_symbol(figure.measure, units, figure.column.ends_with("_s") ? "s" : ""));
+    record.text("unit",
+                unit_symbol(figure.measure, units, figure.column.ends_with("_s") ? "s" : ""));
   } else {
     record.text("figure", figure.column);
     record.integer("count", static_cast<std::int64_t>(s.count));
@@ -217,7 +219,8 @@ std::string csv_output(const DispersionSetup& setup, const DispersionResult& r) 
       writer->record(out, record);
     }
   };
-  table([&](Record& rec, std::size_t f) { add_figure_fields(rec, r, f, OutputFormat::csv, Units::metric); },
+  table([&](Record& rec,
+            std::size_t f) { add_figure_fields(rec, r, f, OutputFormat::csv, Units::metric); },
         summary_figures().size());
   out += '\n';
   table([&](Record& rec, std::size_t i) { add_status_fields(rec, r, statuses[i]); },
@@ -282,8 +285,9 @@ DispersionSetup dispersion_setup(const DisperseOptions& options, OutputFormat fo
   setup.nominal = read_quantities(options.quantities, QuantitySource::command_line);
   for (const Spread& spread : setup.spreads) {
     if (spread.quantity->field == nullptr && !setup.nominal.rocket_g) {
-      fail_usage("--spread rocket spreads the rocket's mass on a motor: give --motor FILE.eng "
-                 "and --rocket G");
+      fail_usage(
+          "--spread rocket spreads the rocket's mass on a motor: give --motor FILE.eng "
+          "and --rocket G");
     }
   }
   setup.shape = options.normal ? SpreadShape::normal : SpreadShape::uniform;
@@ -297,9 +301,9 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   // --chart draws under the table: it makes table the default format.
   const OutputFormat format = common.format_or(options.pictures.chart);
   if (flight_model(options.physical) == FlightModel::physical) {
-    run_physical_disperse({options.quantities, options.physical, options.spreads,
-                           options.samples, options.seed, options.normal, common.threads(),
-                           format, common.units, options.pictures, options.samples_out});
+    run_physical_disperse({options.quantities, options.physical, options.spreads, options.samples,
+                           options.seed, options.normal, common.threads(), format, common.units,
+                           options.pictures, options.samples_out});
     return;
   }
   const DispersionSetup setup = dispersion_setup(options, format);
@@ -367,8 +371,7 @@ void run_disperse(const DisperseOptions& options, const CommonOptions& common) {
   write_plot(options.pictures, [&](const std::string& file, PlotSize size) {
     plot_histogram(file, apogees,
                    title + ", " + std::string(distribution_name(setup.shape)) + ": " +
-                       spreads_text(setup) +
-                       "\n" + picture_subtitle(setup.nominal),
+                       spreads_text(setup) + "\n" + picture_subtitle(setup.nominal),
                    size);
   });
 }

@@ -13,7 +13,9 @@ constexpr std::uint32_t largest_finite = 0x7F7FFFFFu;
 
 const ArithmeticOps& ops() { return software_arithmetic(); }
 
-Comparison compare(Single a, Single b) { return ops().compare(ops().widen(a.bits()), ops().widen(b.bits())); }
+Comparison compare(Single a, Single b) {
+  return ops().compare(ops().widen(a.bits()), ops().widen(b.bits()));
+}
 
 // |a - m| compared with |b - m|, in double-extended: less when a is nearer.
 Comparison compare_distance(Single a, Single b, Single m) {
@@ -51,8 +53,9 @@ DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of, unsigned thread
   }
   const DragPoint no_drag = fly(0);
   if (!no_drag.apogee_m) {
-    throw FitDragError("the flight without drag ends with a run-time error, so no drag factor "
-                       "reaches an apogee");
+    throw FitDragError(
+        "the flight without drag ends with a run-time error, so no drag factor "
+        "reaches an apogee");
   }
   if (compare(measured, *no_drag.apogee_m) == Comparison::greater) {
     throw FitDragError("the measured apogee is above the apogee without drag (" +
@@ -89,9 +92,9 @@ DragFit fit_drag(Single measured, const ApogeeOfDrag& apogee_of, unsigned thread
                        "with a run-time error");
   }
   // The nearer of the two; an equal distance keeps the smaller drag factor.
-  const bool take_high = high_point && high_point->apogee_m &&
-                         compare_distance(*high_point->apogee_m, *low_point.apogee_m, measured) ==
-                             Comparison::less;
+  const bool take_high =
+      high_point && high_point->apogee_m &&
+      compare_distance(*high_point->apogee_m, *low_point.apogee_m, measured) == Comparison::less;
   const DragPoint nearest = take_high ? *high_point : low_point;
   const Single apogee = *nearest.apogee_m;
 

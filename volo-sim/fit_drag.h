@@ -34,7 +34,7 @@ struct DragPoint {
 
 struct DragFit {
   DragPoint best;
-  Single run_first;                // the run of drag factors with best's apogee
+  Single run_first;  // the run of drag factors with best's apogee
   Single run_last;
   std::optional<DragPoint> lower;  // the binary32 just below the run (none below 0)
   std::optional<DragPoint> upper;  // the binary32 just above it (none above the largest)

@@ -56,9 +56,9 @@ void add_fit_fields(Record& record, const Quantities& q, Single measured, const 
   record.open("same_apogee", true);
   record.entered("from", fit.run_first).entered("to", fit.run_last);
   record.close();
-  for (const auto& [name, point] : {std::pair<std::string_view, const std::optional<DragPoint>*>(
-                                        "lower", &fit.lower),
-                                    {"upper", &fit.upper}}) {
+  for (const auto& [name, point] :
+       {std::pair<std::string_view, const std::optional<DragPoint>*>("lower", &fit.lower),
+        {"upper", &fit.upper}}) {
     record.open(name, true, !point->has_value());
     record.entered("drag", *point ? (*point)->drag_factor : Single{});
     record.number("apogee_m", *point ? (*point)->apogee_m : std::nullopt, Measure::height);
@@ -93,11 +93,11 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
   }
   const std::optional<double> measured = read_decimal(options.apogee);
   if (!measured || !(*measured > 0)) {
-    fail_usage("--apogee '" + options.apogee + "': expected the measured apogee in metres, above 0");
+    fail_usage("--apogee '" + options.apogee +
+               "': expected the measured apogee in metres, above 0");
   }
-  PhysicalFlightInput input = physical_input(q, options.quantities.motor,
-                                             constant_thrust_given(options.quantities),
-                                             options.physical);
+  PhysicalFlightInput input = physical_input(
+      q, options.quantities.motor, constant_thrust_given(options.quantities), options.physical);
   physical::FlightSetup to_apogee = input.setup;
   to_apogee.chute.reset();
   to_apogee.main.reset();

@@ -20,7 +20,7 @@ struct FlightRow {
   // 0, or the first column whose value does not fit: the row ends the table
   // there, as volo's run ends with error 6 after the columns before it.
   int overflow_column = 0;
-  bool final = false;             // the final row
+  bool final = false;  // the final row
 };
 
 struct FlightRecord {

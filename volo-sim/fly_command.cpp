@@ -5,9 +5,9 @@
 #include "volo-sim/commands.h"
 #include "volo-sim/flight_record.h"
 #include "volo-sim/number_format.h"
+#include "volo-sim/output.h"
 #include "volo-sim/physical_options.h"
 #include "volo-sim/physical_output.h"
-#include "volo-sim/output.h"
 #include "volo-sim/picture_options.h"
 #include "volo-sim/quantities.h"
 #include "volo-sim/summary_format.h"
@@ -78,8 +78,8 @@ void fly_physical(const FlyOptions& options, OutputFormat format, Units units) {
   }
   streamer.flush();
   write_plot(pictures, [&](const std::string& file, PlotSize size) {
-    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities, true), size,
-                streamer.events);
+    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities, true),
+                size, streamer.events);
   });
 }
 
@@ -165,7 +165,8 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
   line.app().callback([options, &common, command] {
     const OutputFormat format = common.format_or(true);
     if (flight_model(options->physical) == FlightModel::physical) {
-      if (command->count("--every") != 0) fail_usage("--every is for --model volo; use --interval S");
+      if (command->count("--every") != 0)
+        fail_usage("--every is for --model volo; use --interval S");
       fly_physical(*options, format, common.units);
       return;
     }
@@ -198,7 +199,8 @@ void add_fly_command(CLI::App& app, CommonOptions& common) {
           out += "\nNo chart: the flight ended before its first step.\n";
         } else if (pictures.chart) {
           out += '\n';
-          for (const std::string& line : flight_chart(trace, chart_width(pictures), chart_glyphs())) {
+          for (const std::string& line :
+               flight_chart(trace, chart_width(pictures), chart_glyphs())) {
             out += line;
             out += '\n';
           }

@@ -18,11 +18,11 @@ namespace volo::vsim {
 
 struct JobRunOptions {
   unsigned threads = 1;
-  std::size_t block_size = 256;       // jobs per block
-  std::optional<std::size_t> total;   // the number of jobs when known (for the progress line)
-  std::function<double()> share_done; // else how much is done, 0 to 1, when known
+  std::size_t block_size = 256;        // jobs per block
+  std::optional<std::size_t> total;    // the number of jobs when known (for the progress line)
+  std::function<double()> share_done;  // else how much is done, 0 to 1, when known
   std::string progress_label = "flights";
-  bool progress = true;                // false: no progress line at all
+  bool progress = true;  // false: no progress line at all
 };
 
 // The number of threads when --jobs is not given: the machine's cores.
@@ -37,8 +37,8 @@ unsigned default_thread_count();
 // again once the threads have ended.
 template <class Job, class Result>
 void run_jobs(const std::function<std::optional<Job>()>& next,
-              const std::function<Result(Job&)>& work,
-              const std::function<void(Result&)>& deliver, const JobRunOptions& options);
+              const std::function<Result(Job&)>& work, const std::function<void(Result&)>& deliver,
+              const JobRunOptions& options);
 
 // The same with the jobs worked a block at a time: `work_block` appends the
 // result of each job of the block to `results`, in order (so that it can fly

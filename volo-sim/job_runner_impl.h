@@ -11,8 +11,8 @@ namespace volo::vsim {
 
 template <class Job, class Result>
 void run_jobs(const std::function<std::optional<Job>()>& next,
-              const std::function<Result(Job&)>& work,
-              const std::function<void(Result&)>& deliver, const JobRunOptions& options) {
+              const std::function<Result(Job&)>& work, const std::function<void(Result&)>& deliver,
+              const JobRunOptions& options) {
   run_job_blocks<Job, Result>(
       next,
       [&work](std::span<Job> jobs, std::vector<Result>& results) {

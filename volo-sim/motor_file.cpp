@@ -115,9 +115,8 @@ class MotorReader {
       }
     }
     if (motors_.empty()) {
-      fail_input_output(std::string(file_name_) +
-                        ": holds no motor; expected a header line (" + std::string(header_fields) +
-                        ") and a thrust curve");
+      fail_input_output(std::string(file_name_) + ": holds no motor; expected a header line (" +
+                        std::string(header_fields) + ") and a thrust curve");
     }
     finish_motor();
     return std::move(motors_);
@@ -246,17 +245,19 @@ class MotorReader {
     if (motors_.empty()) return;
     const Motor& motor = motors_.back();
     if (motor.curve.empty()) {
-      fail_at(motor.header_line,
-              "motor " + motor.name + " has no thrust curve; expected lines of a time (s) and a "
-              "thrust (N) after its header");
+      fail_at(motor.header_line, "motor " + motor.name +
+                                     " has no thrust curve; expected lines of a time (s) and a "
+                                     "thrust (N) after its header");
     }
     if (!(motor.burn_time_s() > 0)) {
-      fail_at(last_point_line_, "motor " + motor.name + " burns for no time; expected a last "
-                                "time above 0 s");
+      fail_at(last_point_line_, "motor " + motor.name +
+                                    " burns for no time; expected a last "
+                                    "time above 0 s");
     }
     if (!std::isfinite(motor.total_impulse_ns()) || !(motor.total_impulse_ns() > 0)) {
-      fail_at(last_point_line_, "motor " + motor.name + " gives no impulse; expected a thrust "
-                                "above 0 N somewhere on its curve");
+      fail_at(last_point_line_, "motor " + motor.name +
+                                    " gives no impulse; expected a thrust "
+                                    "above 0 N somewhere on its curve");
     }
   }
 
@@ -335,7 +336,9 @@ std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   if (file->failure) throw *file->failure;
   const std::vector<Motor>& motors = file->motors;
   // The motor within the file's, which it keeps.
-  const auto shared = [&file](const Motor& motor) { return std::shared_ptr<const Motor>(file, &motor); };
+  const auto shared = [&file](const Motor& motor) {
+    return std::shared_ptr<const Motor>(file, &motor);
+  };
   if (name.empty()) {
     if (motors.size() == 1) return shared(motors.front());
     fail_usage(path + " holds " + std::to_string(motors.size()) + " motors (" +

@@ -20,7 +20,7 @@ struct ThrustPoint {
 };
 
 struct Motor {
-  std::string name;  // control bytes shown as \xHH (it goes into messages and output)
+  std::string name;              // control bytes shown as \xHH (it goes into messages and output)
   std::vector<Single> delays_s;  // the listed ejection delays, in the file's order
   bool plugged = false;          // "P": no ejection charge
   double propellant_kg = 0;

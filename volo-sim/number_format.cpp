@@ -111,8 +111,7 @@ std::string_view unit_symbol(Measure measure, Units units, std::string_view plai
   return plain;
 }
 
-std::string human_figure(Single value, Measure measure, Units units,
-                         std::string_view plain_unit) {
+std::string human_figure(Single value, Measure measure, Units units, std::string_view plain_unit) {
   std::string text = human_number(value, measure, units);
   const std::string_view unit = unit_symbol(measure, units, plain_unit);
   if (!unit.empty()) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -187,8 +187,9 @@ class TableWriter : public RecordWriter {
     });
     widths_.clear();
     for (std::size_t i = 0; i < names.size(); ++i) {
-      widths_.push_back(i < options_.widths.size() ? options_.widths[i]
-                                                   : std::max(names[i].size(), options_.column_width));
+      widths_.push_back(i < options_.widths.size()
+                            ? options_.widths[i]
+                            : std::max(names[i].size(), options_.column_width));
     }
     line(out, names);
   }

@@ -37,23 +37,23 @@ void append_real(std::string& out, double value);
 
 struct Field {
   enum class Kind : std::uint8_t {
-    null,     // a value the result does not have: an empty cell, JSON null
-    number,   // a binary32 value: its shortest text, rounded for reading in a table
-    real,     // a binary64 value, likewise
+    null,    // a value the result does not have: an empty cell, JSON null
+    number,  // a binary32 value: its shortest text, rounded for reading in a table
+    real,    // a binary64 value, likewise
     integer,
     text,
-    flag,     // true or false
-    words,    // words joined by ';': in JSON an array of strings
-    open,     // the fields up to the matching close form a group
+    flag,       // true or false
+    words,      // words joined by ';': in JSON an array of strings
+    open,       // the fields up to the matching close form a group
     open_list,  // the groups up to the matching close form a list (JSON only)
     close,
   };
   Kind kind = Kind::null;
   Measure measure = Measure::plain;
-  bool exact = false;       // number: shown as its shortest text in a metric table too
-  bool prefixed = false;    // open: CSV and table name the group's columns NAME_inner
-  bool json_only = false;   // left out of CSV and table
-  bool absent = false;      // open: the whole group is JSON null (its cells are empty)
+  bool exact = false;      // number: shown as its shortest text in a metric table too
+  bool prefixed = false;   // open: CSV and table name the group's columns NAME_inner
+  bool json_only = false;  // left out of CSV and table
+  bool absent = false;     // open: the whole group is JSON null (its cells are empty)
   std::string_view name;
   Single number;
   double real = 0;
@@ -169,6 +169,5 @@ void append_csv_field(std::string& out, std::string_view field, char separator =
 void append_json_string(std::string& out, std::string_view text);
 // The text with every byte that is not UTF-8 replaced by U+FFFD.
 std::string valid_utf8(std::string_view text);
-
 
 }  // namespace volo::vsim

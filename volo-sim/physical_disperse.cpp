@@ -32,12 +32,13 @@ struct InputSpread {
 
 // The summary figures whose statistics are given, by their columns.
 constexpr std::string_view figure_columns[] = {
-    "apogee_m",           "apogee_time_s",   "burnout_velocity_m_s", "max_velocity_m_s",
-    "max_acceleration_m_s2", "rail_exit_velocity_m_s", "max_mach", "optimum_delay_s",
-    "ejection_velocity_m_s", "descent_rate_m_s", "landing_time_s", "landing_distance_m"};
+    "apogee_m",         "apogee_time_s",         "burnout_velocity_m_s",
+    "max_velocity_m_s", "max_acceleration_m_s2", "rail_exit_velocity_m_s",
+    "max_mach",         "optimum_delay_s",       "ejection_velocity_m_s",
+    "descent_rate_m_s", "landing_time_s",        "landing_distance_m"};
 constexpr std::size_t figure_count = std::size(figure_columns);
-constexpr std::string_view statistic_names[] = {"mean", "standard_deviation", "min", "p5",
-                                                "p50",  "p95",                "max"};
+constexpr std::string_view statistic_names[] = {
+    "mean", "standard_deviation", "min", "p5", "p50", "p95", "max"};
 constexpr std::string_view status_names[] = {"ok", "no_liftoff", "time_limit", "invalid"};
 
 struct Sample {
@@ -82,8 +83,8 @@ struct Setup {
 // physical inputs drawn, and the summary of its flight (none: not flown).
 // `warnings`, the summary's names, must outlive the record's writing.
 void add_sample_fields(Record& record, std::uint64_t number, const Quantities* drawn,
-                       const std::array<double, 4>& inputs,
-                       const physical::FlightSummary* summary, const std::string& warnings) {
+                       const std::array<double, 4>& inputs, const physical::FlightSummary* summary,
+                       const std::string& warnings) {
   record.integer("sample", static_cast<std::int64_t>(number));
   add_quantity_fields(record, drawn);
   for (std::size_t i = 0; i < input_names.size(); ++i) record.real(input_names[i], inputs[i]);
@@ -163,8 +164,7 @@ Setup make_setup(const PhysicalDisperseRequest& r) {
       percent = true;
       amount.remove_suffix(1);
     }
-    const std::optional<double> a =
-        amount.empty() ? std::nullopt : read_decimal(amount.substr(1));
+    const std::optional<double> a = amount.empty() ? std::nullopt : read_decimal(amount.substr(1));
     if (!a || *a < 0) {
       fail_usage("--spread '" + argument + "': expected NAME=A or NAME=A% with A 0 or more");
     }
@@ -190,9 +190,9 @@ Setup make_setup(const PhysicalDisperseRequest& r) {
     }
   }
   s.listed_delays_s.clear();
-  setup.nominal_inputs = {s.wind_m_s, s.angle_deg,
-                          physical::Atmosphere(s.site).at(0).temperature_k - physical::celsius_zero_k,
-                          1};
+  setup.nominal_inputs = {
+      s.wind_m_s, s.angle_deg,
+      physical::Atmosphere(s.site).at(0).temperature_k - physical::celsius_zero_k, 1};
   setup.shape = r.normal ? SpreadShape::normal : SpreadShape::uniform;
   setup.seed = r.seed ? parse_seed(*r.seed) : 1;
   return setup;
@@ -252,7 +252,8 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
         }
         if (samples_file) samples_file->write_row(sample.row);
         for (std::size_t i = 0; i < figure_count; ++i) {
-          if (sample.figures[i]) values[i].push_back(from_float(static_cast<float>(*sample.figures[i])));
+          if (sample.figures[i])
+            values[i].push_back(from_float(static_cast<float>(*sample.figures[i])));
         }
       },
       run);
@@ -320,9 +321,8 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
       return;
     }
     const FigureStatistics st = describe(sorted);
-    const std::array<std::optional<Single>, 7> v{st.mean, st.standard_deviation, st.minimum,
-                                                 st.p5,   st.p50,              st.p95,
-                                                 st.maximum};
+    const std::array<std::optional<Single>, 7> v{
+        st.mean, st.standard_deviation, st.minimum, st.p5, st.p50, st.p95, st.maximum};
     for (std::size_t k = 0; k < v.size(); ++k) record.number(statistic_name(k), v[k], measure);
   };
   figure_record(0, true);
@@ -349,10 +349,9 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   const std::string flights = std::to_string(r.samples) + " flights";
   if (r.pictures.chart) {
     out += '\n';
-    for (const std::string& line :
-         histogram_chart("Apogees of " + flights + " (" + std::to_string(apogees.size()) +
-                             " with an apogee)",
-                         apogees, "m", chart_width(r.pictures), 10, chart_glyphs())) {
+    for (const std::string& line : histogram_chart(
+             "Apogees of " + flights + " (" + std::to_string(apogees.size()) + " with an apogee)",
+             apogees, "m", chart_width(r.pictures), 10, chart_glyphs())) {
       out += line;
       out += '\n';
     }
@@ -363,8 +362,8 @@ void run_physical_disperse(const PhysicalDisperseRequest& r) {
   write_plot(r.pictures, [&](const std::string& file, PlotSize size) {
     plot_histogram(file, apogees, "Apogees of " + flights + subtitle, size);
     plot_histogram(landing_picture_path(file), landings,
-                   "Landing points of " + flights + ", downrange" + subtitle,
-                   size, "landing distance (m)");
+                   "Landing points of " + flights + ", downrange" + subtitle, size,
+                   "landing distance (m)");
   });
 }
 

@@ -1,10 +1,10 @@
 #include "volo-sim/physical_options.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 #include "volo-sim/command_line.h"
 #include "volo-sim/csv_reader.h"
@@ -40,11 +40,12 @@ constexpr std::array<PhysicalOptionInfo, physical_option_count> infos{{
     {PhysicalName::delay, "delay", "delay", "S", "the ejection delay after burnout in seconds",
      "the motor's recommended delay; without a motor file, ejection at the apogee"},
     {PhysicalName::chute_diameter, "chute-diameter", "chute_diameter", "MM",
-     "the parachute's diameter in millimetres, opened at ejection", "none: the flight ends at the apogee"},
-    {PhysicalName::chute_cd, "chute-cd", "chute_cd", "CD", "the parachute's drag coefficient", "0.8"},
+     "the parachute's diameter in millimetres, opened at ejection",
+     "none: the flight ends at the apogee"},
+    {PhysicalName::chute_cd, "chute-cd", "chute_cd", "CD", "the parachute's drag coefficient",
+     "0.8"},
     {PhysicalName::main_diameter, "main-diameter", "main_diameter", "MM",
-     "the main parachute's diameter in millimetres, opened on the way down at --main-altitude",
-     ""},
+     "the main parachute's diameter in millimetres, opened on the way down at --main-altitude", ""},
     {PhysicalName::main_cd, "main-cd", "main_cd", "CD", "the main parachute's drag coefficient",
      "0.8"},
     {PhysicalName::main_altitude, "main-altitude", "main_altitude", "M",
@@ -56,8 +57,8 @@ constexpr std::array<PhysicalOptionInfo, physical_option_count> infos{{
 std::size_t index_of(PhysicalName name) { return static_cast<std::size_t>(name); }
 
 std::string option_name(std::string_view prefix, PhysicalName name) {
-  return std::string(prefix) + std::string(prefix == "--" ? infos[index_of(name)].option
-                                                          : infos[index_of(name)].column);
+  return std::string(prefix) +
+         std::string(prefix == "--" ? infos[index_of(name)].option : infos[index_of(name)].column);
 }
 
 }  // namespace
@@ -225,8 +226,9 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
   positive(q.diameter, QuantityName::diameter, true);
   positive(q.drag_factor, QuantityName::drag, true);
   if (to_float(q.mass_empty) > to_float(q.mass_full)) {
-    fail_usage("the mass with an empty motor is above the mass with a full motor; the physical "
-               "model needs it at most the full mass");
+    fail_usage(
+        "the mass with an empty motor is above the mass with a full motor; the physical "
+        "model needs it at most the full mass");
   }
   s.full_mass_kg = static_cast<double>(to_float(q.mass_full)) / 1000;
   s.empty_mass_kg = static_cast<double>(to_float(q.mass_empty)) / 1000;
@@ -235,7 +237,8 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
   for (Single d : quantities.delays_s) s.listed_delays_s.push_back(to_float(d));
 
   constexpr double huge = 1e300;
-  s.rail_m = read.within(PhysicalName::rail, 1, 0, huge, false, "the rail's length in metres, 0 or more");
+  s.rail_m =
+      read.within(PhysicalName::rail, 1, 0, huge, false, "the rail's length in metres, 0 or more");
   s.angle_deg = read.within(PhysicalName::angle, 0, -90, 90, false,
                             "the rail's angle from the vertical in degrees, between -90 and 90");
   if (std::fabs(s.angle_deg) == 90) {
@@ -246,7 +249,8 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
                                   false, "the site's altitude in metres, from -500 to 20000");
   if (const std::optional<double> t = read.number(PhysicalName::temperature, "degrees Celsius")) {
     if (*t <= -273.15) {
-      fail_usage(option_name(prefix, PhysicalName::temperature) + " '" + *texts[PhysicalName::temperature] +
+      fail_usage(option_name(prefix, PhysicalName::temperature) + " '" +
+                 *texts[PhysicalName::temperature] +
                  "' is below absolute zero; expected degrees Celsius above -273.15");
     }
     s.site.temperature_c = *t;

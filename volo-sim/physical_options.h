@@ -17,8 +17,20 @@ namespace volo::vsim {
 enum class FlightModel { volo, physical };
 
 enum class PhysicalName {
-  rail, angle, site_altitude, temperature, pressure, drag_curve, wind, delay,
-  chute_diameter, chute_cd, main_diameter, main_cd, main_altitude, interval,
+  rail,
+  angle,
+  site_altitude,
+  temperature,
+  pressure,
+  drag_curve,
+  wind,
+  delay,
+  chute_diameter,
+  chute_cd,
+  main_diameter,
+  main_cd,
+  main_altitude,
+  interval,
 };
 inline constexpr std::size_t physical_option_count = 14;
 

@@ -16,8 +16,10 @@ struct Figure {
   std::optional<double> (*get)(const PhysicalSummary&);
 };
 
-#define VOLO_FIGURE(name) \
-  Figure { #name, [](const PhysicalSummary& s) -> std::optional<double> { return s.name; } }
+#define VOLO_FIGURE(name)                                                             \
+  Figure {                                                                            \
+#name, [](const PhysicalSummary& s) -> std::optional < double> { return s.name; } \
+  }
 // ejection_delay_s is the volo model's name for the optimum delay.
 const Figure figures[] = {
     VOLO_FIGURE(apogee_m),
@@ -142,7 +144,8 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
     line("Ejection: at " + significant(*s.ejection_time_s) + " s, " +
          height(*s.ejection_altitude_m) + ", " + speed(*s.ejection_velocity_m_s));
   }
-  if (s.main_opening_time_s) line("Main parachute open at " + significant(*s.main_opening_time_s) + " s");
+  if (s.main_opening_time_s)
+    line("Main parachute open at " + significant(*s.main_opening_time_s) + " s");
   if (s.landing_time_s) {
     line("Landing: at " + significant(*s.landing_time_s) + " s, descending at " +
          speed(*s.descent_rate_m_s) + ", " + height(*s.landing_distance_m) + " downrange");
@@ -155,10 +158,18 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
 }  // namespace
 
 const std::vector<std::string_view>& physical_row_columns() {
-  static const std::vector<std::string_view> columns{
-      "time_s",     "altitude_m",        "downrange_m", "vertical_velocity_m_s",
-      "horizontal_velocity_m_s", "acceleration_m_s2", "mass_g", "thrust_n",
-      "drag_n",     "mach",              "air_density_kg_m3", "event"};
+  static const std::vector<std::string_view> columns{"time_s",
+                                                     "altitude_m",
+                                                     "downrange_m",
+                                                     "vertical_velocity_m_s",
+                                                     "horizontal_velocity_m_s",
+                                                     "acceleration_m_s2",
+                                                     "mass_g",
+                                                     "thrust_n",
+                                                     "drag_n",
+                                                     "mach",
+                                                     "air_density_kg_m3",
+                                                     "event"};
   return columns;
 }
 
@@ -219,10 +230,17 @@ PhysicalFlyWriter::~PhysicalFlyWriter() = default;
 
 void PhysicalFlyWriter::add_row(const Row& r) {
   row_.clear();
-  const std::array<double, 11> values{
-      r.time_s,  r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-      r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g,
-      r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3};
+  const std::array<double, 11> values{r.time_s,
+                                      r.altitude_m,
+                                      r.downrange_m,
+                                      r.vertical_velocity_m_s,
+                                      r.horizontal_velocity_m_s,
+                                      r.acceleration_m_s2,
+                                      r.mass_g,
+                                      r.thrust_n,
+                                      r.drag_n,
+                                      r.mach,
+                                      r.air_density_kg_m3};
   for (std::size_t i = 0; i < values.size(); ++i) row_.real(physical_row_columns()[i], values[i]);
   event_ = physical::event_names(r.events);
   row_.text("event", event_);

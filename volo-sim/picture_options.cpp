@@ -61,8 +61,7 @@ void check_picture_options(const PictureOptions& options, bool table_format) {
   }
 }
 
-std::vector<FlightEvent> flight_events(const Quantities& quantities,
-                                       const FlightSummary& summary) {
+std::vector<FlightEvent> flight_events(const Quantities& quantities, const FlightSummary& summary) {
   std::vector<FlightEvent> events;
   const auto seconds = [](Single s) { return static_cast<double>(to_float(s)); };
   if (summary.status == FlightStatus::error || summary.end == FlightEnd::no_liftoff) {
@@ -89,14 +88,17 @@ int chart_width(const PictureOptions& options) {
   if (options.width) return *options.width;
   // The terminal's width or COLUMNS within the bounds of --width: a chart
   // is built in memory, line by line, at the width it is given.
-  const auto bounded = [](int columns) { return std::clamp(columns, chart_minimum_width, chart_maximum_width); };
+  const auto bounded = [](int columns) {
+    return std::clamp(columns, chart_minimum_width, chart_maximum_width);
+  };
   if (const int columns = standard_output_columns(); columns > 0) return bounded(columns);
   if (const int columns = standard_error_columns(); columns > 0) return bounded(columns);
   if (const char* columns = std::getenv("COLUMNS")) {
     int width = 0;
     const std::string_view text(columns);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), width);
-    if (error == std::errc() && end == text.data() + text.size() && width > 0) return bounded(width);
+    if (error == std::errc() && end == text.data() + text.size() && width > 0)
+      return bounded(width);
     // More digits than an int holds: wider than any chart.
     if (error == std::errc::result_out_of_range && text.front() != '-') return chart_maximum_width;
   }
@@ -109,13 +111,20 @@ ChartGlyphs chart_glyphs() {
 
 std::string quantity_label(const QuantityInfo& quantity) {
   switch (quantity.name) {
-    case QuantityName::burn: return "burn time (s)";
-    case QuantityName::full: return "full mass (g)";
-    case QuantityName::empty: return "empty mass (g)";
-    case QuantityName::thrust: return "thrust (N)";
-    case QuantityName::diameter: return "diameter (mm)";
-    case QuantityName::drag: return "drag factor";
-    case QuantityName::rocket: return "rocket without motor (g)";
+    case QuantityName::burn:
+      return "burn time (s)";
+    case QuantityName::full:
+      return "full mass (g)";
+    case QuantityName::empty:
+      return "empty mass (g)";
+    case QuantityName::thrust:
+      return "thrust (N)";
+    case QuantityName::diameter:
+      return "diameter (mm)";
+    case QuantityName::drag:
+      return "drag factor";
+    case QuantityName::rocket:
+      return "rocket without motor (g)";
   }
   return std::string(quantity.key);
 }

@@ -32,8 +32,7 @@ void check_picture_options(const PictureOptions& options, bool table_format);
 
 // The moments marked on a flight's picture: burnout, apogee (a flight that
 // reached it) and, with a motor, the ejection of its recommended delay.
-std::vector<FlightEvent> flight_events(const Quantities& quantities,
-                                       const FlightSummary& summary);
+std::vector<FlightEvent> flight_events(const Quantities& quantities, const FlightSummary& summary);
 
 // How a sweep's point is marked: by how its flight ended.
 PointStatus point_status(const FlightSummary& summary);

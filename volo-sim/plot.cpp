@@ -57,7 +57,8 @@ std::string plot_program() {
   }
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) throw PlotError("cannot find the drawing program volo-sim-plot: /proc/self/exe unreadable");
+  if (n <= 0)
+    throw PlotError("cannot find the drawing program volo-sim-plot: /proc/self/exe unreadable");
   const std::string folder = folder_of(std::string(self, static_cast<std::size_t>(n)));
   const std::string beside = folder + "/volo-sim-plot";
   const std::string installed = folder + "/../libexec/volo-sim/volo-sim-plot";
@@ -200,7 +201,8 @@ std::string reason(const ProgramResult& result) {
   }
   std::string text = result.errors;
   while (!text.empty() && text.back() == '\n') text.pop_back();
-  text = text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
+  text =
+      text.substr(text.find_last_of('\n') == std::string::npos ? 0 : text.find_last_of('\n') + 1);
   constexpr std::string_view prefix = "volo-sim-plot: ";
   if (text.compare(0, prefix.size(), prefix) == 0) text.erase(0, prefix.size());
   return text.empty() ? "the drawing program failed" : text;
@@ -291,8 +293,9 @@ bool plotting_available() {
 
 void check_plot_path(const std::string& path) {
   if (!plotting_available()) {
-    throw PlotError("--plot needs PLplot, and this volo-sim was built without it "
-                    "(install libplplot-dev and plplot-driver-cairo, then build again)");
+    throw PlotError(
+        "--plot needs PLplot, and this volo-sim was built without it "
+        "(install libplplot-dev and plplot-driver-cairo, then build again)");
   }
   const std::string extension = lower_extension(path);
   if (extension != "svg" && extension != "png" && extension != "pdf") {
@@ -327,10 +330,9 @@ void plot_sweep(const std::string& path, const std::string& x_label, std::span<c
   draw(path, sweep_picture(PictureKind::sweep, x_label, x, apogee_m, title, size, status));
 }
 
-void plot_sweep_map(const std::string& path, const std::string& x_label,
-                    const std::string& y_label, std::span<const double> x,
-                    std::span<const double> y, std::span<const double> apogee_m,
-                    const std::string& title, PlotSize size,
+void plot_sweep_map(const std::string& path, const std::string& x_label, const std::string& y_label,
+                    std::span<const double> x, std::span<const double> y,
+                    std::span<const double> apogee_m, const std::string& title, PlotSize size,
                     std::span<const PointStatus> status) {
   PictureRequest request =
       sweep_picture(PictureKind::sweep_map, x_label, x, apogee_m, title, size, status);

@@ -58,10 +58,9 @@ void plot_sweep(const std::string& path, const std::string& x_label, std::span<c
 // The apogee over two quantities as a coloured map with its scale;
 // apogee_m[i * y.size() + j] belongs to x[i], y[j]; NaN cells stay blank;
 // `status` as for plot_sweep.
-void plot_sweep_map(const std::string& path, const std::string& x_label,
-                    const std::string& y_label, std::span<const double> x,
-                    std::span<const double> y, std::span<const double> apogee_m,
-                    const std::string& title, PlotSize size,
+void plot_sweep_map(const std::string& path, const std::string& x_label, const std::string& y_label,
+                    std::span<const double> x, std::span<const double> y,
+                    std::span<const double> apogee_m, const std::string& title, PlotSize size,
                     std::span<const PointStatus> status = {});
 
 // The histogram of the apogees of a dispersion, or of another figure named

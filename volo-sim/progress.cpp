@@ -40,8 +40,8 @@ std::string Progress::line(std::size_t done, std::optional<std::size_t> total, d
   char text[160];
   if (total) {
     const double left = rate > 0 ? static_cast<double>(*total - done) / rate : 0;
-    std::snprintf(text, sizeof text, "%zu of %zu %s, %.0f/s, %s left", done, *total,
-                  label.c_str(), rate, duration_text(left).c_str());
+    std::snprintf(text, sizeof text, "%zu of %zu %s, %.0f/s, %s left", done, *total, label.c_str(),
+                  rate, duration_text(left).c_str());
   } else if (share && *share > 0) {
     const double left = seconds * (1 - *share) / *share;
     std::snprintf(text, sizeof text, "%zu %s (%.0f%%), %.0f/s, %s left", done, label.c_str(),

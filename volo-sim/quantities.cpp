@@ -21,12 +21,16 @@ constexpr std::array<QuantityInfo, 6> infos{{
     {QuantityName::diameter, "diameter", "MM", "mm", "body diameter in millimetres", "",
      &FlightParameters::diameter},
     {QuantityName::drag, "drag", "F", "", "drag factor",
-     "a model rocket's usually lies between 0.3 and 0.8",
-     &FlightParameters::drag_factor},
+     "a model rocket's usually lies between 0.3 and 0.8", &FlightParameters::drag_factor},
 }};
 
-constexpr QuantityInfo rocket{QuantityName::rocket, "rocket", "G", "g",
-                              "rocket's mass without a motor in grams", "", nullptr};
+constexpr QuantityInfo rocket{QuantityName::rocket,
+                              "rocket",
+                              "G",
+                              "g",
+                              "rocket's mass without a motor in grams",
+                              "",
+                              nullptr};
 
 std::size_t index_of(QuantityName name) { return static_cast<std::size_t>(name); }
 
@@ -125,8 +129,8 @@ const QuantityInfo* find_quantity(std::string_view key) {
 }
 
 bool given_by_motor(QuantityName name) {
-  return name == QuantityName::burn || name == QuantityName::full ||
-         name == QuantityName::empty || name == QuantityName::thrust;
+  return name == QuantityName::burn || name == QuantityName::full || name == QuantityName::empty ||
+         name == QuantityName::thrust;
 }
 
 Single quantity_value(const Quantities& q, const QuantityInfo& quantity) {
@@ -179,8 +183,7 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
   std::array<const std::string*, 6> given{};
   std::array<std::size_t, 6> position{};
   const auto where = [&](std::size_t i) {
-    return position[i] == 0 ? naming.quantity(infos[i])
-                            : "the " + ordinal(position[i]) + " value";
+    return position[i] == 0 ? naming.quantity(infos[i]) : "the " + ordinal(position[i]) + " value";
   };
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
@@ -214,7 +217,8 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     } else if (count != slots.size()) {
       fail_usage(slots.size() == infos.size()
                      ? "expected the six quantities burn full empty thrust diameter drag as "
-                       "values, got " + std::to_string(count)
+                       "values, got " +
+                           std::to_string(count)
                      : "expected the quantities " + keys(slots) + " as values" +
                            (with_motor ? " (the motor gives the others)" : "") + ", got " +
                            std::to_string(count));
@@ -272,16 +276,17 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     q.empty_follows = !known[index_of(QuantityName::empty)];
     if (rocket_studied && !q.full_follows && !q.empty_follows) {
       fail_usage("the full and the empty mass are given, so the rocket's mass, which " +
-                 studied_one(studied, QuantityName::rocket).by + ", changes nothing; leave "
-                 "out " + naming.quantity(infos[index_of(QuantityName::full)]) + " and " +
+                 studied_one(studied, QuantityName::rocket).by +
+                 ", changes nothing; leave "
+                 "out " +
+                 naming.quantity(infos[index_of(QuantityName::full)]) + " and " +
                  naming.quantity(infos[index_of(QuantityName::empty)]));
     }
     if (q.full_follows || q.empty_follows) {
       if (!rocket_studied) {
         if (!texts.rocket || texts.rocket->find_first_not_of(" \t") == std::string::npos) {
           fail_usage(naming.quantity(rocket) + " is missing; expected the " +
-                     std::string(rocket.description) + ", for the masses from " +
-                     naming.motor());
+                     std::string(rocket.description) + ", for the masses from " + naming.motor());
         }
         const Single rocket_g = read_or_fail(naming.quantity(rocket), *texts.rocket, rocket);
         if (!set_quantity(q, rocket, rocket_g)) {
@@ -296,8 +301,8 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
     if (known[i] || contains(studied, info.name)) continue;
-    std::string message = naming.quantity(info) + " is missing; expected the " +
-                          std::string(info.description);
+    std::string message =
+        naming.quantity(info) + " is missing; expected the " + std::string(info.description);
     if (given_by_motor(info.name)) message += naming.or_motor();
     if (source == QuantitySource::command_line) message += ", or the quantities as values";
     fail_usage(message);

@@ -21,11 +21,11 @@ enum class QuantityName { burn, full, empty, thrust, diameter, drag, rocket };
 
 struct QuantityInfo {
   QuantityName name;
-  std::string_view key;          // "burn": the option --burn and the column burn
-  std::string_view placeholder;  // "S", as the help shows the option's value
-  std::string_view unit;         // "s"
-  std::string_view description;  // "burn time in seconds"
-  std::string_view note;         // said in the help after the description, if any
+  std::string_view key;             // "burn": the option --burn and the column burn
+  std::string_view placeholder;     // "S", as the help shows the option's value
+  std::string_view unit;            // "s"
+  std::string_view description;     // "burn time in seconds"
+  std::string_view note;            // said in the help after the description, if any
   Single FlightParameters::*field;  // null for the rocket
 };
 

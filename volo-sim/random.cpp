@@ -63,8 +63,7 @@ Extended extended_from_integer(std::int64_t value, int power_of_two) {
       negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
   const int shift = std::countl_zero(magnitude);
   const int field = extended_bias + 63 - shift + power_of_two;
-  return Extended{magnitude << shift,
-                  static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field)};
+  return Extended{magnitude << shift, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field)};
 }
 
 Extended uniform_24(std::uint64_t draw) {
@@ -162,9 +161,8 @@ Spread parse_spread(std::string_view argument) {
   return spread;
 }
 
-std::optional<Quantities> draw_sample(const Quantities& nominal,
-                                      const std::vector<Spread>& spreads, SpreadShape shape,
-                                      std::uint64_t seed, std::uint64_t sample) {
+std::optional<Quantities> draw_sample(const Quantities& nominal, const std::vector<Spread>& spreads,
+                                      SpreadShape shape, std::uint64_t seed, std::uint64_t sample) {
   SampleStream stream(seed, sample);
   Quantities drawn = nominal;
   // The six in the dialogue's order, then the rocket's mass, from which the
@@ -177,9 +175,8 @@ std::optional<Quantities> draw_sample(const Quantities& nominal,
       const Extended unit =
           shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
       const Extended offset =
-          spread.percent
-              ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
-              : multiply(amount, unit);
+          spread.percent ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
+                         : multiply(amount, unit);
       const StoreResult stored = ops().store(add(base, offset));
       if (stored.overflow) return false;
       if (!set_quantity(drawn, quantity, Single::from_bits(stored.bits))) return false;
@@ -194,9 +191,8 @@ std::optional<Quantities> draw_sample(const Quantities& nominal,
 }
 
 std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
-                                            const std::vector<Spread>& spreads,
-                                            SpreadShape shape, std::uint64_t seed,
-                                            std::uint64_t sample) {
+                                            const std::vector<Spread>& spreads, SpreadShape shape,
+                                            std::uint64_t seed, std::uint64_t sample) {
   Quantities quantities;
   quantities.entered = nominal;
   const std::optional<Quantities> drawn = draw_sample(quantities, spreads, shape, seed, sample);

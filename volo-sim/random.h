@@ -62,20 +62,18 @@ Spread parse_spread(std::string_view argument);
 // applied in the dialogue's order of the quantities, then the rocket's mass
 // (the masses on a motor follow from it). Nothing when a drawn value lies
 // beyond the binary32 range.
-std::optional<Quantities> draw_sample(const Quantities& nominal,
-                                      const std::vector<Spread>& spreads, SpreadShape shape,
-                                      std::uint64_t seed, std::uint64_t sample);
+std::optional<Quantities> draw_sample(const Quantities& nominal, const std::vector<Spread>& spreads,
+                                      SpreadShape shape, std::uint64_t seed, std::uint64_t sample);
 std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
-                                            const std::vector<Spread>& spreads,
-                                            SpreadShape shape, std::uint64_t seed,
-                                            std::uint64_t sample);
+                                            const std::vector<Spread>& spreads, SpreadShape shape,
+                                            std::uint64_t seed, std::uint64_t sample);
 
 // The pieces, for the tests.
-Extended uniform_24(std::uint64_t draw);          // r above, exact
-Extended uniform_63(std::uint64_t draw);          // (2k + 1 - 2^63) / 2^63, exact
-Extended standard_normal(SampleStream& stream);   // z above
+Extended uniform_24(std::uint64_t draw);         // r above, exact
+Extended uniform_63(std::uint64_t draw);         // (2k + 1 - 2^63) / 2^63, exact
+Extended standard_normal(SampleStream& stream);  // z above
 Extended extended_from_integer(std::int64_t value, int power_of_two);  // value * 2^power
-Extended extended_square_root(Extended x);        // x > 0
-Extended extended_logarithm(Extended x);          // x > 0
+Extended extended_square_root(Extended x);                             // x > 0
+Extended extended_logarithm(Extended x);                               // x > 0
 
 }  // namespace volo::vsim

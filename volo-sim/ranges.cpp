@@ -55,8 +55,9 @@ Decimal parse_decimal(std::string_view what, std::string_view text) {
     ++digits;
     if (significant > 0 || c != '0') ++significant;
     if (significant > coefficient_digit_limit) {
-      bad_number(what, text, "has too many digits; expected at most " +
-                                 std::to_string(coefficient_digit_limit) + " significant digits");
+      bad_number(what, text,
+                 "has too many digits; expected at most " +
+                     std::to_string(coefficient_digit_limit) + " significant digits");
     }
     d.coefficient = d.coefficient * 10 + (c - '0');
     if (point) --d.exponent;
@@ -78,9 +79,9 @@ Decimal parse_decimal(std::string_view what, std::string_view text) {
   }
   if (i != text.size()) bad_number(what, text, not_decimal);
   if (d.exponent < -exponent_limit || d.exponent > exponent_limit) {
-    bad_number(what, text, "is out of range; expected a power of ten from E-" +
-                               std::to_string(exponent_limit) + " to E" +
-                               std::to_string(exponent_limit));
+    bad_number(what, text,
+               "is out of range; expected a power of ten from E-" + std::to_string(exponent_limit) +
+                   " to E" + std::to_string(exponent_limit));
   }
   if (negative) d.coefficient = -d.coefficient;
   return d;
@@ -120,7 +121,8 @@ std::string_view trim(std::string_view text) {
 
 StudyValue entry_value(std::string_view name, std::string text) {
   const EntryReading reading = read_entry(text);
-  if (!reading.value) fail_usage("value '" + text + "' of " + std::string(name) + " " + reading.problem);
+  if (!reading.value)
+    fail_usage("value '" + text + "' of " + std::string(name) + " " + reading.problem);
   return {std::move(text), *reading.value};
 }
 
@@ -139,13 +141,12 @@ const QuantityInfo& study_quantity(std::string_view name) {
 
 namespace {
 
-DecimalRange plan_decimal_range(std::string_view from, std::string_view to,
-                                std::string_view step) {
+DecimalRange plan_decimal_range(std::string_view from, std::string_view to, std::string_view step) {
   Decimal d[3] = {parse_decimal("FROM", from), parse_decimal("TO", to),
                   parse_decimal("STEP", step)};
   const int exponent = std::min({d[0].exponent, d[1].exponent, d[2].exponent});
-  const std::string range = "range '" + std::string(from) + ":" + std::string(to) + ":" +
-                            std::string(step) + "'";
+  const std::string range =
+      "range '" + std::string(from) + ":" + std::string(to) + ":" + std::string(step) + "'";
   i128 c[3];
   for (int i = 0; i < 3; ++i) {
     const i128 magnitude = d[i].coefficient < 0 ? -d[i].coefficient : d[i].coefficient;
@@ -162,7 +163,8 @@ DecimalRange plan_decimal_range(std::string_view from, std::string_view to,
     c[i] = d[i].coefficient * power_of_ten(shift);
   }
   if (c[2] == 0) {
-    fail_usage("STEP '" + std::string(step) + "' of a range is zero; expected a step from FROM "
+    fail_usage("STEP '" + std::string(step) +
+               "' of a range is zero; expected a step from FROM "
                "towards TO");
   }
   const i128 span = c[1] - c[0];
@@ -208,7 +210,8 @@ VariedPlan plan_varied_quantity(std::string_view argument) {
       const std::size_t colon = rest.find(':');
       parts[i] = trim(rest.substr(0, colon));
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-      if ((colon == std::string_view::npos && i < 2) || (i == 2 && colon != std::string_view::npos)) {
+      if ((colon == std::string_view::npos && i < 2) ||
+          (i == 2 && colon != std::string_view::npos)) {
         fail_usage("range '" + std::string(values) + "' of " + name + " is not FROM:TO:STEP");
       }
     }

@@ -27,7 +27,8 @@ void RowOutput::add(std::string_view bytes, bool row) {
 void RowOutput::flush() {
   std::size_t written = 0;
   while (written < pending_.size()) {
-    const ssize_t count = ::write(STDOUT_FILENO, pending_.data() + written, pending_.size() - written);
+    const ssize_t count =
+        ::write(STDOUT_FILENO, pending_.data() + written, pending_.size() - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) fail(count < 0 ? errno : EIO, written);
     written += static_cast<std::size_t>(count);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <cstdlib>
+#include <limits>
 
 #include "console/run.h"
 #include "sim/flight_group.h"
@@ -35,7 +35,7 @@ Single next_below(Single value) {
 const ArithmeticOps& operations(ArithmeticKind kind) {
   const ArithmeticOps* coprocessor = coprocessor_arithmetic();
   return kind == ArithmeticKind::coprocessor && coprocessor != nullptr ? *coprocessor
-                                                                        : software_arithmetic();
+                                                                       : software_arithmetic();
 }
 
 // `stored` is the nearest binary32 to a value that the table prints as
@@ -163,20 +163,20 @@ class FlightWatcher {
       const Single apogee_time = from_float(apogee_time_);
       s.apogee_m = from_float(apogee_);
       s.apogee_time_s = apogee_time;
-      const Single ejection = Single::from_bits(
-          ops.store(ops.subtract(ops.widen(apogee_time.bits()),
-                                 ops.widen(entered.burn_time.bits())))
-              .bits);
+      const Single ejection =
+          Single::from_bits(ops.store(ops.subtract(ops.widen(apogee_time.bits()),
+                                                   ops.widen(entered.burn_time.bits())))
+                                .bits);
       s.ejection_delay_s = ejection;
       s.recommended_delay_s = recommended_delay(quantities, ejection);
       if (s.recommended_delay_s) {
-        s.warn_delay_far = compare(distance(*s.recommended_delay_s, ejection), k2) ==
-                           Comparison::greater;
+        s.warn_delay_far =
+            compare(distance(*s.recommended_delay_s, ejection), k2) == Comparison::greater;
       }
     }
     const bool invalid =
         s.warn_nonpositive_burn || s.warn_negative_quantity || s.warn_empty_above_full;
-    s.status = invalid                          ? FlightStatus::invalid
+    s.status = invalid                           ? FlightStatus::invalid
                : s.end == FlightEnd::no_liftoff  ? FlightStatus::no_liftoff
                : s.end == FlightEnd::coast_limit ? FlightStatus::coast_limit
                                                  : FlightStatus::ok;

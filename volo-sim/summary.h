@@ -19,9 +19,9 @@ namespace volo::vsim {
 // The six quantities as entered (masses in grams), and where they came from.
 struct Quantities {
   FlightParameters entered;
-  std::string motor_name;          // empty when no motor file was used
-  std::vector<Single> delays_s;    // the motor's listed ejection delays, if any
-  bool plugged = false;            // the motor has no ejection charge
+  std::string motor_name;        // empty when no motor file was used
+  std::vector<Single> delays_s;  // the motor's listed ejection delays, if any
+  bool plugged = false;          // the motor has no ejection charge
   // With a motor file: the rocket's mass without a motor and the motor's
   // loaded and propellant masses (grams), from which the full and the empty
   // mass follow where they were not given.
@@ -43,28 +43,28 @@ enum class FlightEnd { apogee, no_liftoff, coast_limit };
 struct FlightSummary {
   FlightStatus status = FlightStatus::ok;
   FlightEnd end = FlightEnd::apogee;
-  int error_number = 0;            // status error: the program's run-time error
-  std::string_view error_text;     // its English text
+  int error_number = 0;         // status error: the program's run-time error
+  std::string_view error_text;  // its English text
 
   // None when the flight did not reach an apogee (no_liftoff, coast_limit).
   std::optional<Single> apogee_m;       // greatest height of any step
   std::optional<Single> apogee_time_s;  // elapsed time of that step
-  Single burnout_time_s;           // at the end of the powered phase
+  Single burnout_time_s;                // at the end of the powered phase
   Single burnout_height_m;
   Single burnout_velocity_m_s;
-  Single max_velocity_m_s;         // of every step, the final one too
+  Single max_velocity_m_s;  // of every step, the final one too
   Single max_acceleration_m_s2;
   Single liftoff_thrust_to_weight;
   std::optional<Single> ejection_delay_s;     // apogee time minus burn time
   std::optional<Single> recommended_delay_s;  // the motor's best listed delay
-  Single end_height_m;             // where the flight ended: its final step
+  Single end_height_m;                        // where the flight ended: its final step
   Single end_time_s;
 
-  bool warn_low_thrust_to_weight = false;     // below 5
+  bool warn_low_thrust_to_weight = false;  // below 5
   bool warn_empty_above_full = false;
-  bool warn_nonpositive_burn = false;         // a burn time not above 0
-  bool warn_negative_quantity = false;        // a mass, thrust, diameter or drag below 0
-  bool warn_delay_far = false;                // the best delay ejects over 2 s from the apogee
+  bool warn_nonpositive_burn = false;   // a burn time not above 0
+  bool warn_negative_quantity = false;  // a mass, thrust, diameter or drag below 0
+  bool warn_delay_far = false;          // the best delay ejects over 2 s from the apogee
 };
 
 // Flies the quantities on the given arithmetic and sums the flight up.

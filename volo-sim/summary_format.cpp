@@ -26,8 +26,7 @@ constexpr std::array<SummaryFigure, 11> figures{{
     {"max_velocity_m_s", Measure::velocity, &always<&FlightSummary::max_velocity_m_s>},
     {"max_acceleration_m_s2", Measure::acceleration,
      &always<&FlightSummary::max_acceleration_m_s2>},
-    {"liftoff_thrust_to_weight", Measure::plain,
-     &always<&FlightSummary::liftoff_thrust_to_weight>},
+    {"liftoff_thrust_to_weight", Measure::plain, &always<&FlightSummary::liftoff_thrust_to_weight>},
     {"ejection_delay_s", Measure::plain, &maybe<&FlightSummary::ejection_delay_s>},
     {"end_height_m", Measure::height, &always<&FlightSummary::end_height_m>},
     {"end_time_s", Measure::plain, &always<&FlightSummary::end_time_s>},
@@ -36,9 +35,9 @@ constexpr std::array<SummaryFigure, 11> figures{{
 bool has_figures(const FlightSummary& summary) { return summary.status != FlightStatus::error; }
 
 // The warnings in their order, as flags of a summary.
-constexpr std::array<std::string_view, 5> warning_words{
-    "low_thrust_to_weight", "empty_above_full", "nonpositive_burn", "negative_quantity",
-    "delay_far"};
+constexpr std::array<std::string_view, 5> warning_words{"low_thrust_to_weight", "empty_above_full",
+                                                        "nonpositive_burn", "negative_quantity",
+                                                        "delay_far"};
 
 unsigned warning_bits(const FlightSummary& s) {
   return (s.warn_low_thrust_to_weight ? 1u : 0u) | (s.warn_empty_above_full ? 2u : 0u) |
@@ -184,8 +183,8 @@ std::string quantities_text(const Quantities& quantities, Units units, bool roun
          entered(q.drag_factor, Measure::plain, "");
 }
 
-void append_warnings_text(std::string& out, const Quantities& quantities,
-                          const FlightSummary& s, Units units) {
+void append_warnings_text(std::string& out, const Quantities& quantities, const FlightSummary& s,
+                          Units units) {
   const FlightParameters& q = quantities.entered;
   if (s.warn_low_thrust_to_weight) {
     out += "Warning: the liftoff thrust-to-weight is below 5, too low for a stable flight\n";
@@ -205,22 +204,22 @@ void append_warnings_text(std::string& out, const Quantities& quantities,
                   number_string(q.*info.field);
       ++count;
     }
-    out += "Warning: " + negative + (count == 1 ? " is" : " are") +
-           " negative, which cannot happen\n";
+    out +=
+        "Warning: " + negative + (count == 1 ? " is" : " are") + " negative, which cannot happen\n";
   }
   if (s.warn_delay_far && s.recommended_delay_s && s.ejection_delay_s) {
     const double off = static_cast<double>(to_float(*s.recommended_delay_s)) -
                        static_cast<double>(to_float(*s.ejection_delay_s));
     out += "Warning: even the best listed delay, " +
            human_figure(*s.recommended_delay_s, Measure::plain, units, "s") + ", ejects " +
-           human_figure(from_float(static_cast<float>(off < 0 ? -off : off)), Measure::plain,
-                        units, "s") +
+           human_figure(from_float(static_cast<float>(off < 0 ? -off : off)), Measure::plain, units,
+                        "s") +
            (off < 0 ? " before" : " after") + " the apogee\n";
   }
 }
 
-void append_summary_text(std::string& out, const Quantities& quantities,
-                         const FlightSummary& s, Units units) {
+void append_summary_text(std::string& out, const Quantities& quantities, const FlightSummary& s,
+                         Units units) {
   const auto figure = [units](Single v, Measure measure, std::string_view unit = "") {
     return human_figure(v, measure, units, unit);
   };
@@ -233,8 +232,7 @@ void append_summary_text(std::string& out, const Quantities& quantities,
            figure(*s.apogee_time_s, Measure::plain, "s") + "\n";
   } else {
     out += "Apogee: none, " +
-           std::string(s.end == FlightEnd::coast_limit ? coast_limit_text : no_liftoff_text) +
-           "\n";
+           std::string(s.end == FlightEnd::coast_limit ? coast_limit_text : no_liftoff_text) + "\n";
     out += "End: " + figure(s.end_height_m, Measure::height) + " at " +
            figure(s.end_time_s, Measure::plain, "s") + "\n";
   }

@@ -30,8 +30,7 @@ void add_quantity_fields(Record& record, const Quantities* quantities);
 // The summary's fields: status, error_number, error_text, the figures,
 // recommended_delay_s, warnings. Without a summary only the status, here
 // `status`, has a value.
-void add_summary_fields(Record& record, const FlightSummary* summary,
-                        std::string_view status = {});
+void add_summary_fields(Record& record, const FlightSummary* summary, std::string_view status = {});
 
 // The names of those fields' columns: burn, ..., motor; status, ..., warnings.
 const std::vector<std::string_view>& quantity_columns();

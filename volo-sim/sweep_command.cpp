@@ -38,9 +38,9 @@ struct SweepResult {
 };
 
 // The figures in the table of a sweep of one quantity.
-constexpr std::string_view table_figures[] = {"apogee_m",         "apogee_time_s",
-                                              "burnout_velocity_m_s", "max_velocity_m_s",
-                                              "max_acceleration_m_s2", "ejection_delay_s"};
+constexpr std::string_view table_figures[] = {
+    "apogee_m",         "apogee_time_s",         "burnout_velocity_m_s",
+    "max_velocity_m_s", "max_acceleration_m_s2", "ejection_delay_s"};
 // The grid's cells are this wide, at least.
 constexpr std::size_t grid_column_width = 14;
 // Most flights of one sweep: about 15 minutes on 15 cores.
@@ -58,7 +58,8 @@ void append_grid_cell(std::string& out, std::string_view cell, bool last) {
 std::string grid_cell(const FlightSummary& s, Units units) {
   if (s.status == FlightStatus::error) return "error";
   if (s.apogee_m) return human_number(*s.apogee_m, Measure::height, units);
-  if (s.end == FlightEnd::coast_limit) return human_number(s.end_height_m, Measure::height, units) + "+";
+  if (s.end == FlightEnd::coast_limit)
+    return human_number(s.end_height_m, Measure::height, units) + "+";
   return "none";
 }
 
@@ -104,8 +105,9 @@ class SweepWriter {
     std::string out;
     if (grid()) {
       if (any_coast_limit_) {
-        out += "+: still climbing when the coasting limit of 20 s ended the flight; the apogee is "
-               "at least this\n";
+        out +=
+            "+: still climbing when the coasting limit of 20 s ended the flight; the apogee is "
+            "at least this\n";
       }
       return out;
     }
@@ -245,9 +247,13 @@ SweepSetup sweep_setup(const SweepOptions& options, OutputFormat format) {
 }
 
 // The figures in the table of a physical sweep.
-constexpr std::string_view physical_table_figures[] = {
-    "apogee_m", "apogee_time_s", "max_velocity_m_s", "rail_exit_velocity_m_s",
-    "ejection_velocity_m_s", "descent_rate_m_s", "landing_distance_m"};
+constexpr std::string_view physical_table_figures[] = {"apogee_m",
+                                                       "apogee_time_s",
+                                                       "max_velocity_m_s",
+                                                       "rail_exit_velocity_m_s",
+                                                       "ejection_velocity_m_s",
+                                                       "descent_rate_m_s",
+                                                       "landing_distance_m"};
 
 // A physical option varied by a sweep: its column name and the values' texts.
 struct VariedOption {
@@ -270,8 +276,9 @@ std::optional<VariedOption> varied_option(const std::string& argument) {
     if (second == std::string::npos) {
       fail_usage("--vary '" + argument + "': expected NAME=FROM:TO:STEP or NAME=V1,V2,...");
     }
-    varied.texts = decimal_range(values.substr(0, colon), values.substr(colon + 1, second - colon - 1),
-                                 values.substr(second + 1));
+    varied.texts =
+        decimal_range(values.substr(0, colon), values.substr(colon + 1, second - colon - 1),
+                      values.substr(second + 1));
   } else {
     std::size_t at = 0;
     while (at <= values.size()) {
@@ -288,8 +295,8 @@ std::string option_label(const PhysicalOptionInfo& option) {
   std::string label(option.column);
   std::replace(label.begin(), label.end(), '_', ' ');
   static constexpr std::pair<std::string_view, std::string_view> units[] = {
-      {"M", "m"}, {"DEG", "deg"}, {"C", "\u00b0C"}, {"HPA", "hPa"},
-      {"M/S", "m/s"}, {"S", "s"}, {"MM", "mm"}};
+      {"M", "m"},     {"DEG", "deg"}, {"C", "\u00b0C"}, {"HPA", "hPa"},
+      {"M/S", "m/s"}, {"S", "s"},     {"MM", "mm"}};
   for (const auto& [placeholder, unit] : units) {
     if (option.placeholder == placeholder) return label + " (" + std::string(unit) + ")";
   }
@@ -345,8 +352,9 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
   const bool curve = options.quantities.motor && !constant_thrust_given(options.quantities);
   for (const VariedQuantity& v : setup.varied) {
     if (curve && v.quantity->name == QuantityName::burn) {
-      fail_usage("--vary burn: the physical model flies the motor's thrust curve; vary thrust to "
-                 "scale it, or give --burn and --thrust for a constant thrust");
+      fail_usage(
+          "--vary burn: the physical model flies the motor's thrust curve; vary thrust to "
+          "scale it, or give --burn and --thrust for a constant thrust");
     }
   }
   // The physical inputs of every combination of the options' values, each
@@ -388,7 +396,8 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
     std::uint64_t index = option_index;
     std::vector<std::string_view> texts(varied_options.size());
     for (std::size_t i = varied_options.size(); i-- > 0;) {
-      texts[i] = varied_options[i].texts[static_cast<std::size_t>(index % varied_options[i].texts.size())];
+      texts[i] =
+          varied_options[i].texts[static_cast<std::size_t>(index % varied_options[i].texts.size())];
       index /= varied_options[i].texts.size();
     }
     for (std::size_t i = 0; i < varied_options.size(); ++i) {
@@ -396,9 +405,9 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
     }
     for (std::string_view figure : physical_table_figures) {
       record.real(figure, s ? physical_figure(*s, figure) : std::nullopt,
-                  figure.ends_with("_m") ? Measure::height
-                                         : figure.ends_with("_m_s") ? Measure::velocity
-                                                                    : Measure::plain);
+                  figure.ends_with("_m")     ? Measure::height
+                  : figure.ends_with("_m_s") ? Measure::velocity
+                                             : Measure::plain);
     }
     record.text("status", s ? physical::status_name(s->status) : "invalid");
   };
@@ -490,8 +499,8 @@ void run_physical_sweep(const SweepOptions& options, const CommonOptions& common
     if (axes.size() == 1) {
       plot_sweep(file, labels.front(), axes.front(), apogees, title, size, statuses);
     } else {
-      plot_sweep_map(file, labels.front(), labels.back(), axes.front(), axes.back(), apogees,
-                     title, size, statuses);
+      plot_sweep_map(file, labels.front(), labels.back(), axes.front(), axes.back(), apogees, title,
+                     size, statuses);
     }
   });
 }
@@ -545,11 +554,10 @@ void run_sweep(const SweepOptions& options, const CommonOptions& common) {
       for (const StudyValue& value : v.values) x.push_back(to_float(value.value));
       return x;
     };
-    const std::string title = "Apogee by " + quantity_label(first) +
-                              (setup.varied.size() == 2
-                                   ? " and " + quantity_label(*setup.varied.back().quantity)
-                                   : "") +
-                              "\n" + fixed_quantities_text(setup);
+    const std::string title =
+        "Apogee by " + quantity_label(first) +
+        (setup.varied.size() == 2 ? " and " + quantity_label(*setup.varied.back().quantity) : "") +
+        "\n" + fixed_quantities_text(setup);
     if (setup.varied.size() == 1) {
       plot_sweep(file, quantity_label(first), values(setup.varied.front()), apogees, title, size,
                  statuses);

@@ -35,7 +35,9 @@ inline std::array<std::uint32_t, 19> words(const FlightParameters& p, const Flig
 // Every hook, each call written down.
 struct Recorder {
   std::vector<Call> calls;
-  void setup(const FlightParameters& p, const FlightState& s) { calls.push_back({'s', {}, 0, words(p, s)}); }
+  void setup(const FlightParameters& p, const FlightState& s) {
+    calls.push_back({'s', {}, 0, words(p, s)});
+  }
   void step(FlightPhase phase, int pass, const FlightParameters& p, const FlightState& s) {
     calls.push_back({'p', phase, pass, words(p, s)});
   }
@@ -48,7 +50,9 @@ struct Recorder {
     call.row[10] = static_cast<std::uint32_t>(v.overflow_column);
     calls.push_back(call);
   }
-  void final_row(const FlightParameters& p, const FlightState& s) { calls.push_back({'f', {}, 0, words(p, s)}); }
+  void final_row(const FlightParameters& p, const FlightState& s) {
+    calls.push_back({'f', {}, 0, words(p, s)});
+  }
 };
 
 // Rows and the final row only: the flight asks for faults once a row.
@@ -57,7 +61,9 @@ struct RowRecorder {
   void table_row(const FlightParameters& p, const FlightState& s, const TableRowValues&) {
     calls.push_back({'r', {}, 0, words(p, s)});
   }
-  void final_row(const FlightParameters& p, const FlightState& s) { calls.push_back({'f', {}, 0, words(p, s)}); }
+  void final_row(const FlightParameters& p, const FlightState& s) {
+    calls.push_back({'f', {}, 0, words(p, s)});
+  }
 };
 
 // Steps that may go on after a fault up to the next row.

@@ -17,9 +17,12 @@ FlightParameters random_flight(std::uint64_t index) {
   };
   auto wild = [&]() -> Single {
     switch (random() % 8) {
-      case 0: return single(0);
-      case 1: return Single::from_bits(static_cast<std::uint32_t>(random()) & 0x807FFFFF);
-      case 2: return single(std::ldexp(between(1, 2), static_cast<int>(random() % 255) - 127));
+      case 0:
+        return single(0);
+      case 1:
+        return Single::from_bits(static_cast<std::uint32_t>(random()) & 0x807FFFFF);
+      case 2:
+        return single(std::ldexp(between(1, 2), static_cast<int>(random() % 255) - 127));
       default: {
         const float v = std::ldexp(between(1, 2), static_cast<int>(random() % 60) - 20);
         return single(random() % 5 == 0 ? -v : v);
@@ -28,15 +31,24 @@ FlightParameters random_flight(std::uint64_t index) {
   };
   if (random() % 10 < 7) {
     const float full = between(10, 2000);
-    FlightParameters p{single(between(0.1f, 5)), single(full),
+    FlightParameters p{single(between(0.1f, 5)),        single(full),
                        single(full * between(0.5f, 1)), single(between(1, 300)),
-                       single(between(5, 120)), single(between(0.2f, 1.5f))};
+                       single(between(5, 120)),         single(between(0.2f, 1.5f))};
     switch (random() % 40) {
-      case 0: p.mass_full = single(0); break;
-      case 1: p.mass_empty = single(0); break;
-      case 2: p.burn_time = single(0); break;
-      case 3: p.drag_factor = single(0); break;
-      default: break;
+      case 0:
+        p.mass_full = single(0);
+        break;
+      case 1:
+        p.mass_empty = single(0);
+        break;
+      case 2:
+        p.burn_time = single(0);
+        break;
+      case 3:
+        p.drag_factor = single(0);
+        break;
+      default:
+        break;
     }
     return p;
   }

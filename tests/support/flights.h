@@ -35,7 +35,7 @@ struct Flight {
 
 // Runs run_flight on a PC with redirected standard output, the software
 // arithmetic when `software`, and reads the table back.
-Flight fly(FlightParameters parameters, bool software = false,
-           FlightPath path = FlightPath::fast, bool printer_wanted = false);
+Flight fly(FlightParameters parameters, bool software = false, FlightPath path = FlightPath::fast,
+           bool printer_wanted = false);
 
 }  // namespace volo::testing

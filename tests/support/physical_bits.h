@@ -35,9 +35,9 @@ struct BitsRecorder : physical::FlightObserver {
   std::string& out;
   explicit BitsRecorder(std::string& o) : out(o) {}
   void row(const physical::Row& r) override {
-    for (double v : {r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-                     r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g, r.thrust_n,
-                     r.drag_n, r.mach, r.air_density_kg_m3}) {
+    for (double v :
+         {r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s, r.horizontal_velocity_m_s,
+          r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3}) {
       append_bits(out, v);
     }
     out += physical::event_names(r.events) + "\n";
@@ -66,11 +66,10 @@ inline std::string physical_flight_bits() {
     BitsRecorder recorder(out);
     const physical::FlightSummary s = physical::fly(setup, &recorder);
     for (const std::optional<double>& v :
-         {s.liftoff_time_s, s.apogee_m, s.apogee_time_s, s.burnout_height_m,
-          s.burnout_velocity_m_s, s.rail_exit_velocity_m_s, s.optimum_delay_s, s.ejection_time_s,
-          s.ejection_altitude_m, s.ejection_velocity_m_s, s.main_opening_time_s,
-          s.descent_rate_m_s, s.landing_time_s, s.landing_distance_m, s.recommended_delay_s,
-          s.recommended_ejection_velocity_m_s}) {
+         {s.liftoff_time_s, s.apogee_m, s.apogee_time_s, s.burnout_height_m, s.burnout_velocity_m_s,
+          s.rail_exit_velocity_m_s, s.optimum_delay_s, s.ejection_time_s, s.ejection_altitude_m,
+          s.ejection_velocity_m_s, s.main_opening_time_s, s.descent_rate_m_s, s.landing_time_s,
+          s.landing_distance_m, s.recommended_delay_s, s.recommended_ejection_velocity_m_s}) {
       append_bits(out, v);
     }
     for (double v : {s.burnout_time_s, s.max_velocity_m_s, s.max_acceleration_m_s2,

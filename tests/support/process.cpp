@@ -113,9 +113,18 @@ ProcessResult run_process(const std::string& path, const ProcessOptions& options
     pollfd fds[3];
     int n = 0;
     int out_index = -1, err_index = -1, in_index = -1;
-    if (out_fd >= 0) { out_index = n; fds[n++] = {out_fd, POLLIN, 0}; }
-    if (err_fd >= 0) { err_index = n; fds[n++] = {err_fd, POLLIN, 0}; }
-    if (in_fd >= 0 && !input_done && !input_held) { in_index = n; fds[n++] = {in_fd, POLLOUT, 0}; }
+    if (out_fd >= 0) {
+      out_index = n;
+      fds[n++] = {out_fd, POLLIN, 0};
+    }
+    if (err_fd >= 0) {
+      err_index = n;
+      fds[n++] = {err_fd, POLLIN, 0};
+    }
+    if (in_fd >= 0 && !input_done && !input_held) {
+      in_index = n;
+      fds[n++] = {in_fd, POLLOUT, 0};
+    }
     if (poll(fds, static_cast<nfds_t>(n), 30000) <= 0) {
       // A program that hangs fails its test instead of stopping the others.
       kill(pid, SIGKILL);
@@ -192,7 +201,8 @@ FullPipe::FullPipe(const std::string& path) {
   const std::string chunk(4096, 'F');
   for (std::size_t size : {chunk.size(), std::size_t{1}}) {
     ssize_t put;
-    while ((put = write(write_fd_, chunk.data(), size)) > 0) filled_ += static_cast<std::size_t>(put);
+    while ((put = write(write_fd_, chunk.data(), size)) > 0)
+      filled_ += static_cast<std::size_t>(put);
   }
 }
 
@@ -205,7 +215,8 @@ std::string FullPipe::bytes_after_filling() {
   std::string bytes;
   char buffer[4096];
   ssize_t got;
-  while ((got = read(read_fd_, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(read_fd_, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
   return bytes.size() > filled_ ? bytes.substr(filled_) : std::string();
 }
 

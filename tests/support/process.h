@@ -11,15 +11,15 @@
 namespace volo::testing {
 
 struct ProcessResult {
-  int status = -1;       // exit status, or 128 + signal
-  std::string output;    // standard output
-  std::string errors;    // standard error
+  int status = -1;     // exit status, or 128 + signal
+  std::string output;  // standard output
+  std::string errors;  // standard error
 };
 
 struct ProcessOptions {
-  std::string input;                   // written to standard input, then closed
-  bool close_input = false;            // standard input closed from the start (<&-)
-  bool close_outputs = false;          // standard output and error closed (>&- 2>&-)
+  std::string input;           // written to standard input, then closed
+  bool close_input = false;    // standard input closed from the start (<&-)
+  bool close_outputs = false;  // standard output and error closed (>&- 2>&-)
   // Standard output opened on this path (such as /dev/full) instead of a pipe.
   std::optional<std::string> output_path;
   // A limit on the size of the files the program writes (RLIMIT_FSIZE).
@@ -30,7 +30,7 @@ struct ProcessOptions {
   // (as `head -c` does); `input` is written only after that.
   std::optional<std::size_t> output_limit;
   std::map<std::string, std::optional<std::string>> environment;  // nullopt removes
-  std::vector<std::string> arguments;  // after the program's path
+  std::vector<std::string> arguments;                             // after the program's path
   // When set, standard input stays open after `input` until the program has
   // written `after_output` to standard output; `delay_ms` later it is sent
   // `signal`.

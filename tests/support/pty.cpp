@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <vector>
 
@@ -125,7 +125,8 @@ std::string PtyProcess::read_for(int ms) {
   for (;;) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    const long elapsed =
+        (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
     if (elapsed >= ms) break;
     pollfd p{master_, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(ms - elapsed)) <= 0) break;

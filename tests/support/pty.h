@@ -53,7 +53,7 @@ class PtyProcess {
   bool stopped() const;
 
  private:
-  pid_t pid_ = -1;      // the child: the program, or the shell it runs under
+  pid_t pid_ = -1;  // the child: the program, or the shell it runs under
   pid_t program_ = -1;
   int master_ = -1;
   int slave_ = -1;

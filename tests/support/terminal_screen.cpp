@@ -32,11 +32,20 @@ int TerminalScreen::on_property(int property, void* value, void* self) {
   auto* screen = static_cast<TerminalScreen*>(self);
   const VTermValue* v = static_cast<const VTermValue*>(value);
   switch (property) {
-    case VTERM_PROP_ALTSCREEN: screen->alternate_screen_ = v->boolean; break;
-    case VTERM_PROP_CURSORVISIBLE: screen->cursor_visible_ = v->boolean; break;
-    case VTERM_PROP_CURSORSHAPE: screen->cursor_shape_ = v->number; break;
-    case VTERM_PROP_CURSORBLINK: screen->cursor_blink_ = v->boolean; break;
-    default: break;
+    case VTERM_PROP_ALTSCREEN:
+      screen->alternate_screen_ = v->boolean;
+      break;
+    case VTERM_PROP_CURSORVISIBLE:
+      screen->cursor_visible_ = v->boolean;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      screen->cursor_shape_ = v->number;
+      break;
+    case VTERM_PROP_CURSORBLINK:
+      screen->cursor_blink_ = v->boolean;
+      break;
+    default:
+      break;
   }
   return 1;
 }
@@ -50,8 +59,7 @@ TerminalScreen::TerminalScreen(int rows, int columns) : rows_(rows), columns_(co
       nullptr,
       nullptr,
       [](VTermProp prop, VTermValue* val, void* user) {
-        return on_property(prop, val, user);
-      },
+        return on_property(prop, val, user); },
       nullptr,
       nullptr,
       nullptr,

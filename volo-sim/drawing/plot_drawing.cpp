@@ -145,9 +145,9 @@ struct TitleLine {
 
 // The viewport in millimetres, and a default character's height.
 struct Measures {
-  double left, right, bottom, top;     // the viewport, in normalized device coordinates
+  double left, right, bottom, top;  // the viewport, in normalized device coordinates
   double sub_left, sub_right, sub_bottom, sub_top;  // the subpage, the same
-  double mm_x, mm_y;                   // millimetres a unit of those
+  double mm_x, mm_y;                                // millimetres a unit of those
   double character_mm;
   double width_mm() const { return (right - left) * mm_x; }
 };
@@ -218,8 +218,8 @@ void make_room_for_title(const std::vector<TitleLine>& lines) {
   const double room_mm = (m.sub_top - m.top) * m.mm_y;
   if (room_mm >= needed_mm) return;
   // At most 70% of the plot's height given up to the title.
-  const double top = std::max(m.bottom + (m.top - m.bottom) * 0.3,
-                              m.top - (needed_mm - room_mm) / m.mm_y);
+  const double top =
+      std::max(m.bottom + (m.top - m.bottom) * 0.3, m.top - (needed_mm - room_mm) / m.mm_y);
   set_viewport(m, m.left, m.right, m.bottom, top);
 }
 
@@ -291,8 +291,8 @@ void min_max(std::span<const double> v, double& low, double& high) {
 }
 
 PointStatus status_of(const PictureRequest& r, std::size_t i) {
-  if (i >= r.status.size()) return std::isnan(r.series[0][i]) ? PointStatus::failed
-                                                              : PointStatus::apogee;
+  if (i >= r.status.size())
+    return std::isnan(r.series[0][i]) ? PointStatus::failed : PointStatus::apogee;
   return r.status[i] > PointStatus::failed ? PointStatus::failed : r.status[i];
 }
 
@@ -322,10 +322,10 @@ void sweep_legend(bool coast_limit, bool no_liftoff, bool with_apogee) {
   std::vector<PLFLT> scales(texts.size(), 0.7);
   PLFLT width, height;
   pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT, 0.02, 0.02, 0.04,
-           background, ink, 1, 0, 0, n, options.data(), 0.8, 0.6, 1.8, 0.0, text_colours.data(),
-           texts.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-           colours.data(), scales.data(), numbers.data(), symbols.data());
+           PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT, 0.02, 0.02, 0.04, background,
+           ink, 1, 0, 0, n, options.data(), 0.8, 0.6, 1.8, 0.0, text_colours.data(), texts.data(),
+           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, colours.data(),
+           scales.data(), numbers.data(), symbols.data());
 }
 
 // The ground track: the height against the downrange distance, each event
@@ -486,8 +486,7 @@ std::string draw_sweep(const PictureRequest& r) {
 
 std::string draw_sweep_map(const PictureRequest& r) {
   const std::span<const double> x = r.x, y = r.y;
-  if (r.series.size() != 1 || r.series[0].size() != x.size() * y.size() || x.empty() ||
-      y.empty()) {
+  if (r.series.size() != 1 || r.series[0].size() != x.size() * y.size() || x.empty() || y.empty()) {
     throw DrawingError("a map needs one value a cell");
   }
   const std::vector<double>& apogee_m = r.series[0];
@@ -640,10 +639,14 @@ std::string draw_picture(const PictureRequest& request) {
     throw DrawingError("a picture needs a size");
   }
   switch (request.kind) {
-    case PictureKind::flight: return draw_flight(request);
-    case PictureKind::sweep: return draw_sweep(request);
-    case PictureKind::sweep_map: return draw_sweep_map(request);
-    case PictureKind::histogram: return draw_histogram(request);
+    case PictureKind::flight:
+      return draw_flight(request);
+    case PictureKind::sweep:
+      return draw_sweep(request);
+    case PictureKind::sweep_map:
+      return draw_sweep_map(request);
+    case PictureKind::histogram:
+      return draw_histogram(request);
   }
   throw DrawingError("no drawing for this kind of picture");
 }
