@@ -1,3 +1,3 @@
-#include "volo-sim/command_line.h"
+#include "volo-sim/commands/program.h"
 
 int main(int argc, char** argv) { return volo::vsim::run_command_line(argc, argv); }

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "volo-sim/drawing/plot_drawing.h"
+#include "volo-sim/pictures/drawing/plot_drawing.h"
 
 namespace {
 

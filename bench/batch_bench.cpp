@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "volo-sim/command_line.h"
-#include "volo-sim/flight_record.h"
-#include "volo-sim/job_runner.h"
-#include "volo-sim/quantities.h"
-#include "volo-sim/summary_format.h"
+#include "volo-sim/commands/command_line.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/models/volo_flight.h"
+#include "volo-sim/models/volo_summary_format.h"
+#include "volo-sim/studies/job_runner.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ volo::vsim::Quantities read_row(const Row& row) {
 }
 
 std::string csv_text(const volo::vsim::Quantities& quantities,
-                     const volo::vsim::FlightSummary& summary) {
+                     const volo::vsim::VoloSummary& summary) {
   using namespace volo::vsim;
   static const std::unique_ptr<RecordWriter> writer = make_writer(OutputFormat::csv);
   Record record;
@@ -127,7 +127,7 @@ void batch_blocks(benchmark::State& state) {
         [&](std::span<std::size_t> block, std::vector<std::string>& texts) {
           std::vector<volo::vsim::Quantities> quantities;
           for (std::size_t i : block) quantities.push_back(read_row(rows()[i % rows().size()]));
-          std::vector<volo::vsim::FlightSummary> summaries(quantities.size());
+          std::vector<volo::vsim::VoloSummary> summaries(quantities.size());
           volo::vsim::summarize_flights(quantities, kind, summaries);
           for (std::size_t k = 0; k < quantities.size(); ++k) {
             texts.push_back(csv_text(quantities[k], summaries[k]));

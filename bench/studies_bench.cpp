@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "volo-sim/command_line.h"
-#include "volo-sim/fit_drag.h"
-#include "volo-sim/flight_record.h"
+#include "volo-sim/commands/command_line.h"
+#include "volo-sim/models/volo_flight.h"
+#include "volo-sim/studies/fit_drag.h"
 
 extern char** environ;
 

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "tests/support/volo_sim_process.h"
-#include "volo-sim/command_descriptions.h"
-#include "volo-sim/quantities.h"
+#include "volo-sim/commands/command_descriptions.h"
+#include "volo-sim/input/quantities.h"
 
 namespace volo::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "volo-sim/csv_reader.h"
-#include "volo-sim/failure.h"
-#include "volo-sim/motor_file.h"
-#include "volo-sim/quantities.h"
+#include "volo-sim/input/csv_reader.h"
+#include "volo-sim/input/motor_file.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/output/failure.h"
 
 namespace volo::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Motor files: a made-up motor whose curve has a known integral, the
 // quantities worked out from it, and the errors of malformed files.
-#include "volo-sim/motor_file.h"
+#include "volo-sim/input/motor_file.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,8 +12,8 @@
 
 #include "tests/support/process.h"
 #include "tests/support/volo_sim_process.h"
-#include "volo-sim/failure.h"
-#include "volo-sim/quantities.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/output/failure.h"
 
 namespace volo::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The drag search on model apogee functions: it finds the nearest binary32
 // drag factor, its neighbours, and refuses apogees no drag factor reaches.
-#include "volo-sim/fit_drag.h"
+#include "volo-sim/studies/fit_drag.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "support/values.h"
-#include "volo-sim/summary.h"
+#include "volo-sim/models/volo_flight.h"
 
 namespace volo::vsim {
 namespace {
@@ -122,8 +122,8 @@ TEST(FitDrag, FindsBackTheDragOfFlights) {
                  single(c.thrust), single(c.diameter), single(c.drag)};
     for (ArithmeticKind kind : {ArithmeticKind::coprocessor, ArithmeticKind::software}) {
       if (kind == ArithmeticKind::coprocessor && !coprocessor_available()) continue;
-      const FlightSummary flown = summarize_flight(q, kind);
-      ASSERT_NE(flown.status, FlightStatus::error);
+      const VoloSummary flown = summarize_flight(q, kind);
+      ASSERT_NE(flown.status, VoloStatus::error);
       const DragFit fit = fit_drag(flown.apogee_m.value(), apogee_of_drag(q, kind));
       EXPECT_EQ(fit.best.apogee_m->bits(), flown.apogee_m->bits()) << c.drag;
       // The flight's drag factor lies in the run of those with its apogee.

@@ -16,8 +16,8 @@
 #include "support/process.h"
 #include "support/svg_text.h"
 #include "support/values.h"
-#include "volo-sim/chart.h"
-#include "volo-sim/plot.h"
+#include "volo-sim/pictures/chart.h"
+#include "volo-sim/pictures/plot.h"
 
 namespace volo::vsim {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "support/values.h"
-#include "volo-sim/failure.h"
-#include "volo-sim/random.h"
-#include "volo-sim/ranges.h"
-#include "volo-sim/statistics.h"
+#include "volo-sim/output/failure.h"
+#include "volo-sim/studies/random.h"
+#include "volo-sim/studies/ranges.h"
+#include "volo-sim/studies/statistics.h"
 
 namespace volo::vsim {
 namespace {

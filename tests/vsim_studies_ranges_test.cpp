@@ -1,6 +1,6 @@
 // Ranges computed on decimals and lists of entries, each value read as the
 // dialogue reads an entry.
-#include "volo-sim/ranges.h"
+#include "volo-sim/studies/ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "support/values.h"
-#include "volo-sim/failure.h"
-#include "volo-sim/quantities.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/output/failure.h"
 
 namespace volo::vsim {
 namespace {

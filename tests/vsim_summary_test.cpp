@@ -1,7 +1,7 @@
 // The summary of a flight against the flight's own steps: the apogee is the
 // greatest height of any step, its time that step's, the burnout state that
 // of the last powered step; the statuses, warnings and the recommended delay.
-#include "volo-sim/summary.h"
+#include "volo-sim/models/volo_flight.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,14 @@
 #include "sim/flight_observer.h"
 #include "tests/support/flights.h"
 #include "tests/support/values.h"
-#include "volo-sim/flight_record.h"
-#include "volo-sim/summary_format.h"
+#include "volo-sim/models/volo_summary_format.h"
 
 namespace volo::testing {
 namespace {
 
-using vsim::FlightStatus;
-using vsim::FlightSummary;
 using vsim::Quantities;
+using vsim::VoloStatus;
+using vsim::VoloSummary;
 
 float f(Single s) { return std::bit_cast<float>(s.bits()); }
 // The bits of a figure a flight may lack.
@@ -69,8 +68,8 @@ TEST_P(SummaryOfFlight, FiguresAreThoseOfTheSteps) {
   for (const Quantities& q : flights) {
     Steps seen;
     ASSERT_EQ(simulate_flight(q.entered, GetParam(), seen).error_number, 0);
-    const FlightSummary s = vsim::summarize_flight(q, GetParam());
-    ASSERT_EQ(s.status, FlightStatus::ok);
+    const VoloSummary s = vsim::summarize_flight(q, GetParam());
+    ASSERT_EQ(s.status, VoloStatus::ok);
 
     const Steps::Step* highest = &seen.steps.front();
     float fastest = f(highest->state.velocity);
@@ -106,8 +105,8 @@ TEST_P(SummaryOfFlight, FiguresAreThoseOfTheSteps) {
 // The worked example by hand: apogee 178.67 m at 5.84 s, a second after
 // burnout at 37.5 m and 73.8 m/s, a thrust-to-weight of 5 / (0.06 x 9.8).
 TEST_P(SummaryOfFlight, WorkedExample) {
-  const FlightSummary s = vsim::summarize_flight(quantities(1, 60, 50, 5, 25, 0.75f), GetParam());
-  EXPECT_EQ(s.status, FlightStatus::ok);
+  const VoloSummary s = vsim::summarize_flight(quantities(1, 60, 50, 5, 25, 0.75f), GetParam());
+  EXPECT_EQ(s.status, VoloStatus::ok);
   EXPECT_NEAR(f(s.apogee_m.value()), 178.666, 0.001);
   EXPECT_NEAR(f(s.apogee_time_s.value()), 5.84, 0.0001);
   EXPECT_NEAR(f(s.burnout_time_s), 1.0, 0.0001);
@@ -125,33 +124,33 @@ TEST_P(SummaryOfFlight, StatusesAndErrors) {
   struct Case {
     const char* what;
     Quantities q;
-    FlightStatus status;
+    VoloStatus status;
     int error_number;
     std::string_view error_text;
   };
   const std::vector<Case> cases{
-      {"thrust below the weight", quantities(1, 60, 50, 0.5f, 25, 0.75f), FlightStatus::no_liftoff,
-       0, ""},
-      {"thrust equal to nothing", quantities(1, 60, 50, 0, 25, 0.75f), FlightStatus::no_liftoff, 0,
+      {"thrust below the weight", quantities(1, 60, 50, 0.5f, 25, 0.75f), VoloStatus::no_liftoff, 0,
        ""},
-      {"still climbing after 20 s", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit, 0,
+      {"thrust equal to nothing", quantities(1, 60, 50, 0, 25, 0.75f), VoloStatus::no_liftoff, 0,
        ""},
-      {"full mass 0", quantities(1, 0, 50, 10, 25, 0.75f), FlightStatus::error, 11,
+      {"still climbing after 20 s", quantities(1, 60, 50, 100, 25, 0), VoloStatus::coast_limit, 0,
+       ""},
+      {"full mass 0", quantities(1, 0, 50, 10, 25, 0.75f), VoloStatus::error, 11,
        "Division by zero"},
-      {"full mass 0, thrust 0", quantities(1, 0, 50, 0, 25, 0.75f), FlightStatus::error, 6,
+      {"full mass 0, thrust 0", quantities(1, 0, 50, 0, 25, 0.75f), VoloStatus::error, 6,
        "Overflow"},
-      {"empty mass 0", quantities(1, 60, 0, 5, 25, 0.75f), FlightStatus::error, 11,
+      {"empty mass 0", quantities(1, 60, 0, 5, 25, 0.75f), VoloStatus::error, 11,
        "Division by zero"},
-      {"all zero", quantities(0, 0, 0, 0, 0, 0), FlightStatus::error, 6, "Overflow"},
+      {"all zero", quantities(0, 0, 0, 0, 0, 0), VoloStatus::error, 6, "Overflow"},
       {"a row's velocity x 3.6 overflows", quantities(1, 1000, 1000, 1e38f, 25, 0),
-       FlightStatus::error, 6, "Overflow"},
+       VoloStatus::error, 6, "Overflow"},
   };
   for (const Case& c : cases) {
-    const FlightSummary s = vsim::summarize_flight(c.q, GetParam());
+    const VoloSummary s = vsim::summarize_flight(c.q, GetParam());
     EXPECT_EQ(s.status, c.status) << c.what;
     EXPECT_EQ(s.error_number, c.error_number) << c.what;
     EXPECT_EQ(s.error_text, c.error_text) << c.what;
-    if (c.status == FlightStatus::error) {
+    if (c.status == VoloStatus::error) {
       EXPECT_FALSE(s.recommended_delay_s) << c.what;
     }
   }
@@ -164,22 +163,22 @@ TEST_P(SummaryOfFlight, FlightsWithoutAnApogee) {
   struct Case {
     const char* what;
     Quantities q;
-    FlightStatus status;
-    vsim::FlightEnd end;
+    VoloStatus status;
+    vsim::VoloEnd end;
     float end_time_s;
   };
   const Case cases[] = {
-      {"no liftoff", quantities(1, 60, 50, 0.5f, 25, 0.75f), FlightStatus::no_liftoff,
-       vsim::FlightEnd::no_liftoff, 1},
-      {"coast limit", quantities(1, 60, 50, 100, 25, 0), FlightStatus::coast_limit,
-       vsim::FlightEnd::coast_limit, 21},
+      {"no liftoff", quantities(1, 60, 50, 0.5f, 25, 0.75f), VoloStatus::no_liftoff,
+       vsim::VoloEnd::no_liftoff, 1},
+      {"coast limit", quantities(1, 60, 50, 100, 25, 0), VoloStatus::coast_limit,
+       vsim::VoloEnd::coast_limit, 21},
   };
   for (const Case& c : cases) {
     Quantities q = c.q;
     q.delays_s = {single(3), single(5)};
     Steps seen;
     simulate_flight(q.entered, GetParam(), seen);
-    const FlightSummary s = vsim::summarize_flight(q, GetParam());
+    const VoloSummary s = vsim::summarize_flight(q, GetParam());
     EXPECT_EQ(s.status, c.status) << c.what;
     EXPECT_EQ(s.end, c.end) << c.what;
     EXPECT_FALSE(s.apogee_m || s.apogee_time_s || s.ejection_delay_s || s.recommended_delay_s)
@@ -201,7 +200,7 @@ TEST_P(SummaryOfFlight, MaximaIncludeTheFinalStep) {
   for (const Steps::Step& step : seen.steps)
     hardest = std::max(hardest, f(step.state.acceleration));
   ASSERT_GT(f(seen.final.acceleration), hardest);
-  const FlightSummary s = vsim::summarize_flight(q, GetParam());
+  const VoloSummary s = vsim::summarize_flight(q, GetParam());
   EXPECT_EQ(s.max_acceleration_m_s2.bits(), seen.final.acceleration.bits());
 }
 
@@ -224,31 +223,31 @@ TEST_P(SummaryOfFlight, ImpossibleQuantitiesAreInvalid) {
       {quantities(1, 60, 50, 5, -0.0f, 0.75f), ""},  // -0 is not below 0
   };
   for (const Case& c : cases) {
-    const FlightSummary s = vsim::summarize_flight(c.q, GetParam());
+    const VoloSummary s = vsim::summarize_flight(c.q, GetParam());
     EXPECT_EQ(vsim::warnings_text(s), c.warnings) << describe(c.q.entered);
     if (c.warnings.empty()) {
-      EXPECT_EQ(s.status, FlightStatus::ok) << describe(c.q.entered);
-    } else if (s.status != FlightStatus::error) {
-      EXPECT_EQ(s.status, FlightStatus::invalid) << describe(c.q.entered);
+      EXPECT_EQ(s.status, VoloStatus::ok) << describe(c.q.entered);
+    } else if (s.status != VoloStatus::error) {
+      EXPECT_EQ(s.status, VoloStatus::invalid) << describe(c.q.entered);
       EXPECT_GT(f(s.burnout_time_s) + 1, 0) << "figures kept: " << describe(c.q.entered);
     }
   }
   // The burn time of -1 s: volo flies it backwards in time.
-  const FlightSummary backwards =
+  const VoloSummary backwards =
       vsim::summarize_flight(quantities(-1, 60, 50, 5, 25, 0.75f), GetParam());
-  ASSERT_EQ(backwards.status, FlightStatus::invalid);
+  ASSERT_EQ(backwards.status, VoloStatus::invalid);
   EXPECT_LT(f(backwards.burnout_time_s), 0);
 }
 
 TEST_P(SummaryOfFlight, Warnings) {
-  const FlightSummary heavy =
+  const VoloSummary heavy =
       vsim::summarize_flight(quantities(1, 100, 50, 4.8f, 25, 0.75f), GetParam());
   EXPECT_TRUE(heavy.warn_low_thrust_to_weight);  // 4.8 / 0.98 = 4.9
   EXPECT_FALSE(heavy.warn_empty_above_full);
-  const FlightSummary light =
+  const VoloSummary light =
       vsim::summarize_flight(quantities(1, 100, 50, 4.95f, 25, 0.75f), GetParam());
   EXPECT_FALSE(light.warn_low_thrust_to_weight);  // 5.05
-  const FlightSummary odd = vsim::summarize_flight(quantities(1, 50, 60, 5, 25, 0.75f), GetParam());
+  const VoloSummary odd = vsim::summarize_flight(quantities(1, 50, 60, 5, 25, 0.75f), GetParam());
   EXPECT_TRUE(odd.warn_empty_above_full);
 }
 
@@ -279,7 +278,7 @@ TEST_P(SummaryOfFlight, RecommendedDelay) {
     Quantities q = quantities(1, 60, 50, 5, 25, 0.75f);
     for (float d : c.delays) q.delays_s.push_back(single(d));
     q.plugged = c.plugged;
-    const FlightSummary s = vsim::summarize_flight(q, GetParam());
+    const VoloSummary s = vsim::summarize_flight(q, GetParam());
     ASSERT_EQ(s.recommended_delay_s.has_value(), c.recommended.has_value());
     if (c.recommended) {
       EXPECT_EQ(f(*s.recommended_delay_s), *c.recommended);
@@ -293,7 +292,7 @@ TEST_P(SummaryOfFlight, RecommendedDelay) {
   const float earlier = ejection - 1;
   ASSERT_EQ(double{later} - ejection, ejection - double{earlier});
   q.delays_s = {single(later), single(earlier)};
-  const FlightSummary tie = vsim::summarize_flight(q, GetParam());
+  const VoloSummary tie = vsim::summarize_flight(q, GetParam());
   ASSERT_TRUE(tie.recommended_delay_s);
   EXPECT_EQ(f(*tie.recommended_delay_s), ejection - 1);
 }
@@ -304,8 +303,8 @@ TEST(SummaryArithmetics, SameBits) {
   for (const Quantities& q :
        {quantities(1, 60, 50, 5, 25, 0.75f), quantities(3.45f, 1500, 1100, 48, 66, 0.6f),
         quantities(1, 60, 50, 100, 25, 0)}) {
-    const FlightSummary a = vsim::summarize_flight(q, ArithmeticKind::software);
-    const FlightSummary b = vsim::summarize_flight(q, ArithmeticKind::coprocessor);
+    const VoloSummary a = vsim::summarize_flight(q, ArithmeticKind::software);
+    const VoloSummary b = vsim::summarize_flight(q, ArithmeticKind::coprocessor);
     EXPECT_EQ(a.status, b.status);
     EXPECT_EQ(bits(a.apogee_m), bits(b.apogee_m));
     EXPECT_EQ(bits(a.apogee_time_s), bits(b.apogee_time_s));
@@ -327,14 +326,14 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
     q.plugged = i % 49 == 0;
     many.push_back(q);
   }
-  std::vector<FlightSummary> together(many.size());
+  std::vector<VoloSummary> together(many.size());
   vsim::summarize_flights(many, GetParam(), together);
   int errors = 0;
   for (std::size_t i = 0; i < many.size(); ++i) {
-    const FlightSummary a = vsim::summarize_flight(many[i], GetParam());
-    const FlightSummary& b = together[i];
-    errors += a.status == FlightStatus::error;
-    const auto figures = [](const FlightSummary& s) {
+    const VoloSummary a = vsim::summarize_flight(many[i], GetParam());
+    const VoloSummary& b = together[i];
+    errors += a.status == VoloStatus::error;
+    const auto figures = [](const VoloSummary& s) {
       std::vector<std::optional<std::uint32_t>> all;
       for (const vsim::SummaryFigure& figure : vsim::summary_figures()) {
         all.push_back(bits(figure.value(s)));

@@ -1,0 +1,602 @@
+#include "volo-sim/commands/command_descriptions.h"
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/models/physical_options.h"
+#include "volo-sim/models/volo_summary_format.h"
+#include "volo-sim/output/text.h"
+#include "volo-sim/pictures/chart.h"
+
+namespace volo::vsim {
+
+const std::string_view program_description =
+    "volo-sim flies volo's model rocket from the command line: the same six quantities, the "
+    "same flight and the same arithmetic, so every figure is bit for bit the one volo computes, "
+    "on every machine, arithmetic and number of threads. Its output is a table to read or CSV "
+    "and JSON for scripts and spreadsheets.";
+
+const std::string_view exit_status_text =
+    "Exit status: 0 when everything ran (a flight's own error is a result), 1 when a row, a "
+    "file or the output could not be read or written, 2 for a usage error. Every error is one "
+    "line on standard error beginning \"volo-sim:\".";
+
+namespace {
+
+constexpr std::string_view fly_examples[] = {
+    "volo-sim fly 1 60 50 5 25 .75",
+    "volo-sim fly --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --drag .75 --every 1 "
+    "--format csv > rows.csv",
+    "volo-sim fly --motor motors.eng:C6 --rocket 35 25 .75 --format json",
+    "volo-sim fly --model physical --motor motors.eng:C6 --rocket 45 25 .75 --chute-diameter 300 "
+    "--wind 4",
+};
+constexpr std::string_view batch_examples[] = {
+    "volo-sim batch flights.csv > results.csv",
+    "printf 'id,burn,full,empty,thrust,diameter,drag\\nA,1,60,50,5,25,.75\\n' | volo-sim batch "
+    "--format json",
+    "volo-sim batch --jobs 4 - < flights.csv",
+};
+constexpr std::string_view sweep_examples[] = {
+    "volo-sim sweep 1 60 50 5 25 --vary drag=0.3:1.2:0.05",
+    "volo-sim sweep 1 60 50 5 25 --vary drag=0.5,0.75,1 --format json",
+    "volo-sim sweep --burn 1 --full 60 --empty 50 --diameter 25 --vary thrust=3:8:0.5 "
+    "--vary drag=0.4:1.2:0.1 --plot map.png",
+    "volo-sim sweep --motor motors.eng:C6 25 .75 --vary rocket=20:60:5",
+};
+constexpr std::string_view fit_drag_examples[] = {
+    "volo-sim fit-drag 1 60 50 5 25 --apogee 170",
+    "volo-sim fit-drag --burn 1 --full 60 --empty 50 --thrust 5 --diameter 25 --apogee 178.5 "
+    "--format json",
+    "volo-sim fit-drag --motor motors.eng:C6 --rocket 35 25 --apogee 150",
+};
+constexpr std::string_view disperse_examples[] = {
+    "volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --spread drag=10%",
+    "volo-sim disperse 1 60 50 5 25 .75 --spread drag=0.1 --normal --samples 100000 --seed 7 "
+    "--format json",
+    "volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg",
+};
+
+constexpr CommandInfo commands[] = {
+    {Command::fly, "fly", "[burn full empty thrust diameter drag]",
+     "One flight: the table of its rows, then a summary (apogee, burnout, maxima, the ejection "
+     "delay).",
+     "The rows are those of volo's table: a row after every 100th step (every Nth with --every "
+     "N), the count running on across both phases, then the final row. The table format prints "
+     "them as volo prints its table, byte for byte with LF line ends, and the summary under "
+     "them.\n\n"
+     "With --model physical the rows are those of the physical flight: one every --interval "
+     "seconds and one at each event (liftoff, rail_exit, burnout, max_velocity, apogee, "
+     "ejection, main_opening, landing), with the time, altitude, downrange distance, "
+     "velocities, acceleration, mass, thrust, drag, Mach number and air density; the summary "
+     "adds the speed off the rail, the optimum and recommended delays, the ejection, the "
+     "descent rate and the landing point.",
+     fly_examples},
+    {Command::batch, "batch", "[FILE|-]",
+     "One flight per row of a CSV file whose header names the columns burn, full, empty, "
+     "thrust, diameter and drag; one output row per input row, in order, the other columns "
+     "carried over.",
+     "The columns are found by their names, in any order and case. A column motor_file "
+     "(FILE.eng or FILE.eng:NAME, a relative path starting from the CSV file's folder) with a "
+     "column rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust "
+     "and masses where the row leaves them empty. A row that cannot be read gets the status "
+     "bad_input and a reason; the others still run, and the exit status is then 1. The file "
+     "is streamed: memory does not grow with the number of rows. With --model physical the "
+     "columns rail, angle, site_altitude, temperature, pressure, drag_curve, wind, delay, "
+     "chute_diameter, chute_cd, main_diameter, main_cd, main_altitude and interval give each "
+     "row its own value of those options, in place of the command line's.",
+     batch_examples},
+    {Command::sweep, "sweep", "--vary NAME=RANGE [--vary NAME=RANGE] [quantities]",
+     "A flight for every value of one varied quantity (or every pair of two, the first "
+     "outermost), one summary row each; for two in table format, a grid of apogees.",
+     "--vary NAME=FROM:TO:STEP gives FROM, FROM+STEP, ... up to TO, computed in decimal "
+     "(0.3:1:0.05 gives 0.3, 0.35, ..., 1); --vary NAME=V1,V2,... a list. Each value is read as "
+     "the dialogue reads an entry. NAME is burn, full, empty, thrust, diameter or drag, or "
+     "rocket with --motor (the masses then follow from each value). The values in order are "
+     "the quantities that are not varied. With --model physical NAME may also be one of the "
+     "physical model's options by its column name (wind, angle, delay, chute_diameter, "
+     "site_altitude, ...), its values read as that option's.",
+     sweep_examples},
+    {Command::fit_drag, "fit-drag", "--apogee M [burn full empty thrust diameter]",
+     "The drag factor whose apogee is nearest to a measured one, with its apogee and the "
+     "apogees of the drag factors just outside the range that gives it.",
+     "Give every quantity but the drag factor. The search runs over the binary32 drag factors "
+     "from 0 up (the apogee falls as the drag rises). The measured apogee of the flight "
+     "without drag gives 0. An apogee above that one, or below the lowest apogee that drag "
+     "factors flying without a run-time error reach, is a usage error.\n\n"
+     "Ties: where several drag factors give the nearest apogee, the answer is the middle one "
+     "of that range (the lower of the two middle ones), shown with the range; of two apogees "
+     "equally near the measured one, the one of the smaller drag factor. The neighbours are "
+     "the nearest drag factors below and above that range.",
+     fit_drag_examples},
+    {Command::disperse, "disperse", "--spread NAME=A[%] ... [quantities]",
+     "N flights with quantities drawn around the nominal ones; the mean, standard deviation, "
+     "minimum, 5th, 50th and 95th percentile and maximum of each summary figure, and the share "
+     "of each status.",
+     "--spread NAME=A draws NAME uniformly within +-A of its value (NAME=A%: A percent of it); "
+     "with --normal, normally with the standard deviation A. NAME is burn, full, empty, "
+     "thrust, diameter or drag, or rocket with --motor (the masses then follow from each "
+     "draw); give --spread once for each quantity to spread. With --model physical NAME may "
+     "also be wind (m/s), angle (degrees), temperature (degrees Celsius at the ground) or "
+     "thrust_factor (a factor on the thrust curve, nominally 1), drawn from a stream of their "
+     "own; without --delay every flight ejects at the delay recommended for the nominal one, "
+     "and the statistics include the landing distance.\n\n"
+     "The draws: sample n takes its own SplitMix64 stream, seeded with output n of SplitMix64 "
+     "seeded with --seed. A uniform draw is 24 bits, r = (2k + 1 - 2^24) / 2^24; a normal one "
+     "comes from Marsaglia's polar method on two 63-bit uniforms, its logarithm and square root "
+     "computed in the program's software double-extended arithmetic. Every drawn value is "
+     "stored as the program stores a result, so a seed gives the same bytes on every machine, "
+     "arithmetic and --jobs.\n\n"
+     "Statistics are over the flights that ran (every status but error), in sample order; the "
+     "standard deviation divides by n - 1 (none for one flight); percentile p is the value at "
+     "rank ceil(p n / 100). Flights without an apogee (no_liftoff, coast_limit) count in the "
+     "shares of the statuses but are left out of the statistics of the apogee and the delays; "
+     "left_out says how many.",
+     disperse_examples},
+};
+
+constexpr std::string_view formats[] = {"table", "csv", "json"};
+constexpr std::string_view models[] = {"volo", "physical"};
+// The commands that fly the physical model too.
+constexpr Commands physical_commands = Commands::all();
+constexpr std::string_view separators[] = {",", ";"};
+constexpr std::string_view unit_systems[] = {"metric", "imperial"};
+
+constexpr Commands studies{Command::fly, Command::sweep, Command::fit_drag, Command::disperse};
+
+// Every option but the quantities, which quantity_options makes.
+constexpr OptionInfo fixed_options[] = {
+    {.name = "quantities",
+     .value = "VALUES",
+     .help = "the quantities as values in the dialogue's order (burn full empty thrust "
+             "diameter drag): all six, or those the command neither varies nor finds; with "
+             "--motor, the ones the motor does not give (diameter and drag)",
+     .commands = studies,
+     .section = Section::quantities,
+     .positional = true},
+    {.name = "motor",
+     .value = "FILE.eng[:NAME]",
+     .help = "a RASP motor file for the burn time, the average thrust and the masses; "
+             "FILE.eng:NAME picks one of several motors. A quantity given explicitly wins "
+             "over the file's",
+     .commands = studies,
+     .section = Section::motor},
+    {.name = "model",
+     .value = "volo|physical",
+     .help = "the flight model: volo, the program's own flight, bit for bit; or physical, a "
+             "point mass flown on the motor file's thrust curve through the standard atmosphere, "
+             "off a rail, in a wind, down under its parachutes",
+     .default_text = "volo",
+     .choices = models,
+     .commands = physical_commands,
+     .section = Section::model},
+    {.name = "file",
+     .value = "FILE|-",
+     .help = "the CSV file, or - for standard input (the default when it is not a terminal)",
+     .commands = {Command::batch},
+     .section = Section::study,
+     .positional = true},
+    {.name = "separator",
+     .value = ",|;",
+     .help = "the CSV input's field separator; with ; a decimal comma is read as a point. The "
+             "output uses the same separator",
+     .default_text = "the one of the header line",
+     .choices = separators,
+     .commands = {Command::batch},
+     .section = Section::study},
+    {.name = "vary",
+     .value = "NAME=RANGE",
+     .help = "NAME=FROM:TO:STEP or NAME=V1,V2,...: the values of a varied quantity (once or "
+             "twice)",
+     .commands = {Command::sweep},
+     .section = Section::study,
+     .repeated = true},
+    {.name = "apogee",
+     .value = "M",
+     .help = "the measured apogee in metres",
+     .commands = {Command::fit_drag},
+     .section = Section::study},
+    {.name = "spread",
+     .value = "NAME=A[%]",
+     .help = "NAME=A or NAME=A%: the spread of a quantity (once per quantity)",
+     .commands = {Command::disperse},
+     .section = Section::study,
+     .repeated = true},
+    {.name = "samples",
+     .value = "N",
+     .help = "the number of flights (every figure of every flight is kept for the "
+             "percentiles)",
+     .default_text = "10000",
+     .minimum = 1,
+     .maximum = 100'000'000,
+     .commands = {Command::disperse},
+     .section = Section::study},
+    {.name = "seed",
+     .value = "S",
+     .help = "the seed of the draws, a whole number from 0 to 2^64 - 1",
+     .default_text = "1",
+     .commands = {Command::disperse},
+     .section = Section::study},
+    {.name = "samples-out",
+     .value = "FILE",
+     .help = "also writes every sample's quantities and summary to FILE as CSV, in sample "
+             "order (the same bytes for any --jobs); with --model physical also the wind, "
+             "angle, temperature and thrust_factor it flew with",
+     .commands = {Command::disperse},
+     .section = Section::study},
+    {.name = "normal",
+     .help = "normal spreads with the standard deviation A (without it: uniform within +-A)",
+     .commands = {Command::disperse},
+     .section = Section::study},
+    {.name = "format",
+     .value = "table|csv|json",
+     .help = "the output format",
+     .default_text = "table for fly and fit-drag, and for disperse with --chart; else table "
+                     "on a terminal and csv otherwise",
+     .choices = formats,
+     .section = Section::output},
+    {.name = "units",
+     .value = "metric|imperial",
+     .help = "the units of the table format's figures: metres, m/s and grams, or feet, ft/s "
+             "and ounces (CSV and JSON are always metric, their column names say the units)",
+     .default_text = "metric",
+     .choices = unit_systems,
+     .section = Section::output},
+    {.name = "summary-only",
+     .help = "the summary alone, without the rows (in CSV one header and one row)",
+     .commands = {Command::fly},
+     .section = Section::output},
+    {.name = "every",
+     .value = "N",
+     .help = "a row every N steps instead of every 100 (1: every step), then the final row",
+     .default_text = "100",
+     .minimum = 1,
+     .maximum = 1'000'000,
+     .commands = {Command::fly},
+     .section = Section::output},
+    {.name = "plot",
+     .value = "FILE",
+     .help = "draws a picture into FILE, SVG, PNG or PDF by its extension: for fly the "
+             "height, velocity and acceleration against time (with --model physical also the "
+             "ground track, the height against the downrange distance), for sweep the apogee "
+             "against "
+             "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
+             "--model physical also that of the landing distances, in FILE-landing beside it)",
+     .commands = {Command::fly, Command::sweep, Command::disperse},
+     .section = Section::pictures},
+    {.name = "plot-size",
+     .value = "WxH",
+     .help = "the picture's size in pixels, each 100 to 20000 (SVG and PDF in proportion)",
+     .default_text = "1000x750",
+     .commands = {Command::fly, Command::sweep, Command::disperse},
+     .section = Section::pictures},
+    {.name = "chart",
+     .help = "draws the picture in the terminal under the summary (table format)",
+     .commands = {Command::fly, Command::disperse},
+     .section = Section::pictures},
+    {.name = "width",
+     .value = "N",
+     .help = "the chart's width in columns",
+     .default_text = "the terminal's",
+     .minimum = chart_minimum_width,
+     .maximum = chart_maximum_width,
+     .commands = {Command::fly, Command::disperse},
+     .section = Section::pictures},
+    {.name = "jobs",
+     .value = "N",
+     .help = "threads to run on; the results never depend on it (fly flies its rows and its "
+             "picture's trace side by side, fit-drag the flights after its search)",
+     .default_text = "the number of cores",
+     .minimum = 1,
+     .maximum = 4096,
+     .section = Section::running},
+    {.name = "help",
+     .help = "shows the options of the command, with examples",
+     .section = Section::running},
+};
+
+std::vector<OptionInfo> make_options() {
+  std::vector<OptionInfo> options;
+  for (const QuantityInfo& q : quantity_infos()) {
+    OptionInfo option;
+    option.name = q.key;
+    option.value = q.placeholder;
+    option.help = q.description;
+    option.commands = q.name == QuantityName::drag
+                          ? Commands{Command::fly, Command::sweep, Command::disperse}
+                          : studies;
+    option.section = Section::quantities;
+    options.push_back(option);
+  }
+  bool rocket_added = false;
+  for (const OptionInfo& option : fixed_options) {
+    options.push_back(option);
+    if (rocket_added || option.name != "motor") continue;
+    const QuantityInfo& rocket = rocket_info();
+    OptionInfo mass;
+    mass.name = rocket.key;
+    mass.value = rocket.placeholder;
+    mass.help =
+        "the rocket's mass without a motor in grams (with --motor), to which the "
+        "motor's masses are added; sweep and disperse can vary and spread it";
+    mass.commands = studies;
+    mass.section = Section::motor;
+    options.push_back(mass);
+    rocket_added = true;
+  }
+  for (const PhysicalOptionInfo& p : physical_option_infos()) {
+    OptionInfo option;
+    option.name = p.option;
+    option.value = p.placeholder;
+    option.help = p.description;
+    option.default_text = p.default_text;
+    option.commands = physical_commands;
+    option.section = Section::model;
+    options.push_back(option);
+  }
+  return options;
+}
+
+// The notes said after some quantities' descriptions.
+std::string quantity_note(const OptionInfo& option) {
+  const QuantityInfo* q = find_quantity(option.name);
+  if (q == nullptr || q->note.empty() || option.section != Section::quantities) return "";
+  return "; " + std::string(q->note);
+}
+
+// `text` filled to `width` columns, with a line end.
+void append_filled(std::string& out, std::string_view text, std::size_t width) {
+  out += filled(text, width);
+  out += '\n';
+}
+
+// The paragraphs of `text`.
+std::vector<std::string_view> paragraphs(std::string_view text) {
+  std::vector<std::string_view> out;
+  while (!text.empty()) {
+    const std::size_t gap = text.find("\n\n");
+    out.push_back(text.substr(0, gap));
+    if (gap == std::string_view::npos) break;
+    text.remove_prefix(gap + 2);
+  }
+  return out;
+}
+
+// Text as roff: the escape character, hyphens as minus signs, and a line that
+// would begin with a control character made plain.
+std::string roff(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else {
+      if ((c == '.' || c == '\'') && (out.empty() || out.back() == '\n')) out += "\\&";
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string commands_text(Commands set) {
+  std::string text;
+  for (const CommandInfo& c : commands) {
+    if (set.has(c.command)) text += (text.empty() ? "" : ", ") + std::string(c.name);
+  }
+  return text;
+}
+
+constexpr std::string_view manual_output =
+    R"(.SH OUTPUT
+Numbers in CSV and JSON are the shortest decimal texts that read back as the
+same binary32 values. The rows' columns are
+.BR time_ms ,
+.BR mass_g ,
+.BR acceleration_m_s2 ,
+.B velocity_km_h
+and
+.BR height_m :
+the values of volo's table before the floor (each value's floor is the number
+volo prints). The summary's columns are
+@SUMMARY_COLUMNS@
+The status is
+.BR ok ,
+.B no_liftoff
+(the first step's acceleration is not positive),
+.B coast_limit
+(still climbing after the 1000 coasting steps),
+.B invalid
+(quantities that cannot happen: a burn time not above 0, a negative mass,
+thrust, diameter or drag, an empty mass above the full one; flown as volo
+flies them) or
+.B error
+(the run-time error volo would stop with: 6 Overflow, 11 Division by zero);
+an error flight has no figures. A
+.B no_liftoff
+or
+.B coast_limit
+flight has no apogee, apogee time, ejection delay or recommended delay: empty
+in CSV, null in JSON;
+.B end_height_m
+and
+.B end_time_s
+say where every flight ended. The recommended delay is the motor's listed
+delay that ejects nearest the apogee without ejecting more than 1 s after it
+(0 only when no other is listed; of two as good, the shorter). The warnings,
+separated by semicolons:
+.BR low_thrust_to_weight ,
+.BR empty_above_full ,
+.BR nonpositive_burn ,
+.B negative_quantity
+and
+.B delay_far
+(the best listed delay ejects more than 2 s from the apogee). The table
+format rounds its figures for reading (4 significant digits, heights to
+0.1), in the units of
+.BR \-\-units ;
+CSV and JSON are always metric.
+.SH ENVIRONMENT
+.TP
+.B NO87
+present: the flights run on the software arithmetic instead of the
+coprocessor's. The results are the same.
+)";
+
+}  // namespace
+
+std::string_view section_title(Section section) {
+  switch (section) {
+    case Section::quantities:
+      return "Quantities";
+    case Section::motor:
+      return "Motor file";
+    case Section::model:
+      return "Physical model (with --model physical)";
+    case Section::study:
+      return "Study";
+    case Section::output:
+      return "Output";
+    case Section::pictures:
+      return "Pictures";
+    case Section::running:
+      return "Running";
+  }
+  return "Options";
+}
+
+std::span<const CommandInfo> command_infos() { return commands; }
+
+const CommandInfo& command_info(Command command) {
+  for (const CommandInfo& c : commands) {
+    if (c.command == command) return c;
+  }
+  std::abort();
+}
+
+std::span<const OptionInfo> option_infos() {
+  static const std::vector<OptionInfo> options = make_options();
+  return options;
+}
+
+const OptionInfo& option_info(std::string_view name) {
+  for (const OptionInfo& option : option_infos()) {
+    if (option.name == name) return option;
+  }
+  std::abort();  // every option the commands add is described
+}
+
+std::string option_flag(const OptionInfo& option) {
+  return option.positional ? std::string(option.name) : "--" + std::string(option.name);
+}
+
+std::string option_help(const OptionInfo& option) {
+  std::string text(option.help);
+  text += quantity_note(option);
+  std::string more;
+  if (option.maximum != 0) {
+    more = std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
+  }
+  if (!option.default_text.empty()) {
+    more +=
+        (more.empty() ? "" : "; ") + std::string("default: ") + std::string(option.default_text);
+  }
+  if (!more.empty()) text += " (" + more + ")";
+  return text;
+}
+
+std::string help_footer(const CommandInfo* command, std::size_t width) {
+  std::string out;
+  if (command != nullptr) {
+    for (std::string_view paragraph : paragraphs(command->details)) {
+      append_filled(out, paragraph, width);
+      out += '\n';
+    }
+    out += "Examples:\n";
+    for (std::string_view example : command->examples) {
+      out += "  ";
+      out += example;
+      out += '\n';
+    }
+    return out;
+  }
+  out += "Examples:\n";
+  for (const CommandInfo& c : commands) {
+    out += "  ";
+    out += c.examples.front();
+    out += '\n';
+  }
+  out += '\n';
+  append_filled(out, exit_status_text, width);
+  out += "Run 'volo-sim COMMAND --help' for the options of a command.\n";
+  return out;
+}
+
+std::string manual_page() {
+  std::string out =
+      ".\\\" Made by volo-sim --manual from the program's own descriptions of its commands\n"
+      ".\\\" and options: change those, not this page.\n"
+      ".TH VOLO-SIM 1 \"2026\" \"volo\" \"User Commands\"\n"
+      ".SH NAME\n"
+      "volo-sim \\- fly volo's model rocket from the command line\n"
+      ".SH SYNOPSIS\n";
+  for (const CommandInfo& c : commands) {
+    out += ".B volo-sim " + roff(c.name) + "\n.RI [ OPTIONS ]\n" + roff(c.arguments) + "\n.br\n";
+  }
+  out += ".B volo-sim\n.RB [ \\-\\-help | \\-\\-version ]\n";
+  out += ".SH DESCRIPTION\n" + roff(program_description) + "\n";
+  out += ".SH COMMANDS\n";
+  for (const CommandInfo& c : commands) {
+    out += ".TP\n.B " + roff(c.name) + "\n" + roff(c.summary) + "\n";
+    for (std::string_view paragraph : paragraphs(c.details))
+      out += ".IP\n" + roff(paragraph) + "\n";
+  }
+  out += ".SH OPTIONS\n";
+  for (Section section : {Section::quantities, Section::motor, Section::model, Section::study,
+                          Section::output, Section::pictures, Section::running}) {
+    out += ".SS " + std::string(section_title(section)) + "\n";
+    for (const OptionInfo& option : option_infos()) {
+      if (option.section != section) continue;
+      out += ".TP\n";
+      if (option.positional) {
+        out += ".I " + roff(option.value) + "\n";
+      } else if (option.value.empty()) {
+        out += ".B " + roff(option_flag(option)) + "\n";
+      } else {
+        out += ".BI " + roff(option_flag(option)) + " \" " + roff(option.value) + "\"\n";
+      }
+      std::string text = option_help(option);
+      if (!(option.commands == Commands::all()))
+        text += ". Commands: " + commands_text(option.commands);
+      out += roff(text) + ".\n";
+    }
+  }
+  out += ".TP\n.B \\-\\-version\nthe version (without a command).\n";
+  // The summary's columns as the program writes them.
+  std::string columns;
+  const std::vector<std::string_view>& names = summary_columns();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i + 1 == names.size()) {
+      columns += "and\n.BR " + roff(names[i]) + " .";
+    } else {
+      columns += (i + 2 == names.size() ? ".B " : ".BR ") + roff(names[i]) +
+                 (i + 2 == names.size() ? "\n" : " ,\n");
+    }
+  }
+  std::string output(manual_output);
+  output.replace(output.find("@SUMMARY_COLUMNS@"), std::string_view("@SUMMARY_COLUMNS@").size(),
+                 columns);
+  out += output;
+  out += ".SH EXIT STATUS\n" + roff(exit_status_text) + "\n";
+  out += ".SH EXAMPLES\n.nf\n";
+  for (const CommandInfo& c : commands) {
+    for (std::string_view example : c.examples) out += roff(example) + "\n";
+  }
+  out += ".fi\n.SH SEE ALSO\n.BR volo (1)\n";
+  return out;
+}
+
+}  // namespace volo::vsim

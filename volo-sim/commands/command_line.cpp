@@ -1,0 +1,201 @@
+#include "volo-sim/commands/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "platform/standard_streams.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/models/physical_options.h"
+#include "volo-sim/output/failure.h"
+#include "volo-sim/output/text.h"
+#include "volo-sim/pictures/picture_options.h"
+#include "volo-sim/studies/job_runner.h"
+
+namespace volo::vsim {
+namespace {
+
+// "a, b or c"; a choice that is not a word ("," or ";") in single quotes.
+std::string either(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) text += i + 1 == names.size() ? " or " : ", ";
+    const bool word = std::all_of(names[i].begin(), names[i].end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c));
+    });
+    text += word ? std::string(names[i]) : "'" + std::string(names[i]) + "'";
+  }
+  return text;
+}
+
+// An option's value checked as its description says, with the program's
+// usage errors: one of its choices, or a whole number in its range.
+CLI::Validator value_check(const OptionInfo& info) {
+  return CLI::Validator(
+      [&info](std::string& value) -> std::string {
+        const std::string typed = option_flag(info) + " '" + value + "'";
+        if (!info.choices.empty()) {
+          if (std::find(info.choices.begin(), info.choices.end(), value) == info.choices.end()) {
+            fail_usage(typed + " is not one of its choices; expected " + either(info.choices));
+          }
+          return {};
+        }
+        const std::string expected = "; expected a whole number from " +
+                                     std::to_string(info.minimum) + " to " +
+                                     std::to_string(info.maximum);
+        std::uint64_t number = 0;
+        const char* end = value.data() + value.size();
+        const auto [stop, problem] = std::from_chars(value.data(), end, number);
+        if (value.empty() || stop != end ||
+            (problem != std::errc() && problem != std::errc::result_out_of_range)) {
+          fail_usage(typed + " is not a whole number" + expected);
+        }
+        if (problem == std::errc::result_out_of_range || number > info.maximum) {
+          fail_usage(typed + " is above " + std::to_string(info.maximum) + expected);
+        }
+        if (number < info.minimum) {
+          fail_usage(typed + " is below " + std::to_string(info.minimum) + expected);
+        }
+        return {};
+      },
+      "");
+}
+
+}  // namespace
+
+OutputFormat CommonOptions::format_or(bool table_by_default) const {
+  if (format) return *format;
+  return table_by_default || standard_output_is_terminal() ? OutputFormat::table
+                                                           : OutputFormat::csv;
+}
+
+unsigned CommonOptions::threads() const { return jobs ? *jobs : default_thread_count(); }
+
+CommandLine::CommandLine(CLI::App& app, Command command, CommonOptions& common)
+    : command_(command), common_(common) {
+  const CommandInfo& info = command_info(command);
+  app_ = app.add_subcommand(std::string(info.name), std::string(info.summary));
+  app_->footer(help_footer(&info));
+  app_->set_help_flag("--help", option_help(option_info("help")));
+}
+
+const OptionInfo& CommandLine::own(std::string_view name) const {
+  const OptionInfo& info = option_info(name);
+  if (!info.commands.has(command_)) std::abort();  // described for other commands only
+  return info;
+}
+
+CLI::Option* CommandLine::describe(CLI::Option* option, const OptionInfo& info) {
+  option->option_text(std::string(info.value))->group(std::string(section_title(info.section)));
+  if (!info.choices.empty() || info.maximum != 0) option->check(value_check(info));
+  return option;
+}
+
+CLI::Option* CommandLine::option(std::string_view name,
+                                 std::function<void(const std::string&)> store) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option_function<std::string>(option_flag(info), std::move(store),
+                                                         option_help(info)),
+                  info);
+}
+
+CLI::Option* CommandLine::text(std::string_view name, std::string& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::text(std::string_view name, std::optional<std::string>& target) {
+  return option(name, [&target](const std::string& value) { target = value; });
+}
+
+CLI::Option* CommandLine::texts(std::string_view name, std::vector<std::string>& target) {
+  const OptionInfo& info = own(name);
+  CLI::Option* option = app_->add_option(option_flag(info), target, option_help(info));
+  // A repeated option takes one value each time: the values after it are
+  // the command's own.
+  if (!info.positional) option->allow_extra_args(false);
+  return describe(option, info);
+}
+
+CLI::Option* CommandLine::flag(std::string_view name, bool& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_flag(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::number(std::string_view name, std::uint64_t& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+CLI::Option* CommandLine::number(std::string_view name, int& target) {
+  const OptionInfo& info = own(name);
+  return describe(app_->add_option(option_flag(info), target, option_help(info)), info);
+}
+
+void CommandLine::quantities(QuantityTexts& given) {
+  for (const QuantityInfo& quantity : quantity_infos()) {
+    std::optional<std::string>& target = given.named[static_cast<std::size_t>(quantity.name)];
+    if (option_info(quantity.key).commands.has(command_)) {
+      text(quantity.key, target);
+    } else {
+      // A quantity the command finds itself: taken, unlisted, so that the
+      // error can say so (read_quantities).
+      app_->add_option_function<std::string>(
+              "--" + std::string(quantity.key),
+              [&target](const std::string& value) { target = value; }, "")
+          ->group("");
+    }
+  }
+  texts("quantities", given.positional);
+  text("motor", given.motor);
+  text(rocket_info().key, given.rocket);
+}
+
+void CommandLine::physical_options(PhysicalTexts& texts) {
+  text("model", texts.model);
+  for (const PhysicalOptionInfo& info : physical_option_infos()) {
+    text(info.option, texts[info.name]);
+  }
+}
+
+void CommandLine::picture_options(PictureOptions& options) {
+  text("plot", options.plot);
+  option("plot-size", [&options](const std::string& text) {
+    if (!read_plot_size(text, options.plot_size)) {
+      fail_usage("--plot-size '" + text +
+                 "' is not WIDTHxHEIGHT in pixels, each 100 to 20000 (like 1000x750)");
+    }
+  });
+  if (!option_info("chart").commands.has(command_)) return;
+  flag("chart", options.chart);
+  option("width", [&options](const std::string& width) { options.width = std::stoi(width); });
+}
+
+void CommandLine::common_options() {
+  static const std::map<std::string, OutputFormat> formats{
+      {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
+  // The lambdas outlive this object: they hold the common options themselves.
+  CommonOptions& common = common_;
+  option("format", [&common](const std::string& name) { common.format = formats.at(name); });
+  option("units", [&common](const std::string& name) {
+    common.units = name == "imperial" ? Units::imperial : Units::metric;
+  });
+  option("jobs", [&common](const std::string& text) {
+    common.jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
+  });
+}
+
+ArithmeticKind arithmetic_from_environment() {
+  const bool software = std::getenv("NO87") != nullptr || !coprocessor_available();
+  return software ? ArithmeticKind::software : ArithmeticKind::coprocessor;
+}
+
+}  // namespace volo::vsim

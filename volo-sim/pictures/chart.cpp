@@ -1,0 +1,303 @@
+#include "volo-sim/pictures/chart.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "sim/flight_observer.h"
+
+namespace volo::vsim {
+namespace {
+
+struct GlyphSet {
+  const char* tick;    // the left axis at a labelled row
+  const char* axis;    // the left axis elsewhere
+  const char* corner;  // where the two axes meet
+  const char* rule;    // the time axis
+  const char* bar[9];  // a bar's cell filled 0 to 8 eighths
+};
+
+constexpr GlyphSet unicode_glyphs = {
+    "┤", "│", "└", "─", {" ", "▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"}};
+constexpr GlyphSet ascii_glyphs = {
+    "+", "|", "+", "-", {" ", ".", ".", ".", "+", "+", "+", "+", "#"}};
+
+const GlyphSet& glyph_set(ChartGlyphs glyphs) {
+  return glyphs == ChartGlyphs::unicode ? unicode_glyphs : ascii_glyphs;
+}
+
+// The braille dot of column dx (0, 1) and row dy (0 to 3) of a cell.
+constexpr unsigned braille_dot[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+
+std::string utf8(unsigned code_point) {
+  std::string out;
+  if (code_point < 0x80) {
+    out += char(code_point);
+  } else if (code_point < 0x800) {
+    out += char(0xC0 | (code_point >> 6));
+    out += char(0x80 | (code_point & 0x3F));
+  } else {
+    out += char(0xE0 | (code_point >> 12));
+    out += char(0x80 | ((code_point >> 6) & 0x3F));
+    out += char(0x80 | (code_point & 0x3F));
+  }
+  return out;
+}
+
+std::string pad_left(const std::string& text, std::size_t width) {
+  if (text.size() >= width) return text;
+  std::string padded(width - text.size(), ' ');
+  padded += text;
+  return padded;
+}
+
+// The grid row (0 at the top, rows - 1 at the bottom) of a value.
+int grid_row(double value, double low, double high, int rows) {
+  const double position = (high - value) / (high - low) * (rows - 1);
+  return std::clamp(static_cast<int>(position + 0.5), 0, rows - 1);
+}
+
+struct Frame {
+  double low;
+  double high;
+  std::vector<std::string> labels;  // one a plot row, most empty
+  std::size_t label_width;
+  int plot_width;
+};
+
+// `label_width`: the least width of the value labels, so that charts drawn
+// one under another can share their columns.
+Frame make_frame(double low, double high, int width, int rows, std::size_t label_width = 0) {
+  if (!(high > low)) {
+    low -= 1;
+    high += 1;
+  }
+  Frame f{low, high, std::vector<std::string>(static_cast<std::size_t>(rows)), 0, 0};
+  f.labels.front() = chart_number(high, high - low);
+  f.labels.back() = chart_number(low, high - low);
+  if (low < 0 && high > 0) {
+    std::string& zero = f.labels[static_cast<std::size_t>(grid_row(0, low, high, rows))];
+    if (zero.empty()) zero.assign(1, '0');
+  }
+  f.label_width = label_width;
+  for (const std::string& label : f.labels) f.label_width = std::max(f.label_width, label.size());
+  f.plot_width = std::max(width, chart_minimum_width) - static_cast<int>(f.label_width) - 2;
+  return f;
+}
+
+// The row of the left axis and the plot cells.
+std::string framed_row(const Frame& f, std::size_t row, const std::string& cells,
+                       const GlyphSet& g) {
+  const bool labelled = !f.labels[row].empty();
+  return pad_left(f.labels[row], f.label_width) + " " + (labelled ? g.tick : g.axis) + cells;
+}
+
+void add_x_axis(std::vector<std::string>& lines, const Frame& f, double first, double last,
+                std::string_view unit, const GlyphSet& g) {
+  std::string axis = std::string(f.label_width + 1, ' ') + g.corner;
+  for (int i = 0; i < f.plot_width; ++i) axis += g.rule;
+  lines.push_back(axis);
+  const std::string left = chart_number(first, last - first);
+  std::string right = chart_number(last, last - first);
+  if (!unit.empty()) right.append(" ").append(unit);
+  std::string under = std::string(f.label_width + 2, ' ') + left;
+  const std::size_t total = f.label_width + 2 + static_cast<std::size_t>(f.plot_width);
+  if (under.size() + 1 + right.size() <= total) {
+    under += std::string(total - under.size() - right.size(), ' ') + right;
+  } else {
+    under += " " + right;
+  }
+  lines.push_back(under);
+}
+
+double as_double(Single x) { return std::bit_cast<float>(x.bits()); }
+
+struct TraceObserver {
+  FlightTrace& trace;
+  // The launch: at rest at 0 m, with the acceleration of the first pass.
+  void setup(const FlightParameters&, const FlightState&) {
+    trace.time_s.push_back(0);
+    trace.height_m.push_back(0);
+    trace.velocity_m_s.push_back(0);
+    trace.acceleration_m_s2.push_back(0);
+  }
+  void step(FlightPhase, int, const FlightParameters&, const FlightState& s) {
+    if (trace.time_s.size() == 1) trace.acceleration_m_s2[0] = as_double(s.acceleration);
+    trace.time_s.push_back(as_double(s.elapsed));
+    trace.height_m.push_back(as_double(s.height));
+    trace.velocity_m_s.push_back(as_double(s.velocity));
+    trace.acceleration_m_s2.push_back(as_double(s.acceleration));
+  }
+  void final_row(const FlightParameters& p, const FlightState& s) {
+    // The exit pass of the coasting phase: its height and velocity at the
+    // time of the pass before, as the final row shows them.
+    if (!trace.time_s.empty() && trace.time_s.back() == as_double(s.elapsed) &&
+        trace.height_m.back() == as_double(s.height)) {
+      return;
+    }
+    step(FlightPhase::coasting, 0, p, s);
+  }
+};
+
+}  // namespace
+
+FlightTrace trace_flight(const FlightParameters& entered, ArithmeticKind kind) {
+  FlightTrace trace;
+  TraceObserver observer{trace};
+  simulate_flight(entered, kind, observer);
+  return trace;
+}
+
+std::string chart_number(double value, double range) {
+  // Decimals enough for four digits of the range, at most six.
+  int decimals = 0;
+  for (double scaled = range; decimals < 6 && !(scaled >= 1000); scaled *= 10) ++decimals;
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  if (out == "-0") out = "0";
+  return out;
+}
+
+namespace {
+
+// The frame of a line chart of `y`.
+Frame line_frame(std::span<const double> y, int width, int rows, std::size_t label_width = 0) {
+  const auto [low_it, high_it] = std::minmax_element(y.begin(), y.end());
+  return make_frame(*low_it, *high_it, width, rows, label_width);
+}
+
+std::vector<std::string> framed_line_chart(std::string_view title, std::span<const double> x,
+                                           std::span<const double> y, std::string_view x_unit,
+                                           int width, int rows, ChartGlyphs glyphs,
+                                           std::size_t label_width) {
+  const GlyphSet& g = glyph_set(glyphs);
+  std::vector<std::string> lines{std::string(title)};
+  if (x.empty()) return lines;
+  const Frame f = line_frame(y, width, rows, label_width);
+  const int dot_columns = 2 * f.plot_width;
+  const int dot_rows = 4 * rows;
+  std::vector<std::vector<unsigned>> cells(static_cast<std::size_t>(rows),
+                                           std::vector<unsigned>(f.plot_width, 0));
+  const auto set = [&](int column, int row) {
+    cells[row / 4][column / 2] |= braille_dot[column % 2][row % 4];
+  };
+  const double x0 = x.front();
+  const double x1 = x.back() > x0 ? x.back() : x0 + 1;
+  std::size_t k = 0;
+  int previous = -1;
+  for (int column = 0; column < dot_columns; ++column) {
+    const double at = x0 + (column + 0.5) / dot_columns * (x1 - x0);
+    while (k + 1 < x.size() && x[k + 1] < at) ++k;
+    double value = y[k];
+    if (k + 1 < x.size() && x[k + 1] > x[k]) {
+      const double t = std::clamp((at - x[k]) / (x[k + 1] - x[k]), 0.0, 1.0);
+      value = y[k] + t * (y[k + 1] - y[k]);
+    }
+    const int row = grid_row(value, f.low, f.high, dot_rows);
+    // Joined to the previous column: the dots between the two rows.
+    const int from = previous < 0 || previous == row ? row
+                     : previous < row                ? previous + 1
+                                                     : previous - 1;
+    for (int r = std::min(from, row); r <= std::max(from, row); ++r) set(column, r);
+    previous = row;
+  }
+  for (std::size_t row = 0; row < cells.size(); ++row) {
+    std::string text;
+    for (unsigned bits : cells[row]) {
+      if (glyphs == ChartGlyphs::unicode) {
+        text += utf8(0x2800 + bits);
+      } else {
+        text += bits != 0 ? '*' : ' ';
+      }
+    }
+    lines.push_back(framed_row(f, row, text, g));
+  }
+  add_x_axis(lines, f, x.front(), x.back(), x_unit, g);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
+                                    std::span<const double> y, std::string_view x_unit, int width,
+                                    int rows, ChartGlyphs glyphs) {
+  return framed_line_chart(title, x, y, x_unit, width, rows, glyphs, 0);
+}
+
+std::vector<std::string> histogram_chart(std::string_view title, std::span<const double> values,
+                                         std::string_view unit, int width, int rows,
+                                         ChartGlyphs glyphs) {
+  const GlyphSet& g = glyph_set(glyphs);
+  std::vector<std::string> lines{std::string(title)};
+  if (values.empty()) return lines;
+  const auto [low_it, high_it] = std::minmax_element(values.begin(), values.end());
+  const double low = *low_it;
+  const double high = *high_it > low ? *high_it : low + 1;
+  // The count axis is laid out first, for the label width.
+  Frame f = make_frame(0, 1, width, rows);
+  std::vector<std::size_t> counts(static_cast<std::size_t>(f.plot_width), 0);
+  for (double v : values) {
+    const auto bin = static_cast<std::size_t>((v - low) / (high - low) * f.plot_width);
+    ++counts[std::min(bin, counts.size() - 1)];
+  }
+  const std::size_t most = *std::max_element(counts.begin(), counts.end());
+  f = make_frame(0, static_cast<double>(most), width, rows);
+  counts.assign(static_cast<std::size_t>(f.plot_width), 0);
+  for (double v : values) {
+    const auto bin = static_cast<std::size_t>((v - low) / (high - low) * f.plot_width);
+    ++counts[std::min(bin, counts.size() - 1)];
+  }
+  for (int row = 0; row < rows; ++row) {
+    std::string text;
+    for (std::size_t count : counts) {
+      // Eighths of the whole height, rounded; a bin with values shows at least one.
+      long filled = static_cast<long>(
+          static_cast<double>(count) / static_cast<double>(most) * (8.0 * rows) + 0.5);
+      if (count > 0 && filled == 0) filled = 1;
+      const long below = 8L * (rows - 1 - row);
+      text += g.bar[std::clamp(filled - below, 0L, 8L)];
+    }
+    lines.push_back(framed_row(f, static_cast<std::size_t>(row), text, g));
+  }
+  add_x_axis(lines, f, low, *high_it, unit, g);
+  return lines;
+}
+
+void append_chart(std::string& out, const std::vector<std::string>& chart) {
+  out += '\n';
+  for (const std::string& line : chart) {
+    out += line;
+    out += '\n';
+  }
+}
+
+std::vector<std::string> flight_chart(const FlightTrace& trace, int width, ChartGlyphs glyphs) {
+  constexpr int rows = 8;
+  // The widest value labels of the three set the left margin of all, so
+  // that a time falls in the same column in every chart.
+  std::size_t label_width = 0;
+  if (!trace.time_s.empty()) {
+    for (const std::vector<double>* y :
+         {&trace.height_m, &trace.velocity_m_s, &trace.acceleration_m_s2}) {
+      label_width = std::max(label_width, line_frame(*y, width, rows).label_width);
+    }
+  }
+  std::vector<std::string> lines;
+  const auto add = [&](std::string_view title, const std::vector<double>& y) {
+    const std::vector<std::string> chart =
+        framed_line_chart(title, trace.time_s, y, "s", width, rows, glyphs, label_width);
+    lines.insert(lines.end(), chart.begin(), chart.end());
+  };
+  add("height (m)", trace.height_m);
+  add("velocity (m/s)", trace.velocity_m_s);
+  add(glyphs == ChartGlyphs::unicode ? "acceleration (m/s²)" : "acceleration (m/s^2)",
+      trace.acceleration_m_s2);
+  return lines;
+}
+
+}  // namespace volo::vsim

@@ -1,0 +1,203 @@
+// SplitMix64 streams and the binary32 values drawn from them, computed with
+// the double-extended software arithmetic only: its operations are pure
+// functions of their operands, raise nothing and give the same bits on every
+// machine.
+#include "volo-sim/studies/random.h"
+
+#include <bit>
+
+#include "volo-sim/output/failure.h"
+#include "volo-sim/studies/ranges.h"
+
+namespace volo::vsim {
+namespace {
+
+constexpr std::uint64_t golden_gamma = 0x9E3779B97F4A7C15ull;
+
+const ArithmeticOps& ops() { return software_arithmetic(); }
+
+Extended add(Extended a, Extended b) { return ops().add(a, b); }
+Extended subtract(Extended a, Extended b) { return ops().subtract(a, b); }
+Extended multiply(Extended a, Extended b) { return ops().multiply(a, b); }
+Extended divide(Extended a, Extended b) { return ops().divide(a, b); }
+bool less(Extended a, Extended b) { return ops().compare(a, b) == Comparison::less; }
+
+Extended constant(std::uint64_t significand, std::uint16_t sign_exponent) {
+  return Extended{significand, sign_exponent};
+}
+const Extended one = constant(0x8000000000000000ull, 0x3FFF);
+const Extended two = constant(0x8000000000000000ull, 0x4000);
+const Extended one_and_a_half = constant(0xC000000000000000ull, 0x3FFF);
+const Extended minus_two = constant(0x8000000000000000ull, 0xC000);
+// ln 2 = 0.B17217F7D1CF79ABC9E3...(hex), rounded to 64 bits.
+const Extended ln_2 = constant(0xB17217F7D1CF79ACull, 0x3FFE);
+const std::uint32_t hundred_bits = 0x42C80000u;  // binary32 100
+
+constexpr int extended_bias = 16383;
+
+// Enough terms of 2*atanh(z) for |z| < 0.2: z^37 is below 2^-64 of z.
+constexpr int logarithm_terms = 18;
+// Newton steps from a start within a factor of 2: the error squares each time.
+constexpr int square_root_steps = 7;
+
+}  // namespace
+
+std::uint64_t splitmix64_mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+SampleStream::SampleStream(std::uint64_t seed, std::uint64_t sample)
+    : state_(splitmix64_mix(seed + (sample + 1) * golden_gamma)) {}
+
+std::uint64_t SampleStream::next() {
+  state_ += golden_gamma;
+  return splitmix64_mix(state_);
+}
+
+Extended extended_from_integer(std::int64_t value, int power_of_two) {
+  if (value == 0) return Extended{};
+  const bool negative = value < 0;
+  const std::uint64_t magnitude =
+      negative ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  const int shift = std::countl_zero(magnitude);
+  const int field = extended_bias + 63 - shift + power_of_two;
+  return Extended{magnitude << shift, static_cast<std::uint16_t>((negative ? 0x8000 : 0) | field)};
+}
+
+Extended uniform_24(std::uint64_t draw) {
+  const std::int64_t k = static_cast<std::int64_t>(draw >> 40);
+  return extended_from_integer(2 * k + 1 - (std::int64_t{1} << 24), -24);
+}
+
+Extended uniform_63(std::uint64_t draw) {
+  // 2k + 1 - 2^63 for k < 2^63, formed without overflow: 2(k - 2^62) + 1.
+  const std::int64_t k = static_cast<std::int64_t>(draw >> 1);
+  const std::int64_t centred = k - (std::int64_t{1} << 62);
+  return extended_from_integer(2 * centred + 1, -63);
+}
+
+Extended extended_square_root(Extended x) {
+  const int exponent = (x.sign_exponent & 0x7FFF) - extended_bias;
+  // 2^floor(exponent / 2) is within a factor of 2 of the root.
+  const int half = exponent >= 0 ? exponent / 2 : -((1 - exponent) / 2);
+  Extended y = extended_from_integer(1, half);
+  for (int i = 0; i < square_root_steps; ++i) {
+    y = divide(add(y, divide(x, y)), two);
+  }
+  return y;
+}
+
+Extended extended_logarithm(Extended x) {
+  // x = m * 2^k with m in [0.75, 1.5).
+  int k = (x.sign_exponent & 0x7FFF) - extended_bias;
+  Extended m{x.significand, static_cast<std::uint16_t>(extended_bias)};
+  if (!less(m, one_and_a_half)) {
+    m = divide(m, two);
+    ++k;
+  }
+  // ln m = 2 * (z + z^3/3 + z^5/5 + ...), z = (m - 1) / (m + 1).
+  const Extended z = divide(subtract(m, one), add(m, one));
+  const Extended z2 = multiply(z, z);
+  Extended power = z;
+  Extended sum = z;
+  for (int i = 1; i < logarithm_terms; ++i) {
+    power = multiply(power, z2);
+    sum = add(sum, divide(power, extended_from_integer(2 * i + 1, 0)));
+  }
+  return add(multiply(extended_from_integer(k, 0), ln_2), multiply(two, sum));
+}
+
+Extended standard_normal(SampleStream& stream) {
+  for (;;) {
+    const Extended u = uniform_63(stream.next());
+    const Extended v = uniform_63(stream.next());
+    const Extended s = add(multiply(u, u), multiply(v, v));
+    if (!less(s, one)) continue;  // s is never 0: u is an odd multiple of 2^-63
+    const Extended factor =
+        extended_square_root(divide(multiply(minus_two, extended_logarithm(s)), s));
+    return multiply(u, factor);
+  }
+}
+
+std::uint64_t parse_seed(std::string_view text) {
+  const auto refuse = [&](std::string_view why) {
+    fail_usage("--seed '" + std::string(text) + "' " + std::string(why) +
+               "; expected a whole number from 0 to 18446744073709551615");
+  };
+  if (!text.empty() && text.front() == '-') refuse("is negative");
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    refuse("is not a whole number");
+  }
+  std::uint64_t seed = 0;
+  for (char c : text) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (seed > (UINT64_MAX - digit) / 10) refuse("is beyond 2^64 - 1");
+    seed = seed * 10 + digit;
+  }
+  return seed;
+}
+
+Spread parse_spread(std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) {
+    fail_usage("'" + std::string(argument) + "' is not NAME=A or NAME=A%");
+  }
+  Spread spread;
+  spread.quantity = &study_quantity(argument.substr(0, equals));
+  std::string_view amount = argument.substr(equals + 1);
+  if (!amount.empty() && amount.back() == '%') {
+    spread.percent = true;
+    amount.remove_suffix(1);
+  }
+  const EntryReading reading = read_entry(amount);
+  if (!reading.value || (reading.value->bits() & 0x80000000u) != 0) {
+    fail_usage("spread '" + std::string(argument.substr(equals + 1)) + "' of " +
+               std::string(spread.quantity->key) +
+               " is not a number of zero or more; expected A or A%");
+  }
+  spread.amount = *reading.value;
+  return spread;
+}
+
+std::optional<Quantities> draw_sample(const Quantities& nominal, const std::vector<Spread>& spreads,
+                                      SpreadShape shape, std::uint64_t seed, std::uint64_t sample) {
+  SampleStream stream(seed, sample);
+  Quantities drawn = nominal;
+  // The six in the dialogue's order, then the rocket's mass, from which the
+  // masses on a motor follow.
+  const auto draw = [&](const QuantityInfo& quantity) {
+    for (const Spread& spread : spreads) {
+      if (spread.quantity != &quantity) continue;
+      const Extended base = ops().widen(quantity_value(nominal, quantity).bits());
+      const Extended amount = ops().widen(spread.amount.bits());
+      const Extended unit =
+          shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
+      const Extended offset =
+          spread.percent ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
+                         : multiply(amount, unit);
+      const StoreResult stored = ops().store(add(base, offset));
+      if (stored.overflow) return false;
+      if (!set_quantity(drawn, quantity, Single::from_bits(stored.bits))) return false;
+    }
+    return true;
+  };
+  for (const QuantityInfo& quantity : quantity_infos()) {
+    if (!draw(quantity)) return std::nullopt;
+  }
+  if (!draw(rocket_info())) return std::nullopt;
+  return drawn;
+}
+
+std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
+                                            const std::vector<Spread>& spreads, SpreadShape shape,
+                                            std::uint64_t seed, std::uint64_t sample) {
+  Quantities quantities;
+  quantities.entered = nominal;
+  const std::optional<Quantities> drawn = draw_sample(quantities, spreads, shape, seed, sample);
+  if (!drawn) return std::nullopt;
+  return drawn->entered;
+}
+
+}  // namespace volo::vsim
