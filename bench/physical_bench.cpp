@@ -27,7 +27,7 @@ const physical::FlightSetup c6 = testing::c6_rocket();
 // The same to the apogee only (no recovery device).
 const physical::FlightSetup c6_to_apogee = [] {
   physical::FlightSetup s = testing::c6_rocket();
-  s.chute.reset();
+  s.recovery.clear();
   return s;
 }();
 // The same with the motor's delays listed and none given: the delay study

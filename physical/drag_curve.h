@@ -1,17 +1,35 @@
-// The rocket's drag coefficient: a constant, or a curve against the Mach
-// number, straight lines between its points and constant beyond its ends.
+// The body's drag coefficient. The flight asks for it through BodyDrag, a
+// small interface, with the conditions of the instant; DragCoefficient is the
+// plain one: a constant, or a curve against the Mach number, straight lines
+// between its points and constant beyond its ends.
 #pragma once
 
 #include <vector>
 
 namespace volo::physical {
 
+// What the drag coefficient may depend on at one instant.
+struct DragConditions {
+  double mach;  // 0 when the drag does not depend on it (not computed)
+  double airspeed_m_s;
+  double density_kg_m3;
+  double thrust_n;  // the motor's thrust at the instant, 0 once it has burnt out
+};
+
+class BodyDrag {
+ public:
+  virtual ~BodyDrag() = default;
+  virtual double cd(const DragConditions& at) const = 0;
+  // Whether cd() reads the Mach number (the speed of sound is found only then).
+  virtual bool depends_on_mach() const = 0;
+};
+
 struct MachPoint {
   double mach;
   double cd;
 };
 
-class DragCoefficient {
+class DragCoefficient final : public BodyDrag {
  public:
   explicit DragCoefficient(double constant = 0) : constant_(constant) {}
   // Mach numbers rising; at least one point.
@@ -19,6 +37,9 @@ class DragCoefficient {
 
   bool is_constant() const { return curve_.empty(); }
   double at(double mach) const;
+
+  double cd(const DragConditions& at_instant) const override { return at(at_instant.mach); }
+  bool depends_on_mach() const override { return !is_constant(); }
 
  private:
   double constant_ = 0;

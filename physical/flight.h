@@ -8,6 +8,7 @@
 // build gives the same bits.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,13 +17,10 @@
 #include "physical/drag_curve.h"
 #include "physical/integrator.h"
 #include "physical/motor_curve.h"
+#include "physical/recovery.h"
+#include "physical/wind.h"
 
 namespace volo::physical {
-
-struct Parachute {
-  double diameter_m = 0;
-  double cd = 0.8;
-};
 
 // The step's error tolerance; the flight's figures are converged to well
 // below 0.01% of the apogee with it.
@@ -34,17 +32,16 @@ struct FlightSetup {
   double empty_mass_kg = 0;  // at burnout
   double diameter_m = 0;
   DragCoefficient drag;
+  std::shared_ptr<const BodyDrag> body_drag;  // when set, the body's drag in place of `drag`
   double rail_m = 1;
   double angle_deg = 0;  // the rail's lean from the vertical, downrange
   LaunchSite site;
-  double wind_m_s = 0;                  // at 10 m; positive blows downrange
-  double wind_exponent = 1.0 / 7;       // of the height, up to 1 km; 0: the same at every height
-  std::optional<double> delay_s;        // after burnout; absent: at the apogee
-  std::vector<double> listed_delays_s;  // the motor's; the best is recommended
-  std::optional<Parachute> chute;       // opens at ejection
-  std::optional<Parachute> main;        // opens at main_altitude_m on the way down
-  double main_altitude_m = 0;
-  double interval_s = 0.1;  // rows' cadence; 0: rows at events only
+  double wind_m_s = 0;  // at the reference height; positive blows downrange
+  double wind_exponent = open_ground_wind_exponent;  // 0: the same at every height
+  std::optional<double> delay_s;                     // after burnout; absent: at the apogee
+  std::vector<double> listed_delays_s;               // the motor's; the best is recommended
+  std::vector<RecoveryDevice> recovery;              // none: the flight ends at the apogee
+  double interval_s = 0.1;                           // rows' cadence; 0: rows at events only
   Tolerance tolerance = default_tolerance;
   double time_limit_s = 3600;
 };

@@ -37,7 +37,7 @@ FlightSetup vacuum_rocket() {
   s.diameter_m = 0.05;
   s.drag = DragCoefficient(0);
   s.rail_m = 1.5;
-  s.chute = Parachute{0, 0.8};
+  s.recovery = {opened_at_ejection({0, 0.8})};
   return s;
 }
 
@@ -89,7 +89,7 @@ TEST(PhysicalFlight, ImpulseFlownInVacuumGivesTheRocketEquation) {
   for (const FlightSetup& rocket : {c6_rocket(), k1000t_rocket()}) {
     FlightSetup s = rocket;
     s.drag = DragCoefficient(0);
-    s.chute.reset();
+    s.recovery.clear();
     const FlightSummary out = fly(s);
     const ThrustCurve& c = s.thrust;
     const double t0 = *out.liftoff_time_s;
@@ -113,10 +113,12 @@ TEST(PhysicalFlight, UnderParachutesTheDescentEndsAtTerminalVelocity) {
   };
   FlightSetup c6 = c6_rocket();
   FlightSetup k = k1000t_rocket();
-  const auto area = [](const Parachute& p) { return p.cd * pi * p.diameter_m * p.diameter_m / 4; };
+  const auto area = [](const RecoveryDevice& d) {
+    return d.parachute.cd * pi * d.parachute.diameter_m * d.parachute.diameter_m / 4;
+  };
   const Case cases[] = {
-      {c6, area(*c6.chute)},
-      {k, area(*k.chute) + area(*k.main)},
+      {c6, area(c6.recovery[0])},
+      {k, area(k.recovery[0]) + area(k.recovery[1])},
   };
   for (const Case& c : cases) {
     const FlightSummary s = fly(c.setup);
@@ -278,7 +280,7 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   early.delay_s = 0;
   cases.push_back({"ejected at burnout", early, warning_fast_ejection, FlightStatus::ok});
   FlightSetup small_chute = c6_rocket();
-  small_chute.chute->diameter_m = 0.15;
+  small_chute.recovery[0].parachute.diameter_m = 0.15;
   cases.push_back({"small parachute", small_chute, warning_hard_landing, FlightStatus::ok});
   FlightSetup constant_cd = k1000t_rocket();
   constant_cd.drag = DragCoefficient(0.5);
@@ -289,7 +291,7 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   cases.push_back({"heavier than the thrust", grounded, warning_low_thrust_to_weight,
                    FlightStatus::no_liftoff});
   FlightSetup slow = c6_rocket();
-  slow.chute->diameter_m = 10;
+  slow.recovery[0].parachute.diameter_m = 10;
   slow.time_limit_s = 30;
   cases.push_back({"still descending", slow, 0, FlightStatus::time_limit});
   for (const Case& c : cases) {
@@ -306,7 +308,7 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   EXPECT_FALSE(slow_out.landing_time_s);
   // Without a recovery device the flight ends at its apogee.
   FlightSetup bare = c6_rocket();
-  bare.chute.reset();
+  bare.recovery.clear();
   Recorder rec;
   const FlightSummary bare_out = fly(bare, &rec);
   EXPECT_EQ(rec.rows.back().events & event_apogee, event_apogee);

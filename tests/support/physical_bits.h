@@ -60,7 +60,7 @@ inline std::string physical_flight_bits() {
   mountain.wind_m_s = -6;
   mountain.rail_m = 2;
   mountain.angle_deg = 12;
-  mountain.chute = physical::Parachute{0.6, 0.9};
+  mountain.recovery = {physical::opened_at_ejection({0.6, 0.9})};
   std::string out;
   for (const physical::FlightSetup& setup : {windy, k1000t_rocket(), mountain}) {
     BitsRecorder recorder(out);

@@ -53,7 +53,7 @@ inline physical::FlightSetup c6_rocket() {
   s.diameter_m = 0.025;
   s.drag = physical::DragCoefficient(0.75);
   s.delay_s = 5;
-  s.chute = physical::Parachute{0.300, 0.8};
+  s.recovery = {physical::opened_at_ejection({0.300, 0.8})};
   return s;
 }
 
@@ -67,9 +67,8 @@ inline physical::FlightSetup k1000t_rocket() {
   s.diameter_m = 0.054;
   s.drag = physical::DragCoefficient(std::vector<physical::MachPoint>{
       {0.3, 0.45}, {0.8, 0.48}, {1.05, 0.78}, {1.3, 0.68}, {2.0, 0.52}});
-  s.chute = physical::Parachute{0.450, 0.8};
-  s.main = physical::Parachute{1.2, 0.8};
-  s.main_altitude_m = 150;
+  s.recovery = {physical::opened_at_ejection({0.450, 0.8}),
+                physical::opened_at_altitude({1.2, 0.8}, 150)};
   return s;
 }
 

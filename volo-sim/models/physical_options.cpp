@@ -270,25 +270,29 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
         read.within(cd, 0.8, 0, huge, false, "the drag coefficient, 0 or more")};
     return p;
   };
-  s.chute = parachute(PhysicalName::chute_diameter, PhysicalName::chute_cd, "parachute");
-  s.main = parachute(PhysicalName::main_diameter, PhysicalName::main_cd, "main parachute");
-  if (s.main && !s.chute) {
+  const std::optional<physical::Parachute> chute =
+      parachute(PhysicalName::chute_diameter, PhysicalName::chute_cd, "parachute");
+  const std::optional<physical::Parachute> main =
+      parachute(PhysicalName::main_diameter, PhysicalName::main_cd, "main parachute");
+  if (main && !chute) {
     fail_usage(option_name(prefix, PhysicalName::main_diameter) + " needs " +
                option_name(prefix, PhysicalName::chute_diameter) +
                " MM, the parachute opened at ejection");
   }
-  if (texts[PhysicalName::main_altitude] && !s.main) {
+  if (texts[PhysicalName::main_altitude] && !main) {
     fail_usage(option_name(prefix, PhysicalName::main_altitude) + " needs " +
                option_name(prefix, PhysicalName::main_diameter) + " MM");
   }
-  if (s.main) {
+  if (chute) s.recovery.push_back(physical::opened_at_ejection(*chute));
+  if (main) {
     if (!texts[PhysicalName::main_altitude]) {
       fail_usage(option_name(prefix, PhysicalName::main_diameter) + " needs " +
                  option_name(prefix, PhysicalName::main_altitude) +
                  " M, the height where the main parachute opens");
     }
-    s.main_altitude_m = read.within(PhysicalName::main_altitude, 0, 0, huge, true,
-                                    "the height above the ground in metres, above 0");
+    s.recovery.push_back(physical::opened_at_altitude(
+        *main, read.within(PhysicalName::main_altitude, 0, 0, huge, true,
+                           "the height above the ground in metres, above 0")));
   }
   s.interval_s = read.within(PhysicalName::interval, 0.1, 0, huge, true,
                              "the rows' interval in seconds, above 0");

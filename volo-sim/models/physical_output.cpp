@@ -52,11 +52,13 @@ const Figure figures[] = {
 // own default (the standard atmosphere, no delay, no parachute) applies.
 std::vector<std::optional<double>> input_values(const PhysicalFlightInput& in) {
   const physical::FlightSetup& s = in.setup;
-  const auto diameter = [](const std::optional<physical::Parachute>& p) {
-    return p ? std::optional<double>(p->diameter_m * 1000) : std::nullopt;
+  const physical::RecoveryDevice* chute = find_device(s.recovery, physical::Deploy::ejection);
+  const physical::RecoveryDevice* main = find_device(s.recovery, physical::Deploy::altitude);
+  const auto diameter = [](const physical::RecoveryDevice* d) {
+    return d ? std::optional<double>(d->parachute.diameter_m * 1000) : std::nullopt;
   };
-  const auto cd = [](const std::optional<physical::Parachute>& p) {
-    return p ? std::optional<double>(p->cd) : std::nullopt;
+  const auto cd = [](const physical::RecoveryDevice* d) {
+    return d ? std::optional<double>(d->parachute.cd) : std::nullopt;
   };
   return {s.rail_m,
           s.angle_deg,
@@ -66,11 +68,11 @@ std::vector<std::optional<double>> input_values(const PhysicalFlightInput& in) {
           std::nullopt,  // the drag curve: a file name
           s.wind_m_s,
           s.delay_s,
-          diameter(s.chute),
-          cd(s.chute),
-          diameter(s.main),
-          cd(s.main),
-          s.main ? std::optional<double>(s.main_altitude_m) : std::nullopt,
+          diameter(chute),
+          cd(chute),
+          diameter(main),
+          cd(main),
+          main ? std::optional<double>(main->altitude_m) : std::nullopt,
           s.interval_s};
 }
 

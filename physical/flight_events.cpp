@@ -1,0 +1,174 @@
+// The flight's events: those found within a step, where a function of the
+// motion falls through zero, and those at planned times, on which steps end.
+#include "physical/event_finding.h"
+#include "physical/flight_run.h"
+
+namespace volo::physical {
+
+// What each event found within a step tests, when it is looked for, and
+// whether it changes the motion (then the step is cut there and
+// change_at_cut makes the change). In the order events at the same instant
+// are taken.
+const Flight::CrossingEvent Flight::crossing_events[] = {
+    // The rocket has gone a rail's length along the rail: it flies free.
+    {event_rail_exit, [](const Flight& f) { return f.phase_.kind == PhaseKind::rail; },
+     [](const Flight& f, const State& y, const State&) {
+       return f.motion_.along_rail_m(y) - f.s_.rail_m;
+     },
+     true, [](const Flight&) { return true; }},
+    // The speed stops growing: noted only.
+    {event_max_velocity, [](const Flight& f) { return !f.max_velocity_found_ && !f.past_apogee_; },
+     [](const Flight& f, const State& y, const State& slope) {
+       return f.motion_.tangential(y, slope);
+     },
+     false, [](const Flight&) { return false; }},
+    // The climb ends: the flight ends there without recovery, or ejects
+    // there when no delay is set.
+    {event_apogee, [](const Flight& f) { return !f.past_apogee_; },
+     [](const Flight&, const State& y, const State&) { return y[VZ]; }, false,
+     [](const Flight& f) {
+       return f.plan_.end_at_apogee || (!f.s_.delay_s && f.plan_.deploy && !f.ejected_);
+     }},
+    // Down to the next device's altitude, after the ejection: it opens.
+    {event_main_opening,
+     [](const Flight& f) {
+       return f.ejected_ && f.plan_.deploy && f.past_apogee_ && f.next_altitude_device() >= 0;
+     },
+     [](const Flight& f, const State& y, const State&) {
+       return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_device())].altitude_m;
+     },
+     false, [](const Flight&) { return true; }},
+    // The ground: the flight ends.
+    {event_landing, [](const Flight&) { return true; },
+     [](const Flight&, const State& y, const State&) { return y[Z]; }, false,
+     [](const Flight&) { return true; }},
+};
+
+// The events within the step, in time order, and the earliest that changes
+// the motion: the first found of those at the same instant.
+Flight::StepEvents Flight::find_events(const StepResult<4>& step, double step_h) const {
+  StepEvents out;
+  const DenseStep<4>& dense = step.dense;
+  for (const CrossingEvent& e : crossing_events) {
+    if (!e.armed(*this)) continue;
+    const double g0 = e.value(*this, y_, k1_);
+    const double g1 = e.value(*this, step.y, step.slope);
+    if (e.rising ? !(g0 < 0 && g1 >= 0) : !(g0 > 0 && g1 <= 0)) continue;
+    const auto g = [&](double theta) {
+      return e.value(*this, dense.at(theta), dense.slope(theta));
+    };
+    const double theta = crossing(g, g0, g1, step_h);
+    out.found[out.count++] = {theta, e.event};
+    if (e.changes_motion(*this) && theta < out.cut) {
+      out.cut = theta;
+      out.cut_event = e.event;
+    }
+  }
+  for (int i = 1; i < out.count; ++i) {
+    for (int j = i; j > 0 && out.found[j].theta < out.found[j - 1].theta; --j) {
+      std::swap(out.found[j], out.found[j - 1]);
+    }
+  }
+  return out;
+}
+
+// What the summary records of an event the step passes.
+void Flight::note(Event event, double t, const State& y) {
+  if (event == event_apogee) {
+    past_apogee_ = true;
+    out_.apogee_m = y[Z];
+    out_.apogee_time_s = t;
+  } else if (event == event_max_velocity) {
+    max_velocity_found_ = true;
+    out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, speed(y));
+    out_.max_mach = std::max(out_.max_mach, motion_.mach(y));
+  }
+}
+
+// The change an event that cut the step makes, at the step's new end.
+void Flight::change_at_cut(Event event, unsigned& marks) {
+  switch (event) {
+    case event_rail_exit:
+      phase_.kind = PhaseKind::free;
+      out_.rail_exit_velocity_m_s = speed(y_);
+      break;
+    case event_apogee:
+      note(event, t_, y_);
+      if (plan_.end_at_apogee) {
+        ended_ = true;
+      } else {
+        eject(t_, y_);
+        marks |= event_ejection;
+      }
+      break;
+    case event_main_opening:
+      open_device(static_cast<std::size_t>(next_altitude_device()), t_);
+      break;
+    case event_landing:
+      ended_ = true;
+      out_.landing_time_s = t_;
+      out_.landing_distance_m = y_[X];
+      out_.descent_rate_m_s = -y_[VZ];
+      y_[Z] = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// On a point of the curve or a planned time: what happens there.
+void Flight::change_at_break(unsigned& marks) {
+  segment_ = motion_.curve().segment_at(t_);
+  if (!burnt_out_ && t_ >= motion_.burn_time_s()) {
+    burnt_out_ = true;
+    marks |= event_burnout;
+    out_.burnout_height_m = y_[Z];
+    out_.burnout_velocity_m_s = speed(y_);
+  }
+  if (ejection_at_ && !ejected_ && t_ == *ejection_at_) {
+    eject(t_, y_);
+    marks |= event_ejection;
+  }
+  while (next_probe_ < plan_.probe_times.size() && plan_.probe_times[next_probe_] <= t_) {
+    probe_speeds_[next_probe_++] = speed(y_);
+  }
+  if (!plan_.probe_times.empty() && next_probe_ == plan_.probe_times.size()) ended_ = true;
+  if (t_ >= s_.time_limit_s) {
+    ended_ = true;
+    out_.status = FlightStatus::time_limit;
+  }
+}
+
+void Flight::eject(double t, const State& y) {
+  ejected_ = true;
+  out_.ejection_time_s = t;
+  out_.ejection_altitude_m = y[Z];
+  out_.ejection_velocity_m_s = speed(y);
+  if (!plan_.deploy) return;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    if (s_.recovery[i].deploy == Deploy::ejection) open_device(i, t);
+  }
+}
+
+void Flight::open_device(std::size_t index, double t) {
+  const RecoveryDevice& device = s_.recovery[index];
+  opened_[index] = true;
+  phase_.kind = PhaseKind::descent;
+  phase_.device_area_m2 = phase_.device_area_m2 + drag_area_m2(device.parachute);
+  if (device.deploy == Deploy::altitude) out_.main_opening_time_s = t;
+}
+
+// The unopened device to open by altitude next (the highest), or -1.
+int Flight::next_altitude_device() const {
+  int next = -1;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    const RecoveryDevice& d = s_.recovery[i];
+    if (d.deploy != Deploy::altitude || opened_[i]) continue;
+    if (next < 0 || d.altitude_m > s_.recovery[static_cast<std::size_t>(next)].altitude_m) {
+      next = static_cast<int>(i);
+    }
+  }
+  return next;
+}
+
+}  // namespace volo::physical

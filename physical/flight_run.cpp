@@ -1,0 +1,192 @@
+#include "physical/flight_run.h"
+
+#include <algorithm>
+
+#include "physical/event_finding.h"
+
+namespace volo::physical {
+
+Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
+    : s_(setup), plan_(std::move(plan)), observer_(observer), motion_(setup) {
+  probe_speeds_.assign(plan_.probe_times.size(), std::nullopt);
+  opened_.assign(s_.recovery.size(), false);
+  breaks_ = plan_.probe_times;
+  if (s_.delay_s) {
+    ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
+    breaks_.push_back(*ejection_at_);
+  }
+  breaks_.push_back(s_.time_limit_s);
+  std::sort(breaks_.begin(), breaks_.end());
+}
+
+FlightSummary Flight::run() {
+  if (lift_off()) {
+    while (!ended_) advance();
+    out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, ascent_speed_);
+    out_.end_time_s = t_;
+    out_.end_height_m = y_[Z];
+  }
+  finish();
+  return out_;
+}
+
+// The first time the thrust exceeds the weight along the rail; within a
+// segment by bisection, the thrust and the mass being known functions of
+// time.
+double Flight::liftoff_time(bool& lifts) const {
+  lifts = true;
+  if (motion_.excess_thrust_n(0, 0) > 0) return 0;
+  const ThrustCurve& curve = motion_.curve();
+  const int last = static_cast<int>(curve.points().size()) - 1;
+  for (int segment = 0; segment < last; ++segment) {
+    double a = curve.points()[segment].time_s;
+    double b = curve.segment_end_s(segment);
+    if (!(motion_.excess_thrust_n(segment, b) > 0)) continue;
+    for (int i = 0; i < crossing_iteration_limit && b - a > event_time_tolerance_s; ++i) {
+      const double c = 0.5 * (a + b);
+      if (c <= a || c >= b) break;
+      (motion_.excess_thrust_n(segment, c) > 0 ? b : a) = c;
+    }
+    return b;
+  }
+  lifts = false;
+  return motion_.burn_time_s();
+}
+
+// On the pad until the lift-off: the rows of the wait, then the lift-off's.
+// False when the rocket stays on the pad.
+bool Flight::lift_off() {
+  const double full_weight = s_.full_mass_kg * standard_gravity_m_s2;
+  const double burn_s = motion_.burn_time_s();
+  out_.burnout_time_s = burn_s;
+  out_.liftoff_thrust_to_weight =
+      burn_s > 0 && full_weight > 0 ? motion_.total_impulse_ns() / burn_s / full_weight : 0;
+  bool lifts = false;
+  t_liftoff_ = liftoff_time(lifts);
+  emit_cadence_before(t_liftoff_, nullptr, 0);
+  cadence_row_at_end_ = false;
+  const ThrustCurve& curve = motion_.curve();
+  if (!lifts) {
+    out_.status = FlightStatus::no_liftoff;
+    if (observer_) emit(t_liftoff_, {}, curve.segment_at(t_liftoff_), event_burnout);
+    out_.end_time_s = t_liftoff_;
+    return false;
+  }
+  out_.liftoff_time_s = t_liftoff_;
+  t_ = t_liftoff_;
+  segment_ = curve.segment_at(t_);
+  if (observer_) emit(t_, y_, segment_, event_liftoff);
+  k1_ = motion_.slope(t_, y_, segment_, phase_);
+  previous_g_ = motion_.tangential(y_, k1_);
+  return true;
+}
+
+double Flight::next_break() const {
+  const ThrustCurve& curve = motion_.curve();
+  double limit = s_.time_limit_s;
+  if (segment_ + 1 < static_cast<int>(curve.points().size())) {
+    limit = std::min(limit, curve.segment_end_s(segment_));
+  }
+  for (double b : breaks_) {
+    if (b > t_) {
+      limit = std::min(limit, b);
+      break;
+    }
+  }
+  return limit;
+}
+
+// One step tried; when accepted, the flight moves on to its end or to the
+// event that cut it.
+void Flight::advance() {
+  const double limit = next_break();
+  const StepControl::Trial trial = control_.trial(t_, limit);
+  const StepResult<4> step = motion_.step(t_, y_, k1_, trial.h, segment_, phase_);
+  if (step.error > 1) {
+    control_.rejected(trial.h, step.error);
+    return;
+  }
+  accept(step, trial.h, trial.to_limit ? std::optional<double>(limit) : std::nullopt);
+  control_.accepted(trial.h, step.error);
+}
+
+void Flight::accept(const StepResult<4>& step, double step_h, std::optional<double> limit) {
+  const DenseStep<4>& dense = step.dense;
+  const StepEvents found = find_events(step, step_h);
+  const bool cut = found.cut <= 1;
+
+  // Rows and marks up to the cut (or the step's end).
+  const double end_theta = cut ? found.cut : 1;
+  const double t_end = cut ? dense.time(found.cut) : limit ? *limit : t_ + step_h;
+  const State y_end = cut ? dense.at(found.cut) : step.y;
+  unsigned marks = cut ? static_cast<unsigned>(found.cut_event) : 0u;
+  for (int i = 0; i < found.count; ++i) {
+    const Found& e = found.found[i];
+    if (e.theta > end_theta) break;
+    if (e.event == found.cut_event && e.theta == found.cut) continue;
+    const double te = dense.time(e.theta);
+    const State ye = dense.at(e.theta);
+    note(e.event, te, ye);
+    emit_cadence_before(te, &dense, segment_);
+    if (observer_) emit(te, ye, segment_, e.event);
+  }
+  emit_cadence_before(t_end, &dense, segment_);
+
+  // The motion's own maxima at the step's end.
+  const double g_end = motion_.tangential(y_end, cut ? dense.slope(found.cut) : step.slope);
+  if (!past_apogee_) ascent_speed_ = std::max(ascent_speed_, speed(y_end));
+  out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_end);
+  if (phase_.kind != PhaseKind::descent)
+    out_.max_mach = std::max(out_.max_mach, motion_.mach(y_end));
+
+  t_ = t_end;
+  y_ = y_end;
+  if (cut) {
+    change_at_cut(found.cut_event, marks);
+  } else if (limit) {
+    change_at_break(marks);
+  }
+  if (!ended_) {
+    k1_ = motion_.slope(t_, y_, segment_, phase_);
+    const double g_start = motion_.tangential(y_, k1_);
+    out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_start);
+    if (!max_velocity_found_ && !past_apogee_ && g_end > 0 && g_start <= 0 && t_ > t_liftoff_) {
+      // The speed peaks where the thrust drops at once.
+      max_velocity_found_ = true;
+      out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, speed(y_));
+      marks |= event_max_velocity;
+    }
+    previous_g_ = g_start;
+  } else {
+    previous_g_ = g_end;
+  }
+  if (observer_ && (marks != 0 || cadence_row_at_end_)) emit(t_, y_, segment_, marks);
+  cadence_row_at_end_ = false;
+}
+
+void Flight::emit(double t, const State& y, int segment, unsigned events) {
+  const Forces f = motion_.forces(t, y, segment, phase_, true);
+  observer_->row({t, y[Z], y[X], y[VZ], y[VX], motion_.tangential(y, f.slope), f.mass_kg * 1000,
+                  f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events});
+}
+
+// The cadence's rows before t_end, on the step's continuous solution (or at
+// rest on the pad without one); a cadence row falling on t_end itself is
+// merged into the row there.
+void Flight::emit_cadence_before(double t_end, const DenseStep<4>* dense, int segment) {
+  if (observer_ == nullptr || s_.interval_s <= 0) return;
+  for (;;) {
+    const double t = static_cast<double>(next_row_) * s_.interval_s;
+    if (t > t_end) return;
+    if (t == t_end) {
+      cadence_row_at_end_ = true;
+      ++next_row_;
+      return;
+    }
+    const State y = dense ? dense->at((t - dense->t0) / dense->h) : State{};
+    emit(t, y, dense ? segment : motion_.curve().segment_at(t), 0);
+    ++next_row_;
+  }
+}
+
+}  // namespace volo::physical

@@ -1,0 +1,99 @@
+#include "physical/motion.h"
+
+#include "physical/elementary.h"
+
+namespace volo::physical {
+
+Motion::Motion(const FlightSetup& setup)
+    : setup_(setup),
+      curve_(setup.thrust),
+      drag_(setup.body_drag ? setup.body_drag.get() : &setup.drag),
+      atmosphere_(setup.site),
+      wind_(setup.wind_m_s, setup.wind_exponent),
+      sin_(sin_degrees(setup.angle_deg)),
+      cos_(cos_degrees(setup.angle_deg)),
+      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4),
+      propellant_kg_(setup.full_mass_kg - setup.empty_mass_kg),
+      burn_time_s_(curve_.burn_time_s()),
+      total_impulse_ns_(curve_.total_impulse_ns()) {}
+
+Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
+                      bool with_mach) const {
+  return evaluate(t, y, segment, phase, with_mach);
+}
+
+// Inlined into the integrator's step, where it is called seven times a step.
+[[gnu::always_inline]] inline Forces Motion::evaluate(double t, const State& y, int segment,
+                                                      const Phase& phase, bool with_mach) const {
+  Forces f;
+  f.thrust_n = curve_.thrust_n(segment, t);
+  f.mass_kg = mass_kg(segment, t);
+  double sound = 0;
+  f.density_kg_m3 = atmosphere_.density(y[Z], with_mach ? &sound : nullptr);
+  Relative air;
+  air.x = y[VX] - wind_.at(y[Z]);
+  air.z = y[VZ];
+  air.speed = std::sqrt(air.x * air.x + air.z * air.z);
+  f.mach = with_mach ? air.speed / sound : 0;
+  const double drag_area =
+      phase.kind == PhaseKind::descent
+          ? phase.device_area_m2
+          : drag_->cd({f.mach, air.speed, f.density_kg_m3, f.thrust_n}) * area_m2_;
+  const double k = 0.5 * f.density_kg_m3 * drag_area * air.speed;  // drag per unit airspeed
+  f.drag_n = k * air.speed;
+  const double drag_x = -k * air.x;
+  const double drag_z = -k * air.z;
+  f.slope[X] = y[VX];
+  f.slope[Z] = y[VZ];
+  const double inverse_mass = 1 / f.mass_kg;
+  if (phase.kind == PhaseKind::rail) {
+    accelerate_on_rail(f, y, drag_x, drag_z, inverse_mass);
+  } else {
+    accelerate_in_flight(f, air, drag_x, drag_z, inverse_mass);
+  }
+  return f;
+}
+
+// Along the rail only; the rail takes the rest. Resting on the pad's stop,
+// the rocket does not slide below it.
+void Motion::accelerate_on_rail(Forces& f, const State& y, double drag_x, double drag_z,
+                                double inverse_mass) const {
+  double along =
+      (f.thrust_n + (drag_x * sin_ + drag_z * cos_)) * inverse_mass - standard_gravity_m_s2 * cos_;
+  const double travelled = along_rail_m(y);
+  const double moving = y[VX] * sin_ + y[VZ] * cos_;
+  if (along < 0 && travelled <= 0 && moving <= 0) along = 0;
+  f.slope[VX] = along * sin_;
+  f.slope[VZ] = along * cos_;
+}
+
+// The thrust points into the relative wind (along the rail when there is
+// none): the rocket flies nose first, turning at once.
+void Motion::accelerate_in_flight(Forces& f, const Relative& air, double drag_x, double drag_z,
+                                  double inverse_mass) const {
+  double dx = sin_, dz = cos_;
+  if (air.speed > 0) {
+    dx = air.x / air.speed;
+    dz = air.z / air.speed;
+  }
+  f.slope[VX] = (f.thrust_n * dx + drag_x) * inverse_mass;
+  f.slope[VZ] = (f.thrust_n * dz + drag_z) * inverse_mass - standard_gravity_m_s2;
+}
+
+StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, int segment,
+                           const Phase& phase) const {
+  const bool with_mach = needs_mach(phase);
+  const auto f = [&](double time, const State& state) {
+    return evaluate(time, state, segment, phase, with_mach).slope;
+  };
+  return dormand_prince_step<4>(f, t, y, k1, h, setup_.tolerance);
+}
+
+double Motion::mach(const State& y) const {
+  double sound;
+  atmosphere_.density(y[Z], &sound);
+  const double rx = y[VX] - wind_.at(y[Z]);
+  return std::sqrt(rx * rx + y[VZ] * y[VZ]) / sound;
+}
+
+}  // namespace volo::physical

@@ -1,0 +1,109 @@
+// The rocket's equations of motion: one force law for each phase of the
+// flight. The state is the position and the velocity over the ground in the
+// vertical plane of the wind; the thrust and the mass are known functions of
+// the time, on one segment of the thrust curve at a time.
+#pragma once
+
+#include <cmath>
+
+#include "physical/atmosphere.h"
+#include "physical/constants.h"
+#include "physical/flight.h"
+#include "physical/integrator.h"
+#include "physical/wind.h"
+
+namespace volo::physical {
+
+using State = Vector<4>;  // downrange, height, horizontal and vertical velocity
+enum : std::size_t { X = 0, Z = 1, VX = 2, VZ = 3 };
+
+enum class PhaseKind {
+  rail,     // guided by the rail: the forces along it move the rocket, the rail takes the rest
+  free,     // the thrust into the relative wind, the body's drag, gravity
+  descent,  // the same with the open recovery devices' drag in place of the body's
+};
+
+struct Phase {
+  PhaseKind kind = PhaseKind::rail;
+  double device_area_m2 = 0;  // the open devices' drag area, in the descent
+};
+
+// The forces at one instant, for the derivative and for a row.
+struct Forces {
+  State slope;  // the state's rate of change
+  double thrust_n;
+  double drag_n;
+  double mach;
+  double density_kg_m3;
+  double mass_kg;
+};
+
+inline double speed(const State& y) { return std::sqrt(y[VX] * y[VX] + y[VZ] * y[VZ]); }
+
+class Motion {
+ public:
+  explicit Motion(const FlightSetup& setup);
+
+  // At time t on curve segment `segment`. The Mach number is found only when
+  // `with_mach` (0 otherwise): the speed of sound costs a square root.
+  Forces forces(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
+  State slope(double t, const State& y, int segment, const Phase& phase) const {
+    return forces(t, y, segment, phase, needs_mach(phase)).slope;
+  }
+  // One step of the Dormand-Prince pair in one phase, on one curve segment.
+  StepResult<4> step(double t, const State& y, const State& k1, double h, int segment,
+                     const Phase& phase) const;
+
+  double mass_kg(int segment, double t) const {
+    if (total_impulse_ns_ <= 0) return setup_.full_mass_kg;
+    return setup_.full_mass_kg -
+           propellant_kg_ * (curve_.impulse_ns(segment, t) / total_impulse_ns_);
+  }
+  // The thrust less the weight's part along the rail: the rocket lifts off
+  // when it becomes positive.
+  double excess_thrust_n(int segment, double t) const {
+    return curve_.thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * cos_;
+  }
+  double mach(const State& y) const;
+  // The rate of change of the speed: the acceleration along the velocity
+  // (along the rail at rest).
+  double tangential(const State& y, const State& slope) const {
+    const double v = speed(y);
+    if (v == 0) return slope[VX] * sin_ + slope[VZ] * cos_;
+    return (y[VX] * slope[VX] + y[VZ] * slope[VZ]) / v;
+  }
+  double along_rail_m(const State& y) const { return y[X] * sin_ + y[Z] * cos_; }
+
+  const ThrustCurve& curve() const { return curve_; }
+  double burn_time_s() const { return burn_time_s_; }
+  double total_impulse_ns() const { return total_impulse_ns_; }
+  bool drag_depends_on_mach() const { return drag_->depends_on_mach(); }
+
+ private:
+  struct Relative {  // the air's velocity relative to the rocket, reversed
+    double x;
+    double z;
+    double speed;
+  };
+  Forces evaluate(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
+  bool needs_mach(const Phase& phase) const {
+    return phase.kind != PhaseKind::descent && drag_depends_on_mach();
+  }
+  void accelerate_on_rail(Forces& f, const State& y, double drag_x, double drag_z,
+                          double inverse_mass) const;
+  void accelerate_in_flight(Forces& f, const Relative& air, double drag_x, double drag_z,
+                            double inverse_mass) const;
+
+  const FlightSetup& setup_;
+  const ThrustCurve& curve_;
+  const BodyDrag* drag_;
+  Atmosphere atmosphere_;
+  WindProfile wind_;
+  double sin_, cos_;  // of the rail's lean
+  double area_m2_;    // the body's reference area
+  double propellant_kg_;
+  double burn_time_s_;
+  double total_impulse_ns_;
+};
+
+}  // namespace volo::physical
