@@ -370,7 +370,8 @@ TEST(Batch, MotorPathsRelativeToTheCsvFolder) {
   EXPECT_EQ(piped.status, 1);
   const auto piped_rows = nlohmann::json::parse(piped.output);
   EXPECT_EQ(piped_rows[0]["inputs"]["motor"], "T7") << piped_rows[0].dump();
-  EXPECT_EQ(piped_rows[1]["reason"], "motors/t7.eng: cannot be opened for reading");
+  EXPECT_EQ(piped_rows[1]["reason"],
+            "motors/t7.eng: cannot be opened for reading: No such file or directory");
 }
 
 // Rows for a long run: enough output that it goes out in many writes.

@@ -107,9 +107,8 @@ long read_csv(const std::string& text, std::optional<char> separator = std::null
 }
 
 void read_motors(const std::string& text) {
-  std::istringstream in(text);
   try {
-    for (const vsim::Motor& motor : vsim::parse_motor_file(in, "fuzz.eng")) {
+    for (const vsim::Motor& motor : vsim::parse_rasp_motors(text, "fuzz.eng")) {
       ASSERT_FALSE(motor.curve.empty());
       EXPECT_GT(motor.burn_time_s(), 0);
       EXPECT_GT(motor.total_impulse_ns(), 0);
@@ -117,7 +116,7 @@ void read_motors(const std::string& text) {
         EXPECT_GT(motor.curve[i].time_s, motor.curve[i - 1].time_s);
         EXPECT_GE(motor.curve[i].thrust_n, 0);
       }
-      EXPECT_LE(motor.propellant_kg, motor.loaded_kg);
+      EXPECT_LE(motor.propellant_g, motor.loaded_g);
     }
   } catch (const vsim::Failure& failure) {
     const std::string message = failure.what();

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -45,11 +48,13 @@ constexpr const char* two_motors =
 float f(Single s) { return std::bit_cast<float>(s.bits()); }
 
 TEST(MotorFile, CurveBurnTimeImpulseAndMasses) {
-  std::istringstream in(test_motor);
-  const std::vector<vsim::Motor> motors = vsim::parse_motor_file(in, "t7.eng");
+  const std::vector<vsim::Motor> motors = vsim::parse_rasp_motors(test_motor, "t7.eng");
   ASSERT_EQ(motors.size(), 1u);
   const vsim::Motor& m = motors.front();
   EXPECT_EQ(m.name, "T7");
+  EXPECT_EQ(m.manufacturer, "Test");
+  EXPECT_EQ(m.diameter_mm, 24.0);
+  EXPECT_EQ(m.length_mm, 70.0);
   EXPECT_EQ(m.burn_time_s(), 1.0);
   EXPECT_DOUBLE_EQ(m.total_impulse_ns(), 7.0);
   EXPECT_DOUBLE_EQ(m.average_thrust_n(), 7.0);
@@ -61,8 +66,7 @@ TEST(MotorFile, CurveBurnTimeImpulseAndMasses) {
 }
 
 TEST(MotorFile, SeveralMotorsCrLfTabsCommentsAndNoLastLineEnd) {
-  std::istringstream in(two_motors);
-  const std::vector<vsim::Motor> motors = vsim::parse_motor_file(in, "two.eng");
+  const std::vector<vsim::Motor> motors = vsim::parse_rasp_motors(two_motors, "two.eng");
   ASSERT_EQ(motors.size(), 3u);
   EXPECT_EQ(motors[2].name, "1/2A3");
   EXPECT_EQ(motors[2].burn_time_s(), 0.3);
@@ -118,21 +122,9 @@ TEST(MotorFile, MalformedFilesNameFileLineAndWhatWasExpected) {
   // A NUL byte and a CR inside a field are shown, neither cut nor kept.
   cases.push_back({"NUL byte", std::string("M 24 70 5 0.01 0.02 X\n0.5 a") + '\0' + "\rb\n",
                    "bad.eng:2: expected the thrust (N) as a number, found 'a\\x00\\x0Db'"});
-  // Limits on what is kept of a file that is no motor file.
-  cases.push_back(
-      {"line over 1 MiB", "M 24 70 5 0.01 0.02 X\n" + std::string((1 << 20) + 1, '1'),
-       "bad.eng:2: a line longer than 1048576 bytes; expected the lines of a motor file"});
-  std::string long_file = "M 24 70 5 0.01 0.02 X\n";
-  for (int i = 1; long_file.size() <= (16 << 20); ++i) long_file += std::to_string(i) + " 1\n";
-  // The line that holds the byte past the limit.
-  const auto limit_line = std::count(long_file.begin(), long_file.begin() + (16 << 20), '\n') + 1;
-  cases.push_back({"file over 16 MiB", long_file,
-                   "bad.eng:" + std::to_string(limit_line) +
-                       ": the file is longer than 16777216 bytes; expected a motor file"});
   for (const Case& c : cases) {
-    std::istringstream in(c.text);
     try {
-      vsim::parse_motor_file(in, "bad.eng");
+      vsim::parse_rasp_motors(c.text, "bad.eng");
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.status(), vsim::ExitStatus::input_output) << c.what;
@@ -212,6 +204,9 @@ TEST_F(MotorQuantities, Errors) {
        directory.file("none.eng") + ": cannot be opened for reading"},
       {directory.file("t7.eng"), "heavy", vsim::ExitStatus::usage,
        "--rocket 'heavy' is not a number"},
+      {directory.file("t7.eng"), "-1", vsim::ExitStatus::usage,
+       "--rocket '-1' is negative; expected the rocket's mass without a motor in grams, 0 or "
+       "more"},
   };
   for (const Case& c : cases) {
     try {
@@ -277,37 +272,45 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
   }
 }
 
-// A path that names no motor file, such as /dev/zero (endless, no line
-// end), is refused at once in little memory, from the command line and
-// from a batch row.
-TEST(MotorFile, EndlessFileRefusedInLittleMemory) {
+// A motor path that names no motor file is refused before anything waits on
+// it or reads much of it, from the command line and from a batch row: a
+// folder, a named pipe that no program writes to, a device, a file longer
+// than a motor file could be.
+TEST(MotorFile, PathsThatAreNoMotorFileAreRefusedUnread) {
+  TemporaryDirectory directory;
+  make_fifo(directory.file("pipe.eng"));
+  {
+    // Sparse: its size says 16 MiB and a byte, without the bytes.
+    std::FILE* huge = std::fopen(directory.file("huge.eng").c_str(), "w");
+    ASSERT_NE(huge, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(huge), (16 << 20) + 1), 0);
+    std::fclose(huge);
+  }
   struct Case {
-    std::vector<std::string> arguments;
-    std::string input;
+    std::string path;
+    std::string message;
   };
   const std::vector<Case> cases{
-      {{"fly", "--motor", "/dev/zero", "--rocket", "35", "25", ".75"}, ""},
-      {{"batch", "--format", "json", "--jobs", "2"},
-       "id,motor_file,rocket,diameter,drag\nz,/dev/zero,35,25,.75\n"},
+      {directory.path(), directory.path() + ": is a folder; expected a motor file"},
+      {directory.file("pipe.eng"), directory.file("pipe.eng") + ": is a named pipe"},
+      {"/dev/zero", "/dev/zero: is a device, which is not read; expected a motor file"},
+      {directory.file("huge.eng"),
+       directory.file("huge.eng") + ": is longer than 16777216 bytes; expected a motor file"},
   };
-  const std::string message = "/dev/zero:1: a line longer than 1048576 bytes";
   for (const Case& c : cases) {
-    ProcessOptions options;
-    options.arguments = c.arguments;
-    options.input = c.input;
-#if !defined(__SANITIZE_ADDRESS__)
-    // (AddressSanitizer's shadow memory needs more address space than this.)
-    options.memory_limit = 256L << 20;
-#endif
-    const ProcessResult r = run_process(VOLO_SIM_BINARY, options);
-    EXPECT_EQ(r.status, 1) << c.arguments[0];
-    if (c.input.empty()) {
-      EXPECT_EQ(r.errors.rfind("volo-sim: " + message, 0), 0u) << r.errors;
-    } else {
-      const auto row = nlohmann::json::parse(r.output).at(0);
-      EXPECT_EQ(row["status"], "bad_input");
-      EXPECT_EQ(row["reason"].get<std::string>().rfind(message, 0), 0u) << row.dump();
-    }
+    const ProcessResult fly = volo_sim({"fly", "--motor", c.path, "--rocket", "35", "25", ".75"});
+    EXPECT_EQ(fly.status, 1) << c.path;
+    EXPECT_EQ(fly.output, "") << c.path;
+    EXPECT_EQ(fly.errors.rfind("volo-sim: " + c.message, 0), 0u) << fly.errors;
+
+    const ProcessResult batch =
+        volo_sim({"batch", "--format", "json", "--jobs", "2"},
+                 "id,motor_file,rocket,diameter,drag\nz," + c.path + ",35,25,.75\n");
+    EXPECT_EQ(batch.status, 1) << c.path;
+    const nlohmann::json rows = nlohmann::json::parse(batch.output);
+    ASSERT_EQ(rows.size(), 1u) << c.path;
+    EXPECT_EQ(rows[0]["status"], "bad_input");
+    EXPECT_EQ(rows[0]["reason"].get<std::string>().rfind(c.message, 0), 0u) << rows[0].dump();
   }
 }
 

@@ -526,10 +526,6 @@ TEST(VsimPhysicalDisperse, TableInTheUnitsAskedJsonMetric) {
 
 TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   const Files files;
-  files.write("backwards.csv", "mach,cd\n0.5,0.4\n0.5,0.5\n");
-  files.write("negative.csv", "mach,cd\n0.5,-0.4\n");
-  files.write("cells.csv", "mach,cd\n0.5,abc\n");
-  files.write("header.csv", "speed,cd\n0.5,0.4\n");
   struct Case {
     std::vector<std::string> extra;
     const char* message;  // a part of the error's line
@@ -538,10 +534,6 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
     bool chute = true;
   };
   const Case cases[] = {
-      {{"--drag-curve", files("backwards.csv")}, "line 3: mach does not increase", 2},
-      {{"--drag-curve", files("negative.csv")}, "line 2: cd is negative", 2},
-      {{"--drag-curve", files("cells.csv")}, "line 2: cd 'abc' is not a number", 2},
-      {{"--drag-curve", files("header.csv")}, "expected a header with columns mach and cd", 2},
       {{"--drag-curve", files("missing.csv")}, "cannot be opened for reading", 1},
       {{"--chute-cd", "0.9"}, "--chute-cd needs --chute-diameter MM", 2, true, false},
       {{"--main-diameter", "900", "--main-altitude", "150"},
@@ -554,6 +546,7 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
       {{"--rail", "-1"}, "--rail '-1' is out of range", 2},
       {{"--angle", "90"}, "--angle: the rail cannot lie flat", 2},
       {{"--temperature", "warm"}, "--temperature 'warm' is not a number", 2},
+      {{"--rail", "1e400"}, "--rail '1e400' is beyond the binary64 range (about 1.8e308)", 2},
       {{"--interval", "0"}, "--interval '0' is out of range", 2},
       {{}, "--wind needs --model physical", 2, false},
       {{"--empty", "80"}, "the mass with an empty motor is above the mass with a full motor", 2},

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "volo-sim/commands/commands.h"
+#include "volo-sim/input/decimal.h"
 #include "volo-sim/input/quantities.h"
 #include "volo-sim/models/physical_options.h"
 #include "volo-sim/models/physical_output.h"
@@ -91,8 +92,8 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
   if (options.physical[PhysicalName::drag_curve]) {
     fail_usage("--drag-curve: fit-drag finds a constant drag coefficient; give none");
   }
-  const std::optional<double> measured = read_decimal(options.apogee);
-  if (!measured || !(*measured > 0)) {
+  const DecimalReading measured = read_decimal(options.apogee);
+  if (!measured || !(measured.value > 0)) {
     fail_usage("--apogee '" + options.apogee +
                "': expected the measured apogee in metres, above 0");
   }
@@ -108,12 +109,12 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
     return s.apogee_m ? *s.apogee_m : 0.0;
   };
   const double without_drag = apogee(0);
-  if (*measured > without_drag) {
+  if (measured.value > without_drag) {
     fail_usage("--apogee '" + options.apogee + "': above the apogee without drag, " +
                std::to_string(without_drag) + " m");
   }
   double low = 0, high = 1;
-  while (apogee(high) > *measured) {
+  while (apogee(high) > measured.value) {
     low = high;
     high *= 2;
     if (high > 1e6) fail_usage("--apogee '" + options.apogee + "': no drag coefficient gives it");
@@ -121,10 +122,10 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
   for (int i = 0; i < 200; ++i) {
     const double middle = 0.5 * (low + high);
     if (middle <= low || middle >= high) break;
-    (apogee(middle) > *measured ? low : high) = middle;
+    (apogee(middle) > measured.value ? low : high) = middle;
   }
   // The nearer of the two ends.
-  const double cd = *measured - apogee(high) < apogee(low) - *measured ? high : low;
+  const double cd = measured.value - apogee(high) < apogee(low) - measured.value ? high : low;
   input.setup.drag = physical::DragCoefficient(cd);
   const physical::FlightSummary flown = physical::fly(input.setup);
   q.entered.drag_factor = from_float(static_cast<float>(cd));  // as the quantities show it
@@ -135,14 +136,14 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
     out += "\nApogee: ";
     append_real(out, *flown.apogee_m);
     out += " m (measured ";
-    append_real(out, *measured);
+    append_real(out, measured.value);
     out += " m)\nFlown: " + quantities_text(q, Units::metric) + " (physical model)\n";
     if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
   } else {
     Record record;
     add_quantity_fields(record, &q);
     add_physical_input_fields(record, input);
-    record.real("measured_apogee_m", *measured, Measure::height);
+    record.real("measured_apogee_m", measured.value, Measure::height);
     record.real("cd", cd);
     record.real("apogee_m", flown.apogee_m, Measure::height);
     out = record_output(format, record);

@@ -1,76 +1,27 @@
 #include "volo-sim/input/motor_file.h"
 
-#include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
 
+#include "volo-sim/input/decimal.h"
 #include "volo-sim/input/entry.h"
+#include "volo-sim/input/input_file.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/text.h"
 
 namespace volo::vsim {
 namespace {
 
-// Real motor files are a few kilobytes; these bound what a file that is no
-// motor file costs.
-constexpr std::size_t motor_line_limit = 1 << 20;   // bytes
+// Real motor files are a few kilobytes (a compilation of hundreds of motors
+// a few hundred); this bounds what a file that is no motor file costs.
 constexpr std::size_t motor_file_limit = 16 << 20;  // bytes
 
 constexpr std::string_view header_fields =
     "name, diameter (mm), length (mm), delays, propellant mass (kg), loaded mass (kg), maker";
-
-// A decimal number written as [sign] digits [. digits] [e [sign] digits],
-// scaled by 10^shift without rounding the text first: the double nearest to
-// the written value times 10^shift. Empty when the text is not such a number
-// or its value is beyond the double range.
-std::optional<double> parse_decimal(std::string_view text, int shift = 0) {
-  std::size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-  const std::size_t mantissa_start = i;
-  std::size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  const std::size_t mantissa_end = i;
-  long exponent = 0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const std::size_t exponent_start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-      ++i;
-    }
-    if (i == exponent_start) return std::nullopt;
-    if (negative) exponent = -exponent;
-  }
-  if (i != text.size()) return std::nullopt;
-
-  std::string scaled(text.substr(0, mantissa_end));
-  if (scaled[mantissa_start] == '.') scaled.insert(mantissa_start, "0");
-  scaled += 'e';
-  scaled += std::to_string(exponent + shift);
-  double value = 0;
-  const char* begin = scaled.data();
-  if (*begin == '+') ++begin;
-  const auto [end, error] = std::from_chars(begin, scaled.data() + scaled.size(), value);
-  if (error != std::errc() || end != scaled.data() + scaled.size()) {
-    // Too small for a double is zero; too large has no value.
-    if (error == std::errc::result_out_of_range && exponent + shift < 0) return 0.0;
-    return std::nullopt;
-  }
-  return value;
-}
 
 std::vector<std::string_view> split_fields(std::string_view line) {
   std::vector<std::string_view> fields;
@@ -84,25 +35,26 @@ std::vector<std::string_view> split_fields(std::string_view line) {
   return fields;
 }
 
-class MotorReader {
+class RaspReader {
  public:
-  MotorReader(std::istream& in, std::string_view file_name) : in_(in), file_name_(file_name) {}
+  RaspReader(std::string_view text, std::string_view file_name)
+      : text_(text), file_name_(file_name) {}
 
   std::vector<Motor> read() {
-    std::string line;
-    while (read_line(line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::string_view text = line;
-      if (is_blank(text) || trimmed(text).front() == ';') continue;
+    std::string_view line;
+    while (next_line(line)) {
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (is_blank(line) || trimmed(line).front() == ';') continue;
       // A comment may also follow the fields.
-      const std::size_t comment = text.find(';');
-      if (comment != std::string_view::npos) text = text.substr(0, comment);
-      const std::vector<std::string_view> fields = split_fields(text);
+      const std::size_t comment = line.find(';');
+      if (comment != std::string_view::npos) line = line.substr(0, comment);
+      const std::vector<std::string_view> fields = split_fields(line);
       if (fields.empty()) continue;
       // A thrust point begins with a number; a header with a name, which may
       // begin with a digit too (1/2A6). A line of one or two fields is no
       // header (it has seven): a point whose number is wrong ("nan 5").
-      const bool point = parse_decimal(fields.front()).has_value() || fields.size() <= 2;
+      const bool point = read_decimal(fields.front()).problem != DecimalProblem::not_a_number ||
+                         fields.size() <= 2;
       if (point) {
         if (motors_.empty()) {
           fail("expected a header line (" + std::string(header_fields) +
@@ -123,31 +75,14 @@ class MotorReader {
   }
 
  private:
-  // The next line, without its LF; false at the end of the file. A line or
-  // a file longer than the limits is an error, so that what is kept of a
-  // file that is no motor file (/dev/zero) stays small.
-  bool read_line(std::string& line) {
-    line.clear();
-    std::streambuf& buffer = *in_.rdbuf();
-    const int number = line_number_ + 1;  // this line's
-    bool any = false;
-    for (int c = buffer.sbumpc(); c != std::char_traits<char>::eof(); c = buffer.sbumpc()) {
-      any = true;
-      if (++bytes_ > motor_file_limit) {
-        line_number_ = number;
-        fail("the file is longer than " + std::to_string(motor_file_limit) +
-             " bytes; expected a motor file");
-      }
-      if (c == '\n') break;
-      if (line.size() == motor_line_limit) {
-        line_number_ = number;
-        fail("a line longer than " + std::to_string(motor_line_limit) +
-             " bytes; expected the lines of a motor file");
-      }
-      line += static_cast<char>(c);
-    }
-    if (any) line_number_ = number;
-    return any;
+  // The next line, without its LF; false at the end of the text.
+  bool next_line(std::string_view& line) {
+    if (position_ >= text_.size()) return false;
+    const std::size_t end = std::min(text_.find('\n', position_), text_.size());
+    line = text_.substr(position_, end - position_);
+    position_ = end + 1;
+    ++line_number_;
+    return true;
   }
 
   [[noreturn]] void fail(const std::string& what) {
@@ -158,18 +93,18 @@ class MotorReader {
     fail(what);
   }
 
-  // A number of the file times 10^shift, which the flight stores as a
+  // A number of the file times 10^scale, which the flight stores as a
   // binary32 value: one beyond its range is an error at its line.
-  double number_field(std::string_view field, std::string_view what, int shift = 0) {
-    const std::optional<double> value = parse_decimal(field, shift);
-    if (!value) {
+  double number_field(std::string_view field, std::string_view what, int scale = 0) {
+    const DecimalReading value = read_decimal(field, {.scale = scale});
+    if (value.problem == DecimalProblem::not_a_number) {
       fail("expected " + std::string(what) + " as a number, found '" + printable(field) + "'");
     }
-    if (std::fabs(*value) > std::numeric_limits<float>::max()) {
+    if (!value || std::fabs(value.value) > std::numeric_limits<float>::max()) {
       fail("expected " + std::string(what) + " within the binary32 range (about 3.4e38" +
-           (shift == 3 ? " once in grams" : "") + "), found '" + printable(field) + "'");
+           (scale == 3 ? " once in grams" : "") + "), found '" + printable(field) + "'");
     }
-    return *value;
+    return value.value;
   }
 
   void read_header(const std::vector<std::string_view>& fields) {
@@ -178,21 +113,23 @@ class MotorReader {
            (fields.size() == 1 ? "" : "s") + "; expected 7: " + std::string(header_fields));
     }
     Motor motor;
-    motor.header_line = line_number_;
+    motor.line = line_number_;
     motor.name = printable(fields[0]);
-    number_field(fields[1], "the diameter (mm)");
-    number_field(fields[2], "the length (mm)");
+    motor.diameter_mm = number_field(fields[1], "the diameter (mm)");
+    motor.length_mm = number_field(fields[2], "the length (mm)");
     read_delays(fields[3], motor);
-    motor.propellant_kg = number_field(fields[4], "the propellant mass (kg)");
-    motor.loaded_kg = number_field(fields[5], "the loaded mass (kg)");
     motor.propellant_g = number_field(fields[4], "the propellant mass (kg)", 3);
     motor.loaded_g = number_field(fields[5], "the loaded mass (kg)", 3);
-    if (motor.propellant_kg < 0 || motor.loaded_kg < 0) fail("a mass is negative");
-    if (motor.propellant_kg > motor.loaded_kg) {
+    if (motor.diameter_mm < 0 || motor.length_mm < 0) fail("a size is negative");
+    if (motor.propellant_g < 0 || motor.loaded_g < 0) fail("a mass is negative");
+    if (motor.propellant_g > motor.loaded_g) {
       fail("the propellant mass " + std::string(fields[4]) + " kg is above the loaded mass " +
            std::string(fields[5]) + " kg");
     }
-    // The seventh field, the maker, is not used.
+    // The maker: the rest of the line (a few files write it in words).
+    std::string maker(fields[6]);
+    for (std::size_t i = 7; i < fields.size(); ++i) maker += " " + std::string(fields[i]);
+    motor.manufacturer = printable(maker);
     motors_.push_back(std::move(motor));
   }
 
@@ -207,9 +144,11 @@ class MotorReader {
       if (item == "P" || item == "p") {
         motor.plugged = true;
       } else {
+        // Read as the dialogue reads an entry, as the ejection delay it is
+        // compared with is.
         const EntryReading reading = read_entry(item);
-        const std::optional<double> plain = parse_decimal(item);
-        if (!reading.value || !plain || *plain < 0) {
+        const DecimalReading plain = read_decimal(item);
+        if (!reading.value || !plain || plain.value < 0) {
           fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found '" +
                printable(field) + "'");
         }
@@ -245,9 +184,9 @@ class MotorReader {
     if (motors_.empty()) return;
     const Motor& motor = motors_.back();
     if (motor.curve.empty()) {
-      fail_at(motor.header_line, "motor " + motor.name +
-                                     " has no thrust curve; expected lines of a time (s) and a "
-                                     "thrust (N) after its header");
+      fail_at(motor.line, "motor " + motor.name +
+                              " has no thrust curve; expected lines of a time (s) and a "
+                              "thrust (N) after its header");
     }
     if (!(motor.burn_time_s() > 0)) {
       fail_at(last_point_line_, "motor " + motor.name +
@@ -261,9 +200,9 @@ class MotorReader {
     }
   }
 
-  std::istream& in_;
+  std::string_view text_;
   std::string_view file_name_;
-  std::size_t bytes_ = 0;
+  std::size_t position_ = 0;
   int line_number_ = 0;
   int last_point_line_ = 0;
   std::vector<Motor> motors_;
@@ -283,33 +222,17 @@ double Motor::total_impulse_ns() const {
   return impulse;
 }
 
-std::vector<Motor> parse_motor_file(std::istream& in, std::string_view file_name) {
-  return MotorReader(in, file_name).read();
+std::vector<Motor> parse_rasp_motors(std::string_view text, std::string_view file_name) {
+  return RaspReader(text, file_name).read();
 }
 
 namespace {
 
 // A file read once: its motors, or the failure it gave.
 struct ReadFile {
-  std::vector<Motor> motors;
+  std::shared_ptr<const std::vector<Motor>> motors;
   std::optional<Failure> failure;
 };
-
-std::shared_ptr<const ReadFile> read_file_once(const std::string& path, std::ifstream& in) {
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<const ReadFile>> files;
-  std::lock_guard lock(mutex);
-  auto found = files.find(path);
-  if (found != files.end()) return found->second;
-  auto read = std::make_shared<ReadFile>();
-  try {
-    read->motors = parse_motor_file(in, path);
-  } catch (const Failure& failure) {
-    read->failure = failure;
-  }
-  files.emplace(path, read);
-  return read;
-}
 
 std::string motor_names(const std::vector<Motor>& motors) {
   std::string names;
@@ -319,22 +242,43 @@ std::string motor_names(const std::vector<Motor>& motors) {
 
 }  // namespace
 
+std::shared_ptr<const std::vector<Motor>> read_motor_file(const std::string& path) {
+  static std::mutex mutex;
+  static std::map<std::string, ReadFile> files;
+  {
+    std::lock_guard lock(mutex);
+    auto found = files.find(path);
+    if (found != files.end()) {
+      if (found->second.failure) throw *found->second.failure;
+      return found->second.motors;
+    }
+  }
+  // Read outside the lock: the guards make sure that no read waits.
+  ReadFile read;
+  try {
+    const std::string text = read_input_file(path, motor_file_limit, "a motor file");
+    read.motors = std::make_shared<const std::vector<Motor>>(parse_rasp_motors(text, path));
+  } catch (const Failure& failure) {
+    read.failure = failure;
+  }
+  std::lock_guard lock(mutex);
+  const ReadFile& kept = files.emplace(path, std::move(read)).first->second;
+  if (kept.failure) throw *kept.failure;
+  return kept.motors;
+}
+
 std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   std::string path(reference);
   std::string name;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (path_kind(path) == PathKind::missing) {
     const std::size_t colon = reference.rfind(':');
-    if (colon != std::string_view::npos) {
+    if (colon != std::string_view::npos && path_kind(path.substr(0, colon)) != PathKind::missing) {
       path = std::string(reference.substr(0, colon));
       name = std::string(reference.substr(colon + 1));
-      in.open(path, std::ios::binary);
     }
-    if (!in) fail_input_output(path + ": cannot be opened for reading");
   }
-  const std::shared_ptr<const ReadFile> file = read_file_once(path, in);
-  if (file->failure) throw *file->failure;
-  const std::vector<Motor>& motors = file->motors;
+  const std::shared_ptr<const std::vector<Motor>> file = read_motor_file(path);
+  const std::vector<Motor>& motors = *file;
   // The motor within the file's, which it keeps.
   const auto shared = [&file](const Motor& motor) {
     return std::shared_ptr<const Motor>(file, &motor);

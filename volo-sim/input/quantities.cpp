@@ -272,6 +272,13 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
                      std::string(rocket.description) + ", for the masses from " + naming.motor());
         }
         const Single rocket_g = read_or_fail(naming.quantity(rocket), *texts.rocket, rocket);
+        // A negative mass would only lighten the motor: the masses that
+        // follow would look possible, and nothing would say it.
+        if (to_float(rocket_g) < 0) {
+          fail_usage(naming.quantity(rocket) + " '" + *texts.rocket +
+                     "' is negative; expected the " + std::string(rocket.description) +
+                     ", 0 or more");
+        }
         if (!set_quantity(q, rocket, rocket_g)) {
           fail_usage("the masses of the rocket of " + naming.quantity(rocket) + " '" +
                      *texts.rocket + "' on " + reference + " are beyond the binary32 range");

@@ -1,12 +1,10 @@
 #include "volo-sim/models/physical_options.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-#include <charconv>
 #include <cmath>
 #include <memory>
 
-#include "volo-sim/input/csv_reader.h"
+#include "volo-sim/input/decimal.h"
+#include "volo-sim/input/drag_curve_file.h"
 #include "volo-sim/input/motor_file.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/number_format.h"
@@ -16,7 +14,6 @@ namespace volo::vsim {
 namespace {
 
 using physical::DragCoefficient;
-using physical::MachPoint;
 
 constexpr std::array<PhysicalOptionInfo, physical_option_count> infos{{
     {PhysicalName::rail, "rail", "rail", "M", "the launch rail's length in metres", "1"},
@@ -29,9 +26,10 @@ constexpr std::array<PhysicalOptionInfo, physical_option_count> infos{{
     {PhysicalName::pressure, "pressure", "pressure", "HPA", "the ground pressure in hectopascals",
      "the standard one at the site"},
     {PhysicalName::drag_curve, "drag-curve", "drag_curve", "FILE",
-     "a CSV file with the columns mach and cd (Mach numbers increasing): the drag coefficient "
-     "against the Mach number, straight between points and constant beyond them, in place of "
-     "the drag quantity",
+     "a CSV file with the columns mach and cd (any case; without a header, the Mach number "
+     "first and the drag coefficient second; with ; between the fields, decimal commas), Mach "
+     "numbers increasing: the drag coefficient against the Mach number, straight between "
+     "points and constant beyond them, in place of the drag quantity",
      ""},
     {PhysicalName::wind, "wind", "wind", "M/S",
      "the wind speed at 10 m in m/s, blowing downrange (negative: towards the rail's lean), "
@@ -61,22 +59,6 @@ std::string option_name(std::string_view prefix, PhysicalName name) {
          std::string(prefix == "--" ? infos[index_of(name)].option : infos[index_of(name)].column);
 }
 
-}  // namespace
-
-std::optional<double> read_decimal(std::string_view text) {
-  text = trimmed(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-namespace {
-
 struct Reader {
   const PhysicalTexts& texts;
   std::string_view prefix;
@@ -84,12 +66,13 @@ struct Reader {
   std::optional<double> number(PhysicalName name, std::string_view expected) const {
     const std::optional<std::string>& text = texts[name];
     if (!text) return std::nullopt;
-    const std::optional<double> value = read_decimal(*text);
+    const DecimalReading value = read_decimal(*text);
     if (!value) {
-      fail_usage(option_name(prefix, name) + " '" + *text + "' is not a number; expected " +
+      fail_usage(option_name(prefix, name) + " '" + *text + "' " +
+                 std::string(decimal_problem_text(value.problem)) + "; expected " +
                  std::string(expected));
     }
-    return value;
+    return value.value;
   }
   // A number within [low, high] (either end open when `open`).
   double within(PhysicalName name, double fallback, double low, double high, bool open_low,
@@ -103,56 +86,6 @@ struct Reader {
     return *value;
   }
 };
-
-std::vector<MachPoint> read_drag_curve(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) fail_input_output(path + ": cannot be opened for reading");
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  CsvReader reader(fd, path, ',');
-  CsvRecord record;
-  const auto line_of = [&] { return path + ": line " + std::to_string(record.line) + ": "; };
-  const auto read = [&] {
-    if (!reader.next(record)) return false;
-    if (!record.problem.empty()) fail_usage(line_of() + record.problem);
-    return true;
-  };
-  if (!read()) fail_usage(path + ": empty; expected a header with columns mach and cd");
-  const std::vector<std::string>& fields = record.fields;
-  int mach_column = -1, cd_column = -1;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::string_view name = trimmed(fields[i]);
-    if (name == "mach") mach_column = static_cast<int>(i);
-    if (name == "cd") cd_column = static_cast<int>(i);
-  }
-  if (mach_column < 0 || cd_column < 0) {
-    fail_usage(line_of() + "expected a header with columns mach and cd");
-  }
-  std::vector<MachPoint> curve;
-  while (read()) {
-    const std::string where = line_of();
-    const auto cell = [&](int column, const char* what) {
-      const std::size_t i = static_cast<std::size_t>(column);
-      const std::optional<double> v = i < fields.size() ? read_decimal(fields[i]) : std::nullopt;
-      if (!v) {
-        fail_usage(where + what + " '" + (i < fields.size() ? fields[i] : std::string()) +
-                   "' is not a number; expected a decimal number");
-      }
-      return *v;
-    };
-    const MachPoint p{cell(mach_column, "mach"), cell(cd_column, "cd")};
-    if (p.mach < 0) fail_usage(where + "mach is negative; expected 0 or more");
-    if (p.cd < 0) fail_usage(where + "cd is negative; expected 0 or more");
-    if (!curve.empty() && !(p.mach > curve.back().mach)) {
-      fail_usage(where + "mach does not increase; expected Mach numbers in increasing order");
-    }
-    curve.push_back(p);
-  }
-  if (curve.empty()) fail_usage(path + ": no points; expected rows of mach and cd");
-  return curve;
-}
 
 }  // namespace
 

@@ -58,10 +58,6 @@ struct PhysicalTexts {
   }
 };
 
-// A decimal number read exactly as written (the nearest double, in any
-// locale), blanks around it allowed; none for anything else.
-std::optional<double> read_decimal(std::string_view text);
-
 // The model asked for; physical options with the volo model are a usage
 // error naming the first.
 FlightModel flight_model(const PhysicalTexts& texts);

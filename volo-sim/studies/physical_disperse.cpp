@@ -7,6 +7,7 @@
 #include "physical/constants.h"
 #include "physical/elementary.h"
 #include "physical/flight.h"
+#include "volo-sim/input/decimal.h"
 #include "volo-sim/models/physical_output.h"
 #include "volo-sim/models/volo_summary_format.h"
 #include "volo-sim/output/failure.h"
@@ -164,8 +165,8 @@ Setup make_setup(const PhysicalDisperseRequest& r) {
       percent = true;
       amount.remove_suffix(1);
     }
-    const std::optional<double> a = amount.empty() ? std::nullopt : read_decimal(amount.substr(1));
-    if (!a || *a < 0) {
+    const DecimalReading a = read_decimal(amount.empty() ? amount : amount.substr(1));
+    if (amount.empty() || !a || a.value < 0) {
       fail_usage("--spread '" + argument + "': expected NAME=A or NAME=A% with A 0 or more");
     }
     Input input = Input::wind;
@@ -175,7 +176,7 @@ Setup make_setup(const PhysicalDisperseRequest& r) {
     for (const InputSpread& other : setup.input_spreads) {
       if (other.input == input) fail_usage("--spread names " + std::string(name) + " twice");
     }
-    setup.input_spreads.push_back({input, *a, percent});
+    setup.input_spreads.push_back({input, a.value, percent});
   }
   setup.nominal = read_quantities(r.quantities, QuantitySource::command_line);
   setup.input = physical_input(setup.nominal, r.quantities.motor,
