@@ -243,15 +243,17 @@ void size_children(Part& parent) {
 
 // ---- The checks ----
 
+// Sizes are said in millimetres, as designers give them.
+std::string millimetres(double value_m) { return format_decimal(value_m * 1000) + " mm"; }
+
 void check_positive(const Design& design, const Part& part, const char* what, double value) {
   if (!(value > 0))
-    fail(design, part,
-         std::string(what) + " is " + format_decimal(value) + " m; expected a size above 0");
+    fail(design, part, std::string(what) + " is " + millimetres(value) + "; expected a size above 0");
 }
 void check_not_negative(const Design& design, const Part& part, const char* what, double value) {
   if (value < 0)
     fail(design, part,
-         std::string(what) + " is " + format_decimal(value) + " m; expected a size of 0 or more");
+         std::string(what) + " is " + millimetres(value) + "; expected a size of 0 or more");
 }
 
 void check_body(const Design& design, const Part& part) {
@@ -289,8 +291,8 @@ void check_fins(const Design& design, const Part& part) {
     for (const FinPoint& point : fins.points) {
       if (point.y_m < 0)
         fail(design, part,
-             "a point of the outline lies inside the body (y " + format_decimal(point.y_m) +
-                 " m); expected y of 0 or more");
+             "a point of the outline lies inside the body (y " + millimetres(point.y_m) +
+                 "); expected y of 0 or more");
     }
     check_positive(design, part, "the root's length", part.length_m);
     return;
@@ -307,8 +309,8 @@ void check_ring(const Design& design, const Part& part) {
   check_not_negative(design, part, "the inner radius", ring.inner_radius.value_m);
   if (ring.inner_radius.value_m > ring.outer_radius.value_m)
     fail(design, part,
-         "the inner radius " + format_decimal(ring.inner_radius.value_m) +
-             " m is above the outer radius " + format_decimal(ring.outer_radius.value_m) + " m");
+         "the inner radius " + millimetres(ring.inner_radius.value_m) +
+             " is above the outer radius " + millimetres(ring.outer_radius.value_m));
   if (cluster_count(ring.cluster.configuration) > 1)
     check_positive(design, part, "the cluster's scale", ring.cluster.scale);
 }

@@ -56,6 +56,8 @@ bool is_inner(PartKind kind);
 struct AutoLength {
   double value_m = 0;
   bool automatic = false;
+
+  bool operator==(const AutoLength&) const = default;
 };
 
 enum class MaterialKind { bulk, surface, line };
@@ -65,6 +67,8 @@ struct Material {
   std::string name;
   MaterialKind kind = MaterialKind::bulk;
   double density = 0;
+
+  bool operator==(const Material&) const = default;
 };
 
 // The surface finishes of the design program, roughest first.
@@ -95,6 +99,8 @@ std::optional<PositionType> position_of_name(std::string_view name);
 struct Placement {
   PositionType type = PositionType::after;
   double offset_m = 0;
+
+  bool operator==(const Placement&) const = default;
 };
 
 // The designer's own figures in place of the computed ones. With
@@ -106,6 +112,8 @@ struct Overrides {
   bool mass_covers_children = false;
   bool cg_covers_children = false;
   bool cd_covers_children = false;
+
+  bool operator==(const Overrides&) const = default;
 };
 
 enum class Shape { conical, ogive, ellipsoid, power, parabolic, haack };
@@ -119,6 +127,8 @@ struct Shoulder {
   double length_m = 0;
   double thickness_m = 0;
   bool capped = false;
+
+  bool operator==(const Shoulder&) const = default;
 };
 
 // Nose cone, body tube and transition: a shell of revolution whose radius
@@ -136,6 +146,8 @@ struct Body {
   bool flipped = false;
   Shoulder fore_shoulder;
   Shoulder aft_shoulder;
+
+  bool operator==(const Body&) const = default;
 };
 
 enum class CrossSection { square, rounded, airfoil };
@@ -147,6 +159,8 @@ std::optional<CrossSection> cross_section_of_name(std::string_view name);
 struct FinPoint {
   double x_m = 0;
   double y_m = 0;
+
+  bool operator==(const FinPoint&) const = default;
 };
 
 // A fin's tab, a rectangle under its root inside the body, counted for mass
@@ -157,6 +171,8 @@ struct FinTab {
   double length_m = 0;
   double offset_m = 0;
   TabReference reference = TabReference::front;
+
+  bool operator==(const FinTab&) const = default;
 };
 
 // Trapezoidal, elliptical and free-form fin sets. A trapezoid is given by its
@@ -174,6 +190,8 @@ struct Fins {
   CrossSection cross_section = CrossSection::square;
   double cant_deg = 0;
   FinTab tab;
+
+  bool operator==(const Fins&) const = default;
 };
 
 // Tubes along the body in place of fins.
@@ -182,6 +200,8 @@ struct TubeFins {
   double length_m = 0;
   AutoLength outer_radius;
   double thickness_m = 0;
+
+  bool operator==(const TubeFins&) const = default;
 };
 
 // Launch lugs and rail buttons: `instances` of them, `separation_m` apart
@@ -192,6 +212,8 @@ struct LaunchLug {
   double length_m = 0;
   int instances = 1;
   double separation_m = 0;
+
+  bool operator==(const LaunchLug&) const = default;
 };
 
 // A rail button: a base disc, a narrower neck and a flange disc on top,
@@ -205,6 +227,8 @@ struct RailButton {
   double flange_height_m = 0;
   int instances = 1;
   double separation_m = 0;
+
+  bool operator==(const RailButton&) const = default;
 };
 
 // How motor tubes are grouped in one mount: `count` tubes in a pattern whose
@@ -213,6 +237,8 @@ struct Cluster {
   std::string configuration = "single";
   double scale = 1;
   double rotation_deg = 0;
+
+  bool operator==(const Cluster&) const = default;
 };
 // The number of tubes of a cluster configuration ("single", "double",
 // "3-ring", ...), 0 for a name it does not know.
@@ -230,6 +256,8 @@ struct Ring {
   Cluster cluster;
   int instances = 1;
   double separation_m = 0;
+
+  bool operator==(const Ring&) const = default;
 };
 
 // A mass given by the designer, packed in a cylinder of the given size.
@@ -237,6 +265,8 @@ struct MassItem {
   double mass_kg = 0;
   double packed_length_m = 0;
   double packed_radius_m = 0;
+
+  bool operator==(const MassItem&) const = default;
 };
 
 // When a recovery device opens: at the motor's ejection charge, at apogee,
@@ -249,6 +279,8 @@ struct Deployment {
   DeployEvent event = DeployEvent::ejection;
   double altitude_m = 0;
   double delay_s = 0;
+
+  bool operator==(const Deployment&) const = default;
 };
 
 // What a configuration changes of a recovery device or a motor mount.
@@ -256,6 +288,8 @@ template <typename Setting>
 struct PerConfiguration {
   std::string configuration_id;
   Setting setting;
+
+  bool operator==(const PerConfiguration&) const = default;
 };
 
 // Parachutes, streamers and shock cords. A parachute's canopy weighs its
@@ -275,6 +309,8 @@ struct Recovery {
   double strip_length_m = 0;  // streamer
   double strip_width_m = 0;
   double cord_length_m = 0;  // shock cord
+
+  bool operator==(const Recovery&) const = default;
 };
 
 // A component this program does not model: the element it was written as.
@@ -282,6 +318,8 @@ struct Unmodelled {
   std::string element;
   std::optional<double> mass_kg;  // its own, where the file gives one
   double length_m = 0;
+
+  bool operator==(const Unmodelled&) const = default;
 };
 
 // A motor as a mount holds it in one configuration: the file gives only its
@@ -292,6 +330,8 @@ struct MotorChoice {
   std::optional<double> delay_s;  // absent: plugged
   double diameter_m = 0;
   double length_m = 0;
+
+  bool operator==(const MotorChoice&) const = default;
 };
 
 // When a mount's motor ignites: "automatic" (at launch, or at the lower
@@ -300,6 +340,8 @@ struct MotorChoice {
 struct Ignition {
   std::string event = "automatic";
   double delay_s = 0;
+
+  bool operator==(const Ignition&) const = default;
 };
 
 // A motor mount in an inner tube or a body tube. The motor's aft end sits
@@ -312,6 +354,8 @@ struct MotorMount {
 
   const MotorChoice* motor_for(std::string_view configuration_id) const;
   Ignition ignition_for(std::string_view configuration_id) const;
+
+  bool operator==(const MotorMount&) const = default;
 };
 
 using PartShape =
@@ -348,12 +392,16 @@ struct Part {
   const T& as() const {
     return std::get<T>(shape);
   }
+
+  bool operator==(const Part&) const = default;
 };
 
 // When a stage leaves the one above it.
 struct Separation {
   std::string event = "upperignition";
   double delay_s = 0;
+
+  bool operator==(const Separation&) const = default;
 };
 
 // Stages from the top (the sustainer) down.
@@ -366,6 +414,8 @@ struct Stage {
   int line = 0;
   double top_m = 0;  // from the layout
   double length_m = 0;
+
+  bool operator==(const Stage&) const = default;
 };
 
 // A motor configuration: an id, and a name when the designer gave one (else
@@ -374,6 +424,8 @@ struct Configuration {
   std::string id;
   std::string name;
   bool is_default = false;
+
+  bool operator==(const Configuration&) const = default;
 };
 
 // The launch conditions of a stored simulation. Temperature and pressure are
@@ -389,6 +441,8 @@ struct LaunchConditions {
   std::optional<double> temperature_k;
   std::optional<double> pressure_pa;
   double time_step_s = 0.05;
+
+  bool operator==(const LaunchConditions&) const = default;
 };
 
 // The design program's own results of a simulation, for comparison, and the
@@ -410,6 +464,8 @@ struct StoredResults {
   std::optional<double> launch_motor_mass_kg;
   std::optional<double> launch_cg_m;
   std::optional<double> launch_inertia_kg_m2;
+
+  bool operator==(const StoredResults&) const = default;
 };
 
 struct Simulation {
@@ -417,6 +473,8 @@ struct Simulation {
   std::string configuration_id;
   LaunchConditions conditions;
   std::optional<StoredResults> results;
+
+  bool operator==(const Simulation&) const = default;
 };
 
 // What the reference diameter is taken from: the largest body diameter, the
@@ -436,6 +494,8 @@ struct Design {
   // settings. Each names the part.
   std::vector<std::string> warnings;
   double length_m = 0;  // from the layout: the nose tip to the last body's end
+
+  bool operator==(const Design&) const = default;
 };
 
 // A motor as a motor file describes it, filled by the program from its
@@ -446,6 +506,8 @@ struct MotorMassPoint {
   double time_s = 0;
   double propellant_kg = 0;
   double cg_m = 0;
+
+  bool operator==(const MotorMassPoint&) const = default;
 };
 
 struct Motor {
@@ -457,6 +519,8 @@ struct Motor {
   double propellant_mass_kg = 0;
   double burn_time_s = 0;
   std::vector<MotorMassPoint> mass_curve;
+
+  bool operator==(const Motor&) const = default;
 };
 
 // Every part of a design in order, depth first, the parent before its

@@ -15,4 +15,8 @@ namespace volo::design {
 // Throws DesignError naming the line. The parts are not yet laid out.
 Design parse_toml(std::string_view text, const std::string& source);
 
+// The design in TOML; read back, it gives the same parts and figures, bit for
+// bit. Radii left "auto" are written with their value ("auto 12.5").
+std::string write_toml(const Design& design);
+
 }  // namespace volo::design

@@ -43,6 +43,12 @@ TEST(DesignBadInput, EachIsOneLineNamingTheFileAndTheFault) {
   auto file = [&](const char* name, const std::string& bytes) {
     return fixtures::write_file(folder.file(name), bytes);
   };
+  const std::string toml_tube =
+      "[[configuration]]\nid = \"one\"\n[[stage]]\n[[stage.part]]\ntype = \"bodytube\"\n"
+      "name = \"Tube\"\nradius = 12\n";
+  const std::string toml_mount =
+      "[stage.part.motormount]\n[[stage.part.motormount.motor]]\nconfigid = \"one\"\n"
+      "designation = \"B4\"\n";
   const Case cases[] = {
       {"missing file", folder.file("absent.ork"), ": cannot be read: No such file or directory"},
       {"not XML", file("broken.ork", replaced(good, "</nosecone>", "</nose>")),
@@ -57,10 +63,10 @@ TEST(DesignBadInput, EachIsOneLineNamingTheFileAndTheFault) {
        ": line 17: part 'Tube' (bodytube): length is missing; expected the length in metres"},
       {"a zero length",
        file("zero.ork", replaced(good, "<length>0.3</length>", "<length>0</length>")),
-       ": line 17: part 'Tube' (bodytube): the length is 0 m; expected a size above 0"},
+       ": line 17: part 'Tube' (bodytube): the length is 0 mm; expected a size above 0"},
       {"a negative radius",
        file("negative.ork", replaced(good, "<outerradius>0.0095", "<outerradius>-0.0095")),
-       ": line 22: part 'Mount' (innertube): the outer radius is -0.0095 m; expected a size above "
+       ": line 22: part 'Mount' (innertube): the outer radius is -9.5 mm; expected a size above "
        "0"},
       {"not a number",
        file("nan.ork", replaced(good, "<length>0.1</length>", "<length>ten</length>")),
@@ -69,6 +75,13 @@ TEST(DesignBadInput, EachIsOneLineNamingTheFileAndTheFault) {
       {"an unknown shape", file("shape.ork", replaced(good, "conical", "pointy")),
        ": line 14: part 'Nose' (nosecone): shape 'pointy' is unknown; expected conical, ogive, "
        "ellipsoid, power, parabolic or haack"},
+      {"unreadable TOML", file("broken.toml", toml_tube + "length = [300\n" + toml_mount),
+       ": line 9: unreadable TOML (Error while parsing array: expected comma or closing ']', "
+       "saw '[')"},
+      {"TOML of the wrong kind", file("kind.toml", toml_tube + "length = \"long\"\n" + toml_mount),
+       ": line 8: part 'Tube' (bodytube): length is not a number in mm"},
+      {"TOML without a size", file("short.toml", toml_tube + toml_mount),
+       ": line 4: part 'Tube' (bodytube): length is missing; expected the length in mm"},
       {"damaged ZIP", file("damaged.ork", "PK\x03\x04 this is no archive"),
        ": unreadable ZIP archive: its directory is missing or damaged"},
       {"ZIP without a design",

@@ -76,6 +76,56 @@ inline std::string rocket_xml(std::string_view tube_parts = "", std::string_view
   return xml;
 }
 
+// Every kind of part, with every setting the file has, for a round trip:
+// `tube_parts` of rocket_xml, and `stage_parts` after the tube.
+inline std::string every_part_xml() {
+  return R"(
+<trapezoidfinset><name>Fins</name><position type="bottom">0</position><finish>smooth</finish>
+  <material type="bulk" density="160">Balsa</material><fincount>3</fincount><rootchord>0.05</rootchord>
+  <tipchord>0.025</tipchord><height>0.05</height><sweeplength>0.025</sweeplength><thickness>0.0024</thickness>
+  <crosssection>airfoil</crosssection><cant>1.5</cant><tabheight>0.01</tabheight><tablength>0.03</tablength>
+  <tabposition relativeto="center">0.002</tabposition></trapezoidfinset>
+<ellipticalfinset><name>Canards</name><position type="top">0.02</position><fincount>4</fincount>
+  <rootchord>0.03</rootchord><height>0.02</height><thickness>0.001</thickness><crosssection>rounded</crosssection></ellipticalfinset>
+<freeformfinset><name>Strakes</name><position type="middle">0</position><fincount>2</fincount><thickness>0.001</thickness>
+  <finpoints><point x="0" y="0"/><point x="0.03" y="0.01"/><point x="0.06" y="0"/></finpoints></freeformfinset>
+<tubefinset><name>Tube fins</name><position type="bottom">-0.1</position><fincount>6</fincount><length>0.04</length>
+  <outerradius>auto</outerradius><thickness>0.0004</thickness></tubefinset>
+<launchlug><name>Lug</name><position type="middle">0</position><radius>0.0035</radius><thickness>0.0005</thickness>
+  <length>0.03</length><instancecount>2</instancecount><instanceseparation>0.1</instanceseparation></launchlug>
+<railbutton><name>Button</name><position type="top">0.1</position><outerdiameter>0.0097</outerdiameter>
+  <innerdiameter>0.008</innerdiameter><height>0.0081</height><baseheight>0.002</baseheight><flangeheight>0.002</flangeheight></railbutton>
+<tubecoupler><name>Coupler</name><position type="top">-0.02</position><length>0.04</length><outerradius>auto</outerradius>
+  <thickness>0.001</thickness><overridemass>0.004</overridemass><overridecg>0.01</overridecg></tubecoupler>
+<centeringring><name>Ring</name><position type="bottom">-0.06</position><length>0.003</length>
+  <outerradius>auto</outerradius><innerradius>auto</innerradius></centeringring>
+<bulkhead><name>Bulkhead</name><position type="top">0.005</position><length>0.005</length><outerradius>auto</outerradius></bulkhead>
+<masscomponent><name>Altimeter</name><position type="top">0.12</position><mass>0.01</mass>
+  <packedlength>0.03</packedlength><packedradius>0.01</packedradius></masscomponent>
+<parachute><name>Chute</name><position type="top">0.03</position><material type="surface" density="0.067">Nylon</material>
+  <packedlength>0.04</packedlength><packedradius>0.009</packedradius><cd>0.75</cd><deployevent>altitude</deployevent>
+  <deployaltitude>150</deployaltitude><deploydelay>0.5</deploydelay><diameter>0.45</diameter><linecount>8</linecount>
+  <linelength>0.4</linelength><linematerial type="line" density="0.0003">Thread</linematerial>
+  <deployconfiguration configid="a8"><deployevent>apogee</deployevent><deploydelay>1</deploydelay></deployconfiguration></parachute>
+<streamer><name>Streamer</name><position type="top">0.07</position><material type="surface" density="0.02">Film</material>
+  <packedlength>0.02</packedlength><striplength>0.8</striplength><stripwidth>0.05</stripwidth><deployevent>apogee</deployevent></streamer>
+<shockcord><name>Cord</name><position type="top">0.01</position><material type="line" density="0.0018">Elastic</material>
+  <packedlength>0.03</packedlength><cordlength>0.6</cordlength></shockcord>
+<podset><name>Pod</name><position type="top">0.15</position><subcomponents><bodytube><name>Pod tube</name>
+  <length>0.05</length><radius>0.004</radius><thickness>0.0005</thickness></bodytube></subcomponents></podset>
+)";
+}
+
+inline std::string every_stage_part_xml() {
+  return R"(
+<transition><name>Boattail</name><material type="bulk" density="1050">PS</material><length>0.03</length>
+  <thickness>0.0015</thickness><shape>haack</shape><shapeparameter>0.333</shapeparameter><foreradius>auto</foreradius>
+  <aftradius>0.01</aftradius><foreshoulderradius>0.0117</foreshoulderradius><foreshoulderlength>0.015</foreshoulderlength>
+  <foreshoulderthickness>0.001</foreshoulderthickness><foreshouldercapped>true</foreshouldercapped>
+  <overridecd>0.4</overridecd></transition>
+)";
+}
+
 // A folder of its own for each test, removed with it.
 class TempFolder {
  public:
