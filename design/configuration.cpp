@@ -88,8 +88,8 @@ const Configuration& find_configuration(const Design& design, std::string_view n
   std::vector<std::string> ids;
   for (const Configuration* configuration : found) ids.push_back(configuration->id);
   throw DesignError(design.source + ": configuration '" + std::string(name) + "' names " +
-                    std::to_string(found.size()) + " configurations; give one of their ids: " +
-                    quoted_list(ids));
+                    std::to_string(found.size()) +
+                    " configurations; give one of their ids: " + quoted_list(ids));
 }
 
 const Simulation& find_simulation(const Design& design, std::string_view name) {
@@ -106,9 +106,8 @@ const Configuration& configuration_of(const Design& design, const Simulation& si
   for (const Configuration& configuration : design.configurations) {
     if (configuration.id == simulation.configuration_id) return configuration;
   }
-  throw DesignError(design.source + ": simulation '" + simulation.name +
-                    "' flies configuration '" + simulation.configuration_id +
-                    "', which the design does not have");
+  throw DesignError(design.source + ": simulation '" + simulation.name + "' flies configuration '" +
+                    simulation.configuration_id + "', which the design does not have");
 }
 
 }  // namespace volo::design

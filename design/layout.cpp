@@ -248,7 +248,8 @@ std::string millimetres(double value_m) { return format_decimal(value_m * 1000) 
 
 void check_positive(const Design& design, const Part& part, const char* what, double value) {
   if (!(value > 0))
-    fail(design, part, std::string(what) + " is " + millimetres(value) + "; expected a size above 0");
+    fail(design, part,
+         std::string(what) + " is " + millimetres(value) + "; expected a size above 0");
 }
 void check_not_negative(const Design& design, const Part& part, const char* what, double value) {
   if (value < 0)

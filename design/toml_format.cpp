@@ -23,12 +23,12 @@ namespace {
 // ---- Units: the file's, against the design's SI ----
 
 enum class Unit {
-  none,            // counts, coefficients, degrees, seconds, m/s
-  millimetre,      // part sizes
-  gram,            // masses
-  bulk_density,    // g/cm^3
-  surface_density, // g/m^2
-  line_density,    // g/m
+  none,             // counts, coefficients, degrees, seconds, m/s
+  millimetre,       // part sizes
+  gram,             // masses
+  bulk_density,     // g/cm^3
+  surface_density,  // g/m^2
+  line_density,     // g/m
   celsius,
   hectopascal,
 };
@@ -377,8 +377,10 @@ class Writer {
 
   void optional_number(const char* key, std::optional<double>& value, Unit unit,
                        const char* word = nullptr) {
-    if (value) put(key, number_text(*value, unit));
-    else if (word) put(key, quoted(word));
+    if (value)
+      put(key, number_text(*value, unit));
+    else if (word)
+      put(key, quoted(word));
   }
 
   void length(const char* key, AutoLength& value, Unit unit, Need, const char*) {
@@ -549,8 +551,8 @@ void fins_fields(V& v, Fins& fins, PartKind kind) {
     v.number("sweeplength", fins.sweep_m, Unit::millimetre, Need::written);
   }
   v.number("thickness", fins.thickness_m, Unit::millimetre, Need::written);
-  v.choice("crosssection", fins.cross_section, cross_section_of_name,
-           "square, rounded or airfoil", CrossSection::square);
+  v.choice("crosssection", fins.cross_section, cross_section_of_name, "square, rounded or airfoil",
+           CrossSection::square);
   v.number("cant", fins.cant_deg, Unit::none);
   v.number("tabheight", fins.tab.height_m, Unit::millimetre);
   v.number("tablength", fins.tab.length_m, Unit::millimetre);
@@ -638,10 +640,11 @@ void mount_fields(V& v, MotorMount& mount) {
     own.number("diameter", motor.diameter_m, Unit::millimetre, Need::written);
     own.number("length", motor.length_m, Unit::millimetre, Need::written);
   });
-  v.tables("ignitionconfiguration", mount.ignitions, [](auto& own, PerConfiguration<Ignition>& entry) {
-    own.text("configid", entry.configuration_id, Need::required);
-    ignition_fields(own, entry.setting);
-  });
+  v.tables("ignitionconfiguration", mount.ignitions,
+           [](auto& own, PerConfiguration<Ignition>& entry) {
+             own.text("configid", entry.configuration_id, Need::required);
+             ignition_fields(own, entry.setting);
+           });
 }
 
 // The shape of the part's kind, made empty for the reader to fill.

@@ -28,7 +28,8 @@ TEST(DesignConfiguration, ByNameIdOrSimulation) {
   // "c6" holds a C6-5, "a8" an A8-3; a third is named by its designer, and a
   // fourth has the same motor as the first.
   std::string xml = fixtures::rocket_xml(
-      "", "", "<motorconfiguration configid=\"own\"><name>Windy {motors}</name></motorconfiguration>",
+      "", "",
+      "<motorconfiguration configid=\"own\"><name>Windy {motors}</name></motorconfiguration>",
       "<simulation><name>First flight</name><conditions><configid>a8</configid></conditions>"
       "</simulation>");
   const std::string a8 = "<motor configid=\"a8\">";

@@ -51,8 +51,8 @@ TEST(DesignMass, TubeAndFinSetAgainstTheirClosedForms) {
   const double wall = 1000 * pi * (0.0125 * 0.0125 - 0.0115 * 0.0115) * 0.3;
   EXPECT_NEAR(tube.own.mass_kg, wall, 1e-15);
   EXPECT_NEAR(tube.own.cg_m, 0.25, 1e-15);
-  EXPECT_NEAR(tube.own.inertia_kg_m2,
-              wall * ((0.0125 * 0.0125 + 0.0115 * 0.0115) / 4 + 0.09 / 12), 1e-12 * wall);
+  EXPECT_NEAR(tube.own.inertia_kg_m2, wall * ((0.0125 * 0.0125 + 0.0115 * 0.0115) / 4 + 0.09 / 12),
+              1e-12 * wall);
   // Each fin's points lie r = R + y from the axis, y from 0 to the span:
   // the mean of r^2 is R^2 + R s + s^2 / 3, counted at half over the pitch
   // axes; along the root, c^2 / 12.
@@ -101,7 +101,8 @@ TEST(DesignMass, TheDesignersOverrides) {
   // The rocket counts the assemblies: the battery's 30 g are in the bay's
   // 20 g.
   double sum = 0;
-  for (const Part& part : design.stages[0].parts) sum += mass_of(masses, part.name).assembly.mass_kg;
+  for (const Part& part : design.stages[0].parts)
+    sum += mass_of(masses, part.name).assembly.mass_kg;
   EXPECT_NEAR(dry_mass(design).mass_kg, sum, 1e-15);
 
   // A stage's override is its whole mass.
