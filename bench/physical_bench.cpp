@@ -40,6 +40,16 @@ const physical::FlightSetup c6_recommended = [] {
 }();
 // A 1.5 kg, 54 mm rocket on the K1000T-like motor with dual deployment.
 const physical::FlightSetup k1000t = testing::k1000t_rocket();
+// The C6 rocket on a thrust curve of 200000 points, as long a motor file as
+// anyone writes: each step ends on a point, and each finds its segment.
+const physical::FlightSetup c6_long_curve = [] {
+  physical::FlightSetup s = testing::c6_rocket();
+  std::vector<physical::CurvePoint> points;
+  const int n = 200000;
+  for (int i = 1; i <= n; ++i) points.push_back({1.86 * i / n, i < n ? 5.4 : 0.0});
+  s.thrust = physical::ThrustCurve::from_points(points);
+  return s;
+}();
 
 BENCHMARK_CAPTURE(fly_physical, c6_to_landing, c6, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_to_apogee, c6_to_apogee, false)->Unit(benchmark::kMicrosecond);
@@ -48,6 +58,8 @@ BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
 BENCHMARK_CAPTURE(fly_physical, k1000t_dual_deployment, k1000t, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_rows, c6, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_long_curve, c6_long_curve, false)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace volo

@@ -1,6 +1,7 @@
 #include "physical/flight.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "physical/flight_run.h"
 
@@ -47,12 +48,32 @@ const char* status_name(FlightStatus status) {
       return "no_liftoff";
     case FlightStatus::time_limit:
       return "time_limit";
+    case FlightStatus::error:
+      return "error";
   }
   return "ok";
 }
 
+std::optional<std::string_view> setup_fault(const FlightSetup& s) {
+  for (double v : {s.full_mass_kg, s.empty_mass_kg, s.diameter_m, s.rail_m, s.angle_deg,
+                   s.site.altitude_m, s.wind_m_s, s.wind_exponent, s.interval_s, s.time_limit_s}) {
+    if (!std::isfinite(v)) return "a value of the setup is not a finite number";
+  }
+  if (!(s.full_mass_kg > 0)) return "the full mass is not above 0";
+  if (!(s.empty_mass_kg > 0)) return "the empty mass is not above 0";
+  if (s.empty_mass_kg > s.full_mass_kg) {
+    return "the empty mass is above the full mass (more propellant than the rocket weighs)";
+  }
+  for (const CurvePoint& p : s.thrust.points()) {
+    if (!std::isfinite(p.time_s) || !std::isfinite(p.thrust_n)) {
+      return "a point of the thrust curve is not a finite number";
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<DelayChoice> recommend_delay(const FlightSetup& setup) {
-  if (setup.listed_delays_s.empty()) return std::nullopt;
+  if (setup.listed_delays_s.empty() || setup_fault(setup)) return std::nullopt;
   Plan plan;
   plan.deploy = false;
   for (double d : setup.listed_delays_s) plan.probe_times.push_back(setup.thrust.burn_time_s() + d);
@@ -77,6 +98,12 @@ std::optional<DelayChoice> recommend_delay(const FlightSetup& setup) {
 }
 
 FlightSummary fly(const FlightSetup& setup, FlightObserver* observer) {
+  if (const std::optional<std::string_view> fault = setup_fault(setup)) {
+    FlightSummary refused;
+    refused.status = FlightStatus::error;
+    refused.error_reason = *fault;
+    return refused;
+  }
   std::optional<DelayChoice> choice = recommend_delay(setup);
   const FlightSetup* flown = &setup;
   FlightSetup with_delay;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "physical/atmosphere.h"
@@ -45,6 +46,10 @@ struct FlightSetup {
   Tolerance tolerance = default_tolerance;
   double time_limit_s = 3600;
 };
+
+// Why the setup cannot be flown (a mass not above 0, an empty mass above the
+// full one, a value that is not finite), or none when it can.
+std::optional<std::string_view> setup_fault(const FlightSetup& setup);
 
 // Events, as bits: a row may mark several at once.
 enum Event : unsigned {
@@ -92,11 +97,15 @@ class FlightObserver {
   virtual void row(const Row& row) = 0;
 };
 
-enum class FlightStatus { ok, no_liftoff, time_limit };
+// error: the setup cannot be flown, or the flight could not go on (its state
+// became non-finite, or it took more steps than any flight needs); the
+// summary's error_reason says which, and its figures are those up to there.
+enum class FlightStatus { ok, no_liftoff, time_limit, error };
 const char* status_name(FlightStatus status);
 
 struct FlightSummary {
   FlightStatus status = FlightStatus::ok;
+  std::string_view error_reason;  // with the status error: why, in a sentence
   std::optional<double> liftoff_time_s;
   std::optional<double> apogee_m;
   std::optional<double> apogee_time_s;
@@ -125,6 +134,7 @@ struct FlightSummary {
 
 // Flies the setup; rows go to the observer when there is one. With listed
 // delays the best of them is recommended, and flown when no delay is given.
+// A setup with a fault is not flown: its status is error, with the fault.
 FlightSummary fly(const FlightSetup& setup, FlightObserver* observer = nullptr);
 
 struct DelayChoice {

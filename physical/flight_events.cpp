@@ -15,17 +15,17 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
      [](const Flight& f, const State& y, const State&) {
        return f.motion_.along_rail_m(y) - f.s_.rail_m;
      },
-     true, [](const Flight&) { return true; }},
+     true, false, [](const Flight&) { return true; }},
     // The speed stops growing: noted only.
     {event_max_velocity, [](const Flight& f) { return !f.max_velocity_found_ && !f.past_apogee_; },
      [](const Flight& f, const State& y, const State& slope) {
        return f.motion_.tangential(y, slope);
      },
-     false, [](const Flight&) { return false; }},
+     false, false, [](const Flight&) { return false; }},
     // The climb ends: the flight ends there without recovery, or ejects
     // there when no delay is set.
     {event_apogee, [](const Flight& f) { return !f.past_apogee_; },
-     [](const Flight&, const State& y, const State&) { return y[VZ]; }, false,
+     [](const Flight&, const State& y, const State&) { return y[VZ]; }, false, false,
      [](const Flight& f) {
        return f.plan_.end_at_apogee || (!f.s_.delay_s && f.plan_.deploy && !f.ejected_);
      }},
@@ -37,10 +37,11 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
      [](const Flight& f, const State& y, const State&) {
        return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_device())].altitude_m;
      },
-     false, [](const Flight&) { return true; }},
-    // The ground: the flight ends.
+     false, false, [](const Flight&) { return true; }},
+    // The ground: the flight ends. Also from the ground itself, for a rocket
+    // without a rail that cannot climb from the lift-off.
     {event_landing, [](const Flight&) { return true; },
-     [](const Flight&, const State& y, const State&) { return y[Z]; }, false,
+     [](const Flight&, const State& y, const State&) { return y[Z]; }, false, true,
      [](const Flight&) { return true; }},
 };
 
@@ -53,11 +54,15 @@ Flight::StepEvents Flight::find_events(const StepResult<4>& step, double step_h)
     if (!e.armed(*this)) continue;
     const double g0 = e.value(*this, y_, k1_);
     const double g1 = e.value(*this, step.y, step.slope);
-    if (e.rising ? !(g0 < 0 && g1 >= 0) : !(g0 > 0 && g1 <= 0)) continue;
-    const auto g = [&](double theta) {
-      return e.value(*this, dense.at(theta), dense.slope(theta));
-    };
-    const double theta = crossing(g, g0, g1, step_h);
+    double theta = 0;
+    if (e.from_zero && g0 == 0 && (e.rising ? g1 > 0 : g1 < 0)) {
+      theta = 0;
+    } else if (e.rising ? !(g0 < 0 && g1 >= 0) : !(g0 > 0 && g1 <= 0)) {
+      continue;
+    } else {
+      const auto g = [&](double th) { return e.value(*this, dense.at(th), dense.slope(th)); };
+      theta = crossing(g, g0, g1, step_h);
+    }
     out.found[out.count++] = {theta, e.event};
     if (e.changes_motion(*this) && theta < out.cut) {
       out.cut = theta;
@@ -105,15 +110,23 @@ void Flight::change_at_cut(Event event, unsigned& marks) {
       open_device(static_cast<std::size_t>(next_altitude_device()), t_);
       break;
     case event_landing:
-      ended_ = true;
-      out_.landing_time_s = t_;
-      out_.landing_distance_m = y_[X];
-      out_.descent_rate_m_s = -y_[VZ];
-      y_[Z] = 0;
+      land(marks);
       break;
     default:
       break;
   }
+  // An event found a hair above the ground may leave the cut on or below it
+  // (within the events' tolerance): the rocket has landed there too.
+  if (!ended_ && past_apogee_ && y_[Z] <= 0) land(marks);
+}
+
+void Flight::land(unsigned& marks) {
+  ended_ = true;
+  marks |= event_landing;
+  out_.landing_time_s = t_;
+  out_.landing_distance_m = y_[X];
+  out_.descent_rate_m_s = -y_[VZ];
+  y_[Z] = 0;
 }
 
 // On a point of the curve or a planned time: what happens there.

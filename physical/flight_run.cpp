@@ -1,10 +1,29 @@
 #include "physical/flight_run.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "physical/event_finding.h"
 
 namespace volo::physical {
+namespace {
+
+constexpr std::string_view non_finite_reason =
+    "the motion became infinite or not a number: the air, the wind or the drag is beyond what "
+    "the model can fly";
+constexpr std::string_view stiff_reason =
+    "the flight took more steps than any flight needs: its motion is too stiff to integrate, its "
+    "drag far too large for its mass";
+
+bool finite(const StepResult<4>& step) {
+  if (!std::isfinite(step.error)) return false;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!std::isfinite(step.y[i]) || !std::isfinite(step.slope[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
     : s_(setup), plan_(std::move(plan)), observer_(observer), motion_(setup) {
@@ -63,9 +82,19 @@ bool Flight::lift_off() {
       burn_s > 0 && full_weight > 0 ? motion_.total_impulse_ns() / burn_s / full_weight : 0;
   bool lifts = false;
   t_liftoff_ = liftoff_time(lifts);
+  const ThrustCurve& curve = motion_.curve();
+  if (lifts && !(t_liftoff_ < s_.time_limit_s)) {
+    // Still waiting on the pad when the time is up.
+    emit_cadence_before(s_.time_limit_s, nullptr, 0);
+    if (observer_ && cadence_row_at_end_) {
+      emit(s_.time_limit_s, {}, curve.segment_at(s_.time_limit_s), 0);
+    }
+    out_.status = FlightStatus::time_limit;
+    out_.end_time_s = s_.time_limit_s;
+    return false;
+  }
   emit_cadence_before(t_liftoff_, nullptr, 0);
   cadence_row_at_end_ = false;
-  const ThrustCurve& curve = motion_.curve();
   if (!lifts) {
     out_.status = FlightStatus::no_liftoff;
     if (observer_) emit(t_liftoff_, {}, curve.segment_at(t_liftoff_), event_burnout);
@@ -75,7 +104,14 @@ bool Flight::lift_off() {
   out_.liftoff_time_s = t_liftoff_;
   t_ = t_liftoff_;
   segment_ = curve.segment_at(t_);
-  if (observer_) emit(t_, y_, segment_, event_liftoff);
+  unsigned marks = event_liftoff;
+  if (!(s_.rail_m > 0)) {
+    // No rail to guide it: free from the start.
+    phase_.kind = PhaseKind::free;
+    out_.rail_exit_velocity_m_s = 0;
+    marks |= event_rail_exit;
+  }
+  if (observer_) emit(t_, y_, segment_, marks);
   k1_ = motion_.slope(t_, y_, segment_, phase_);
   previous_g_ = motion_.tangential(y_, k1_);
   return true;
@@ -102,6 +138,12 @@ void Flight::advance() {
   const double limit = next_break();
   const StepControl::Trial trial = control_.trial(t_, limit);
   const StepResult<4> step = motion_.step(t_, y_, k1_, trial.h, segment_, phase_);
+  // A state that is not finite never becomes finite again, and its error
+  // estimate would make the control shrink the step for ever.
+  if (!finite(step)) return end_with_error(non_finite_reason);
+  if (control_.attempts() >= step_limit + static_cast<long>(motion_.curve().points().size())) {
+    return end_with_error(stiff_reason);
+  }
   if (step.error > 1) {
     control_.rejected(trial.h, step.error);
     return;
@@ -162,6 +204,12 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
   }
   if (observer_ && (marks != 0 || cadence_row_at_end_)) emit(t_, y_, segment_, marks);
   cadence_row_at_end_ = false;
+}
+
+void Flight::end_with_error(std::string_view reason) {
+  ended_ = true;
+  out_.status = FlightStatus::error;
+  out_.error_reason = reason;
 }
 
 void Flight::emit(double t, const State& y, int segment, unsigned events) {

@@ -41,12 +41,14 @@ class Flight {
     Event cut_event{};
   };
   // An event found where a function of the motion crosses 0 within a step:
-  // falling, from above 0 to 0 or below; rising, from below 0 to 0 or above.
+  // falling, from above 0 to 0 or below; rising, from below 0 to 0 or above;
+  // from 0 itself, where `from_zero`, to the other side (found at the start).
   struct CrossingEvent {
     Event event;
     bool (*armed)(const Flight&);  // whether it is looked for now
     double (*value)(const Flight&, const State& y, const State& slope);
     bool rising;
+    bool from_zero;
     bool (*changes_motion)(const Flight&);  // whether the step is cut there
   };
   static const CrossingEvent crossing_events[];
@@ -64,6 +66,8 @@ class Flight {
   void note(Event event, double t, const State& y);
   void change_at_cut(Event event, unsigned& marks);
   void change_at_break(unsigned& marks);
+  void land(unsigned& marks);
+  void end_with_error(std::string_view reason);
   void eject(double t, const State& y);
   void open_device(std::size_t index, double t);
   int next_altitude_device() const;

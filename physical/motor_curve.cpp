@@ -1,5 +1,7 @@
 #include "physical/motor_curve.h"
 
+#include <algorithm>
+
 namespace volo::physical {
 namespace {
 
@@ -43,10 +45,11 @@ double ThrustCurve::peak_thrust_n() const {
 }
 
 int ThrustCurve::segment_at(double time_s) const {
-  const int last = static_cast<int>(points_.size()) - 1;
-  int i = 0;
-  while (i < last && points_[i + 1].time_s <= time_s) ++i;
-  return i;
+  if (points_.size() < 2) return 0;
+  // The first point after `time_s`, by bisection: a curve may be long.
+  const auto after = std::upper_bound(points_.begin() + 1, points_.end(), time_s,
+                                      [](double t, const CurvePoint& p) { return t < p.time_s; });
+  return static_cast<int>(after - points_.begin()) - 1;
 }
 
 double ThrustCurve::segment_end_s(int segment) const {

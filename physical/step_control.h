@@ -31,6 +31,15 @@ inline double step_factor(double error) {
                   std::max(step_shrink_limit, step_safety * pow_fixed(error, error_exponent)));
 }
 
+// A flight the model is meant for takes a few hundred steps beyond those
+// that end on its thrust curve's points; a 57 g rocket drifting down for 13
+// minutes under a 3 m parachute, whose drag makes the descent stiff, takes
+// 12000. The limit leaves a wide margin and still ends the stiffest descent
+// (a parachute thousands of times too big) in about a tenth of a second of
+// computing, where its steps would otherwise shrink to microseconds for an
+// hour of flight.
+inline constexpr long step_limit = 250000;
+
 class StepControl {
  public:
   // The size to try from t: the planned one, or what is left to `limit`
@@ -44,16 +53,23 @@ class StepControl {
     return {to_limit ? limit - t : h_, to_limit};
   }
   // After a step of `tried` seconds with this error estimate, accepted or not.
-  void rejected(double tried, double error) { h_ = tried * step_factor(error); }
+  void rejected(double tried, double error) {
+    ++attempts_;
+    h_ = tried * step_factor(error);
+  }
   void accepted(double tried, double error) {
+    ++attempts_;
     // A step cut short by a limit keeps the size it had been planned with,
     // so the limits do not hold the steps after them back.
     const double next = tried * step_factor(error);
     h_ = tried < h_ ? std::max(h_, next) : next;
   }
+  // The steps tried so far, accepted or rejected.
+  long attempts() const { return attempts_; }
 
  private:
   double h_ = first_step_s;
+  long attempts_ = 0;
 };
 
 }  // namespace volo::physical

@@ -329,5 +329,106 @@ TEST(PhysicalFlight, TheSiteAndTheLaunchAngle) {
   EXPECT_EQ(*base.landing_distance_m, 0);
 }
 
+// Set-ups no rocket has, each ended at once with its status and a reason:
+// nothing loops, and no row holds a value that is not finite.
+TEST(PhysicalFlight, HostileSetupsEndWithAStatusAndAReason) {
+  struct Case {
+    const char* what;
+    void (*change)(FlightSetup&);
+    FlightStatus status;
+    const char* reason;  // a part of it
+  };
+  const char* const non_finite = "infinite or not a number";
+  const char* const stiff = "too stiff to integrate";
+  const Case cases[] = {
+      {"a ground a thousandth of a kelvin warm",
+       [](FlightSetup& s) { s.site.temperature_c = -273.149; }, FlightStatus::error, non_finite},
+      {"a ground pressure of 1e300 hPa", [](FlightSetup& s) { s.site.pressure_hpa = 1e300; },
+       FlightStatus::error, non_finite},
+      {"a wind of 1e200 m/s", [](FlightSetup& s) { s.wind_m_s = 1e200; }, FlightStatus::error,
+       non_finite},
+      {"a drag curve of Cd 1e308",
+       [](FlightSetup& s) {
+         s.drag = DragCoefficient(std::vector<MachPoint>{{0.1, 1e308}});
+       },
+       FlightStatus::error, non_finite},
+      {"a parachute a thousand kilometres wide",
+       [](FlightSetup& s) { s.recovery[0].parachute.diameter_m = 1e6; }, FlightStatus::error,
+       stiff},
+      {"a body of Cd 1e13", [](FlightSetup& s) { s.drag = DragCoefficient(1e13); },
+       FlightStatus::error, stiff},
+      {"the time up before the lift-off", [](FlightSetup& s) { s.time_limit_s = 0.01; },
+       FlightStatus::time_limit, ""},
+      {"more propellant than the rocket weighs", [](FlightSetup& s) { s.empty_mass_kg = -0.01; },
+       FlightStatus::error, "the empty mass is not above 0"},
+      {"an empty mass above the full one", [](FlightSetup& s) { s.empty_mass_kg = 0.1; },
+       FlightStatus::error, "the empty mass is above the full mass"},
+      {"a mass that is not a number", [](FlightSetup& s) { s.full_mass_kg = NAN; },
+       FlightStatus::error, "not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlightSetup s = c6_rocket();
+    c.change(s);
+    Recorder rec;
+    const FlightSummary out = fly(s, &rec);
+    EXPECT_EQ(status_name(out.status), std::string(status_name(c.status)));
+    EXPECT_NE(std::string(out.error_reason).find(c.reason), std::string::npos) << out.error_reason;
+    EXPECT_FALSE(out.landing_time_s);
+    EXPECT_LE(out.end_time_s, s.time_limit_s);
+    for (const Row& r : rec.rows) {
+      for (double v : {r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
+                       r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g, r.drag_n}) {
+        ASSERT_TRUE(std::isfinite(v)) << "at " << r.time_s;
+      }
+    }
+  }
+}
+
+TEST(PhysicalFlight, WithoutARailTheRocketFliesFreeFromTheLiftOff) {
+  // Straight up in still air it climbs as on a rail.
+  FlightSetup free = c6_rocket();
+  free.rail_m = 0;
+  Recorder rec;
+  const FlightSummary out = fly(free, &rec);
+  const FlightSummary on_rail = fly(c6_rocket());
+  const Row* exit = rec.event(event_rail_exit);
+  ASSERT_NE(exit, nullptr);
+  EXPECT_EQ(exit->events, event_liftoff | event_rail_exit);
+  EXPECT_EQ(*out.rail_exit_velocity_m_s, 0);
+  EXPECT_TRUE(out.warnings & warning_slow_off_rail);
+  EXPECT_EQ(out.status, FlightStatus::ok);
+  EXPECT_NEAR(*out.apogee_m, *on_rail.apogee_m, 1e-6 * *on_rail.apogee_m);
+  // Leaning, or in a wind, a point mass that turns into the relative wind at
+  // once is turned over by gravity or the wind as it lifts, its thrust then
+  // pointing down: it comes down where it lifted off.
+  const auto lean = [](FlightSetup& s) { s.angle_deg = 5; };
+  const auto wind = [](FlightSetup& s) { s.wind_m_s = 4; };
+  for (void (*change)(FlightSetup&) : {+lean, +wind}) {
+    FlightSetup s = free;
+    change(s);
+    const FlightSummary down = fly(s);
+    ASSERT_TRUE(down.landing_time_s);
+    EXPECT_EQ(*down.landing_time_s, *down.liftoff_time_s);
+    EXPECT_EQ(*down.landing_distance_m, 0);
+    EXPECT_FALSE(down.apogee_m);
+  }
+}
+
+TEST(PhysicalFlight, AMainOpeningJustAboveTheGroundStillLands) {
+  for (const double altitude : {1e-300, 1e-9, 0.01}) {
+    SCOPED_TRACE(altitude);
+    FlightSetup s = k1000t_rocket();
+    s.recovery[1].altitude_m = altitude;
+    Recorder rec;
+    const FlightSummary out = fly(s, &rec);
+    EXPECT_EQ(out.status, FlightStatus::ok);
+    ASSERT_TRUE(out.landing_time_s);
+    EXPECT_EQ(out.end_height_m, 0);
+    for (const Row& r : rec.rows) EXPECT_GE(r.altitude_m, 0) << "at " << r.time_s;
+    EXPECT_NE(rec.rows.back().events & event_landing, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace volo::physical

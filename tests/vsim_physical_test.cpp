@@ -563,5 +563,27 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
   }
 }
 
+TEST(VsimPhysicalFly, AFlightThatCannotGoOnEndsInErrorWithItsReason) {
+  // A drag coefficient of 1e308 makes the drag infinite as the rocket moves:
+  // the flight stops there, its figures up to there, and says why. It is the
+  // flight's own result: the exit status is 0.
+  const Files files;
+  files.write("huge.csv", "mach,cd\n0.1,1e308\n");
+  std::vector<std::string> args = c6_arguments(files);
+  args.insert(args.end(), {"--drag-curve", files("huge.csv")});
+  std::vector<std::string> json_args = args;
+  json_args.insert(json_args.end(), {"--format", "json"});
+  const ProcessResult table = volo_sim(args), json = volo_sim(json_args);
+  ASSERT_EQ(table.status, 0) << table.errors;
+  ASSERT_EQ(json.status, 0) << json.errors;
+  const nlohmann::json summary = nlohmann::json::parse(json.output)["summary"];
+  EXPECT_EQ(summary["status"], "error");
+  const std::string reason = summary["error_text"].get<std::string>();
+  EXPECT_NE(reason.find("infinite or not a number"), std::string::npos) << reason;
+  EXPECT_TRUE(summary["apogee_m"].is_null());
+  EXPECT_NE(table.output.find("Status: error (" + reason + ")\n"), std::string::npos)
+      << table.output;
+}
+
 }  // namespace
 }  // namespace volo::testing

@@ -122,7 +122,8 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
   const auto opt = [units](const std::optional<double>& v, int decimals) {
     return v ? fixed(in_units(*v, Measure::velocity, units), decimals) : std::string("-");
   };
-  line(std::string("Status: ") + physical::status_name(s.status));
+  line(std::string("Status: ") + physical::status_name(s.status) +
+       (s.error_reason.empty() ? "" : " (" + std::string(s.error_reason) + ")"));
   if (s.apogee_m) {
     line("Apogee: " + height(*s.apogee_m) + " at " + significant(*s.apogee_time_s) + " s");
   } else if (s.status == physical::FlightStatus::time_limit) {
@@ -202,12 +203,18 @@ void add_physical_input_fields(Record& record, const PhysicalFlightInput& in) {
 void add_physical_summary_fields(Record& record, const PhysicalSummary& s,
                                  const std::string& warnings) {
   record.text("status", physical::status_name(s.status));
+  if (s.error_reason.empty()) {
+    record.null("error_text");
+  } else {
+    record.text("error_text", s.error_reason);
+  }
   for (const Figure& f : figures) record.real(f.column, f.get(s));
   record.words("warnings", warnings);
 }
 
 void add_no_physical_summary_fields(Record& record, std::string_view status) {
   record.text("status", status);
+  record.null("error_text");
   for (const Figure& f : figures) record.null(f.column);
   record.words("warnings", "");
 }

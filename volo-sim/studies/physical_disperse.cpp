@@ -40,10 +40,12 @@ constexpr std::string_view figure_columns[] = {
 constexpr std::size_t figure_count = std::size(figure_columns);
 constexpr std::string_view statistic_names[] = {
     "mean", "standard_deviation", "min", "p5", "p50", "p95", "max"};
-constexpr std::string_view status_names[] = {"ok", "no_liftoff", "time_limit", "invalid"};
+// The flight's statuses in their order, then a draw that cannot be flown.
+constexpr std::string_view status_names[] = {"ok", "no_liftoff", "time_limit", "error", "invalid"};
+constexpr int invalid_status = 4;
 
 struct Sample {
-  int status = 3;  // index into status_names
+  int status = invalid_status;  // index into status_names
   std::array<std::optional<double>, figure_count> figures{};
   std::string row;  // its row of the samples' file, when there is one
 };
