@@ -6,8 +6,6 @@
 #include <zip.h>
 #include <zlib.h>
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,14 +124,13 @@ inline std::string every_stage_part_xml() {
 )";
 }
 
-// A folder of its own for each test, removed with it.
+// A folder of its own for each use, removed with it.
 class TempFolder {
  public:
   TempFolder() {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    static int made = 0;
     path_ = std::filesystem::temp_directory_path() /
-            ("volo-design-" + std::string(test->test_suite_name()) + "-" + test->name() + "-" +
-             std::to_string(::getpid()));
+            ("volo-design-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
     std::filesystem::create_directories(path_);
   }
   ~TempFolder() { std::filesystem::remove_all(path_); }

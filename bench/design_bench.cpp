@@ -1,0 +1,49 @@
+// Reading a design of some 200 KB of XML, zipped as the design program
+// saves it, with its stored simulation's time series: the file opened,
+// unpacked, parsed, laid out, and its masses with and without the motors.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "../tests/support/design_fixtures.h"
+#include "design/configuration.h"
+#include "design/mass.h"
+#include "design/read.h"
+
+namespace {
+
+using namespace volo::design;
+
+// Every kind of part, and a stored flight of 1400 rows of 20 columns.
+std::string design_of_200_kilobytes() {
+  std::string rows;
+  for (int i = 0; i < 1400; ++i) {
+    rows += "<datapoint>" + std::to_string(i * 0.01);
+    for (int column = 1; column < 20; ++column) rows += ",0.0" + std::to_string(column);
+    rows += "</datapoint>\n";
+  }
+  const std::string simulation =
+      "<simulation><name>Flight</name><conditions><configid>c6</configid></conditions>"
+      "<flightdata maxaltitude=\"300\"><databranch name=\"Sustainer\" types=\"Time,Mass\">" +
+      rows + "</databranch></flightdata></simulation>";
+  return fixtures::rocket_xml(fixtures::every_part_xml(), fixtures::every_stage_part_xml(), "",
+                              simulation);
+}
+
+void read_a_zipped_design(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  const std::string xml = design_of_200_kilobytes();
+  const std::string path = fixtures::write_zip(folder.file("design.ork"), {{"rocket.ork", xml}});
+  const Motor c6{"Estes", "C6", 0.018, 0.07, 0.0231, 0.0108, 1.86, {}};
+  for (auto _ : state) {
+    const Design design = read_design(path);
+    const std::vector<MotorPlace> places = motor_places(design, default_configuration(design)->id);
+    const MassSummary masses = mass_summary(design, places, std::vector<Motor>(places.size(), c6));
+    benchmark::DoNotOptimize(masses.loaded.cg_m);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+}
+
+BENCHMARK(read_a_zipped_design)->Unit(benchmark::kMillisecond);
+
+}  // namespace
