@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "support/svg_text.h"
 #include "support/values.h"
 #include "volo-sim/pictures/chart.h"
+#include "volo-sim/pictures/flight_trace.h"
 #include "volo-sim/pictures/plot.h"
 
 namespace volo::vsim {
@@ -47,36 +49,36 @@ TEST(Chart, WorkedExampleFlight) {
   ASSERT_EQ(trace.time_s.size(), 1244u);
   const std::vector<std::string> expected = {
       "height (m)",
-      "178.7 ┤⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⢀⣀⡠⠤⠔⠒⠒⠊⠉⠉⠉⠉",
-      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⣀⠤⠒⠊⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⣀⠤⠒⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⢀⠔⠊⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⠀⠀⠀⠀⡠⠒⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⠀⠀⡠⠊⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⡠⠊⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "    0 ┤⣀⡠⠔⠊⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "178.7 ┤⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⢀⣀⡠⠤⠴⠒⠒⠚⠉⠉⠉⠉",
+      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⢀⣠⠴⠒⠋⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⣀⡴⠚⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⢀⠴⠊⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⠀⠀⠀⣠⠞⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⠀⣠⠎⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⣠⠞⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "    0 ┤⣀⣠⠴⠋⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      └─────────────────────────────────",
       "       0                          5.84 s",
       "velocity (m/s)",
-      "73.79 ┤⠀⠀⠀⠀⠀⡜⢢⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⡰⠁⠀⠑⢄⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⢠⠃⠀⠀⠀⠀⠈⠢⣀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⡎⠀⠀⠀⠀⠀⠀⠀⠀⠑⠢⣀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⡜⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠉⠒⠤⣀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⢰⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠉⠒⠤⣀⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⢀⠇⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠈⠑⠢⠤⣀⡀⠀⠀⠀⠀",
-      "-0.06 ┤⠜⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠈⠑⠒⠤⢄",
+      "73.79 ┤⠀⠀⠀⠀⢀⡞⢦⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⡼⠀⠀⠙⢦⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⣰⠃⠀⠀⠀⠀⠙⠲⣄⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⢠⠇⠀⠀⠀⠀⠀⠀⠀⠈⠙⠦⣄⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⡞⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠙⠲⢤⣀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⣸⠁⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠈⠙⠒⠤⣄⡀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⢰⠃⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠉⠑⠲⠤⣄⡀⠀⠀⠀⠀",
+      "-0.06 ┤⡏⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠉⠙⠒⠤⣄",
       "      └─────────────────────────────────",
       "       0                          5.84 s",
       "acceleration (m/s²)",
-      " 76.1 ┤⠊⠉⠉⠑⠒⢄⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      " 76.1 ┤⠋⠉⠉⠙⠲⢤⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "    0 ┤⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
-      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⠀⣀⣀⡠⠤⠤⠤⠔⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠉⠉⠉⠉⠉",
-      "  -33 ┤⠀⠀⠀⠀⠀⠈⡦⠔⠒⠉⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
+      "      │⠀⠀⠀⠀⠀⢸⠀⠀⠀⠀⢀⣀⣀⡠⠤⠤⠤⠴⠒⠒⠒⠒⠒⠒⠒⠒⠒⠒⠋⠉⠉⠉⠉",
+      "  -33 ┤⠀⠀⠀⠀⠀⢸⡤⠖⠚⠉⠉⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀⠀",
       "      └─────────────────────────────────",
       "       0                          5.84 s",
   };
@@ -169,6 +171,146 @@ TEST(Chart, LabelsShowFourDigitsOfTheRange) {
       {178.665, 178.665, "178.7"}, {-0.0593, 73.85, "-0.06"}, {5.84, 5.84, "5.84"}, {0, 5.84, "0"},
       {-0.0001, 10, "0"},          {12345.6, 20000, "12346"}, {0.5, 0.0001, "0.5"}};
   for (const Case& c : cases) EXPECT_EQ(chart_number(c.value, c.range), c.text);
+}
+
+// A peak a single point wide, anywhere between two columns' centres, is drawn
+// in the chart's top row: a column shows the highest of its points.
+TEST(Chart, APeakBetweenColumnsReachesTheTop) {
+  for (double peak_at : {10.0, 10.3, 49.71, 50.5, 77.77, 99.9}) {
+    std::vector<double> x, y;
+    for (int i = 0; i <= 1000; ++i) {
+      x.push_back(i * 0.1);
+      y.push_back(0);
+    }
+    x.push_back(peak_at);
+    y.push_back(10);
+    std::vector<std::size_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return x[a] < x[b];
+    });
+    std::vector<double> sx, sy;
+    for (std::size_t i : order) {
+      sx.push_back(x[i]);
+      sy.push_back(y[i]);
+    }
+    const std::vector<std::string> chart =
+        line_chart("spike", sx, sy, "s", 30, 4, ChartGlyphs::ascii);
+    ASSERT_GE(chart.size(), 2u);
+    EXPECT_NE(chart[1].find('*'), std::string::npos) << peak_at << ":\n" << chart[1];
+  }
+}
+
+// A trace with a downrange distance has a fourth chart: the path flown, into
+// the wind and back, between the distances' extremes.
+TEST(Chart, GroundTrackOfAPhysicalFlight) {
+  FlightTrace trace;
+  trace.time_s = {0, 1, 2, 3, 4};
+  trace.height_m = {0, 60, 100, 50, 0};
+  trace.downrange_m = {0, -10, -20, 20, 60};
+  trace.velocity_m_s = {0, 40, 0, -20, -20};
+  trace.acceleration_m_s2 = {50, -9.8, -9.8, 0, 0};
+  const std::vector<std::string> chart = flight_chart(trace, 40, ChartGlyphs::ascii);
+  const auto title = std::find(chart.begin(), chart.end(),
+                               "ground track: height (m) by downrange distance");
+  ASSERT_NE(title, chart.end());
+  ASSERT_GE(chart.end() - title, 11);
+  const std::string& top = title[1];
+  const std::string& bottom = title[8];
+  // The apogee at the far upwind end, the launch a quarter of the way
+  // across (0 between -20 and 60 m), the landing at the downwind end.
+  const std::size_t plot = top.find('+') + 1;
+  const double width = static_cast<double>(bottom.size() - plot);
+  EXPECT_EQ(top[plot], '*') << top;
+  EXPECT_EQ(bottom.back(), '*') << bottom;
+  const std::size_t launch = bottom.find('*', plot) - plot;
+  EXPECT_NEAR(static_cast<double>(launch), 0.25 * width, 1) << bottom;
+  EXPECT_NE(title[10].find("-20"), std::string::npos) << title[10];
+  EXPECT_NE(title[10].find("60 m"), std::string::npos) << title[10];
+  // The volo model's trace has none.
+  for (const std::string& line :
+       flight_chart(trace_flight(worked_example(), ArithmeticKind::software), 40)) {
+    EXPECT_EQ(line.find("ground track"), std::string::npos);
+  }
+}
+
+// --- a trace kept for a picture ---------------------------------------------
+
+// The value of the line through the kept points at `t`.
+double kept_value(const std::vector<double>& time, const std::vector<double>& value, double t) {
+  const auto after = std::upper_bound(time.begin(), time.end(), t);
+  if (after == time.begin()) return value.front();
+  if (after == time.end()) return value.back();
+  const std::size_t i = static_cast<std::size_t>(after - time.begin());
+  const double share = (t - time[i - 1]) / (time[i] - time[i - 1]);
+  return value[i - 1] + share * (value[i] - value[i - 1]);
+}
+
+// A flight of a motor's spike, a coast and a long descent under a parachute,
+// at 1 ms rows: the recorder keeps a few thousand rows at most, the events
+// and the extremes exactly, and a line through them passes near every row.
+TEST(FlightTrace, KeepsAFewThousandRowsThatDrawTheSameFlight) {
+  struct Case {
+    const char* name;
+    double seconds;
+    bool jagged;  // values that jump about from row to row
+  };
+  const Case cases[] = {{"a flight under a parachute", 90, false},
+                        {"an hour's drift", 3600, false},
+                        {"a thrust curve of noise", 60, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TraceRecorder recorder(true);
+    std::vector<TracePoint> rows;
+    std::vector<std::size_t> events;
+    for (long i = 0; i * 1e-3 <= c.seconds; ++i) {
+      const double t = i * 1e-3;
+      TracePoint p;
+      p.time_s = t;
+      // Up to 300 m in 7 s, then down at 4 m/s.
+      p.height_m = t < 7 ? 300 * std::sin(t / 7 * 1.5707963) : 300 - 4 * (t - 7);
+      p.velocity_m_s = t < 7 ? 67 * std::cos(t / 7 * 1.5707963) : -4;
+      p.acceleration_m_s2 = t < 0.3 ? 180 * t / 0.3 : t < 2 ? 40 - t : -9.8 * std::exp(-t);
+      if (c.jagged) p.acceleration_m_s2 += (i * 7919 % 101) / 10.0;
+      p.downrange_m = t < 7 ? -10 * t : -70 + 3 * (t - 7);
+      const bool event = i == 300 || i == 2000 || i == 7000 || i == 7001;
+      if (event) events.push_back(rows.size());
+      rows.push_back(p);
+      recorder.add(p, event);
+    }
+    const FlightTrace trace = recorder.finish();
+    EXPECT_LE(trace.time_s.size(), trace_point_budget);
+    EXPECT_GE(trace.time_s.size(), 2u);
+    EXPECT_EQ(trace.time_s.front(), rows.front().time_s);
+    EXPECT_EQ(trace.time_s.back(), rows.back().time_s);
+    for (std::size_t e : events) {
+      EXPECT_TRUE(std::binary_search(trace.time_s.begin(), trace.time_s.end(), rows[e].time_s))
+          << rows[e].time_s;
+    }
+    const auto highest = [](const std::vector<double>& v) {
+      return *std::max_element(v.begin(), v.end());
+    };
+    double peak_acceleration = 0;
+    for (const TracePoint& p : rows) peak_acceleration = std::max(peak_acceleration, p.acceleration_m_s2);
+    EXPECT_EQ(highest(trace.acceleration_m_s2), peak_acceleration);
+    EXPECT_EQ(highest(trace.height_m), 300);
+    if (c.jagged) continue;
+    // Within a thousandth of each value's range: under half a pixel of a
+    // panel 500 pixels high.
+    double worst[4] = {};
+    for (std::size_t i = 0; i < rows.size(); i += 7) {
+      const TracePoint& p = rows[i];
+      worst[0] = std::max(worst[0], std::abs(kept_value(trace.time_s, trace.height_m, p.time_s) - p.height_m));
+      worst[1] = std::max(worst[1], std::abs(kept_value(trace.time_s, trace.velocity_m_s, p.time_s) - p.velocity_m_s));
+      worst[2] = std::max(worst[2], std::abs(kept_value(trace.time_s, trace.acceleration_m_s2, p.time_s) - p.acceleration_m_s2));
+      worst[3] = std::max(worst[3], std::abs(kept_value(trace.time_s, trace.downrange_m, p.time_s) - p.downrange_m));
+    }
+    const double height_range = 300 + 4 * (c.seconds - 7) > 300 ? 300 + std::max(0.0, 4 * (c.seconds - 7) - 300) : 300;
+    EXPECT_LE(worst[0], 1e-3 * height_range);
+    EXPECT_LE(worst[1], 1e-3 * 71);
+    EXPECT_LE(worst[2], 1e-3 * 190);
+    EXPECT_LE(worst[3], 1e-3 * (70 + 3 * c.seconds));
+  }
 }
 
 // --- plot files -------------------------------------------------------------

@@ -30,23 +30,21 @@ struct FlyOptions {
 // Writes each row as the flight makes it, in blocks, so that a long flight
 // takes no more memory than a short one.
 // The rows' altitude, vertical velocity, acceleration and downrange
-// distance, and the events, are kept for a picture when one is drawn.
+// distance, and the events, are kept for a picture when one is drawn (the
+// rows a picture needs: a few thousand at most).
 struct RowStreamer : physical::FlightObserver {
   PhysicalFlyWriter& writer;
   bool traced;
   std::string text;
-  FlightTrace trace;
+  TraceRecorder trace{true};
   std::vector<FlightEvent> events;
   RowStreamer(PhysicalFlyWriter& w, bool t) : writer(w), traced(t) {}
   void row(const physical::Row& r) override {
     writer.row(text, r);
     if (text.size() >= 1 << 15) flush();
     if (!traced) return;
-    trace.time_s.push_back(r.time_s);
-    trace.height_m.push_back(r.altitude_m);
-    trace.velocity_m_s.push_back(r.vertical_velocity_m_s);
-    trace.acceleration_m_s2.push_back(r.acceleration_m_s2);
-    trace.downrange_m.push_back(r.downrange_m);
+    trace.add({r.time_s, r.altitude_m, r.vertical_velocity_m_s, r.acceleration_m_s2, r.downrange_m},
+              r.events != 0);
     const unsigned marked = r.events & ~(physical::event_liftoff | physical::event_max_velocity);
     if (marked != 0) events.push_back({physical::event_names(marked), r.time_s});
   }
@@ -68,14 +66,14 @@ void fly_physical(const FlyOptions& options, OutputFormat format, Units units) {
   writer.begin(streamer.text);
   const physical::FlightSummary summary = physical::fly(input.setup, &streamer);
   writer.end(streamer.text, summary);
+  const FlightTrace trace = streamer.trace.finish();
   if (pictures.chart) {
-    append_chart(streamer.text,
-                 flight_chart(streamer.trace, chart_width(pictures), chart_glyphs()));
+    append_chart(streamer.text, flight_chart(trace, chart_width(pictures), chart_glyphs()));
   }
   streamer.flush();
   write_plot(pictures, [&](const std::string& file, PlotSize size) {
-    plot_flight(file, streamer.trace, "Physical flight\n" + picture_subtitle(quantities, true),
-                size, streamer.events);
+    plot_flight(file, trace, "Physical flight\n" + picture_subtitle(quantities, true), size,
+                streamer.events);
   });
 }
 

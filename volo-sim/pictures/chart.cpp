@@ -1,10 +1,8 @@
 #include "volo-sim/pictures/chart.h"
 
 #include <algorithm>
-#include <bit>
+#include <cmath>
 #include <cstdio>
-
-#include "sim/flight_observer.h"
 
 namespace volo::vsim {
 namespace {
@@ -110,43 +108,7 @@ void add_x_axis(std::vector<std::string>& lines, const Frame& f, double first, d
   lines.push_back(under);
 }
 
-double as_double(Single x) { return std::bit_cast<float>(x.bits()); }
-
-struct TraceObserver {
-  FlightTrace& trace;
-  // The launch: at rest at 0 m, with the acceleration of the first pass.
-  void setup(const FlightParameters&, const FlightState&) {
-    trace.time_s.push_back(0);
-    trace.height_m.push_back(0);
-    trace.velocity_m_s.push_back(0);
-    trace.acceleration_m_s2.push_back(0);
-  }
-  void step(FlightPhase, int, const FlightParameters&, const FlightState& s) {
-    if (trace.time_s.size() == 1) trace.acceleration_m_s2[0] = as_double(s.acceleration);
-    trace.time_s.push_back(as_double(s.elapsed));
-    trace.height_m.push_back(as_double(s.height));
-    trace.velocity_m_s.push_back(as_double(s.velocity));
-    trace.acceleration_m_s2.push_back(as_double(s.acceleration));
-  }
-  void final_row(const FlightParameters& p, const FlightState& s) {
-    // The exit pass of the coasting phase: its height and velocity at the
-    // time of the pass before, as the final row shows them.
-    if (!trace.time_s.empty() && trace.time_s.back() == as_double(s.elapsed) &&
-        trace.height_m.back() == as_double(s.height)) {
-      return;
-    }
-    step(FlightPhase::coasting, 0, p, s);
-  }
-};
-
 }  // namespace
-
-FlightTrace trace_flight(const FlightParameters& entered, ArithmeticKind kind) {
-  FlightTrace trace;
-  TraceObserver observer{trace};
-  simulate_flight(entered, kind, observer);
-  return trace;
-}
 
 std::string chart_number(double value, double range) {
   // Decimals enough for four digits of the range, at most six.
@@ -171,53 +133,127 @@ Frame line_frame(std::span<const double> y, int width, int rows, std::size_t lab
   return make_frame(*low_it, *high_it, width, rows, label_width);
 }
 
+// A plot's cells of braille dots, set one dot at a time.
+class DotGrid {
+ public:
+  DotGrid(int columns, int rows)
+      : cells_(static_cast<std::size_t>(rows), std::vector<unsigned>(columns, 0)) {}
+  int dot_columns() const { return 2 * static_cast<int>(cells_.front().size()); }
+  int dot_rows() const { return 4 * static_cast<int>(cells_.size()); }
+  void set(int column, int row) {
+    cells_[row / 4][column / 2] |= braille_dot[column % 2][row % 4];
+  }
+  // The dots from row `from` to row `to` (either above the other) of a column.
+  void set_span(int column, int from, int to) {
+    for (int r = std::min(from, to); r <= std::max(from, to); ++r) set(column, r);
+  }
+  // The framed rows of the plot, braille or '*' for a cell with a dot.
+  void append_rows(std::vector<std::string>& lines, const Frame& f, ChartGlyphs glyphs) const {
+    const GlyphSet& g = glyph_set(glyphs);
+    for (std::size_t row = 0; row < cells_.size(); ++row) {
+      std::string text;
+      for (unsigned bits : cells_[row]) {
+        if (glyphs == ChartGlyphs::unicode) {
+          text += utf8(0x2800 + bits);
+        } else {
+          text += bits != 0 ? '*' : ' ';
+        }
+      }
+      lines.push_back(framed_row(f, row, text, g));
+    }
+  }
+
+ private:
+  std::vector<std::vector<unsigned>> cells_;
+};
+
+// The value of the line through the points (x ascending) at `at`: between
+// the two points around it, or the nearest end's. `k` is where the search
+// starts and is left at the point at or before `at`.
+double line_value(std::span<const double> x, std::span<const double> y, double at,
+                  std::size_t& k) {
+  while (k + 1 < x.size() && x[k + 1] <= at) ++k;
+  if (k + 1 >= x.size() || !(x[k + 1] > x[k]) || at <= x[k]) return y[k];
+  const double t = (at - x[k]) / (x[k + 1] - x[k]);
+  return y[k] + t * (y[k + 1] - y[k]);
+}
+
+// Each dot column shows the line at the column's centre and every point of
+// its stretch of x, from the lowest to the highest of them, so that a peak
+// between two columns' centres is drawn at its height; a column is joined
+// to the one before by the dots between them.
 std::vector<std::string> framed_line_chart(std::string_view title, std::span<const double> x,
                                            std::span<const double> y, std::string_view x_unit,
                                            int width, int rows, ChartGlyphs glyphs,
                                            std::size_t label_width) {
-  const GlyphSet& g = glyph_set(glyphs);
   std::vector<std::string> lines{std::string(title)};
   if (x.empty()) return lines;
   const Frame f = line_frame(y, width, rows, label_width);
-  const int dot_columns = 2 * f.plot_width;
-  const int dot_rows = 4 * rows;
-  std::vector<std::vector<unsigned>> cells(static_cast<std::size_t>(rows),
-                                           std::vector<unsigned>(f.plot_width, 0));
-  const auto set = [&](int column, int row) {
-    cells[row / 4][column / 2] |= braille_dot[column % 2][row % 4];
-  };
+  DotGrid grid(f.plot_width, rows);
+  const int dot_columns = grid.dot_columns();
+  const auto row_of = [&](double value) { return grid_row(value, f.low, f.high, grid.dot_rows()); };
   const double x0 = x.front();
   const double x1 = x.back() > x0 ? x.back() : x0 + 1;
-  std::size_t k = 0;
-  int previous = -1;
+  std::size_t k = 0;      // the point at or before the column's centre
+  std::size_t next = 0;   // the first point not yet in a column
+  int previous_top = -1;  // the rows of the column before (0 at the top)
+  int previous_bottom = -1;
   for (int column = 0; column < dot_columns; ++column) {
-    const double at = x0 + (column + 0.5) / dot_columns * (x1 - x0);
-    while (k + 1 < x.size() && x[k + 1] < at) ++k;
-    double value = y[k];
-    if (k + 1 < x.size() && x[k + 1] > x[k]) {
-      const double t = std::clamp((at - x[k]) / (x[k + 1] - x[k]), 0.0, 1.0);
-      value = y[k] + t * (y[k + 1] - y[k]);
+    const double centre = x0 + (column + 0.5) / dot_columns * (x1 - x0);
+    const double edge = x0 + (column + 1.0) / dot_columns * (x1 - x0);
+    const double value = line_value(x, y, centre, k);
+    double low = value, high = value;
+    for (; next < x.size() && (x[next] < edge || column + 1 == dot_columns); ++next) {
+      low = std::min(low, y[next]);
+      high = std::max(high, y[next]);
     }
-    const int row = grid_row(value, f.low, f.high, dot_rows);
-    // Joined to the previous column: the dots between the two rows.
-    const int from = previous < 0 || previous == row ? row
-                     : previous < row                ? previous + 1
-                                                     : previous - 1;
-    for (int r = std::min(from, row); r <= std::max(from, row); ++r) set(column, r);
-    previous = row;
-  }
-  for (std::size_t row = 0; row < cells.size(); ++row) {
-    std::string text;
-    for (unsigned bits : cells[row]) {
-      if (glyphs == ChartGlyphs::unicode) {
-        text += utf8(0x2800 + bits);
-      } else {
-        text += bits != 0 ? '*' : ' ';
-      }
+    int top = row_of(high), bottom = row_of(low);
+    if (previous_top >= 0) {
+      top = std::min(top, previous_bottom + 1);
+      bottom = std::max(bottom, previous_top - 1);
     }
-    lines.push_back(framed_row(f, row, text, g));
+    grid.set_span(column, top, bottom);
+    previous_top = row_of(high);
+    previous_bottom = row_of(low);
   }
-  add_x_axis(lines, f, x.front(), x.back(), x_unit, g);
+  grid.append_rows(lines, f, glyphs);
+  add_x_axis(lines, f, x.front(), x.back(), x_unit, glyph_set(glyphs));
+  return lines;
+}
+
+// The path through the points in their order, whatever way x goes (the
+// ground track turns back into the wind): each segment drawn dot by dot.
+std::vector<std::string> framed_path_chart(std::string_view title, std::span<const double> x,
+                                           std::span<const double> y, std::string_view x_unit,
+                                           int width, int rows, ChartGlyphs glyphs,
+                                           std::size_t label_width) {
+  std::vector<std::string> lines{std::string(title)};
+  if (x.empty()) return lines;
+  const Frame f = line_frame(y, width, rows, label_width);
+  DotGrid grid(f.plot_width, rows);
+  const auto [x_low_it, x_high_it] = std::minmax_element(x.begin(), x.end());
+  const double x_low = *x_low_it;
+  const double x_high = *x_high_it > x_low ? *x_high_it : x_low + 1;
+  const auto column_of = [&](double value) {
+    const double position = (value - x_low) / (x_high - x_low) * (grid.dot_columns() - 1);
+    return std::clamp(static_cast<int>(position + 0.5), 0, grid.dot_columns() - 1);
+  };
+  const auto row_of = [&](double value) { return grid_row(value, f.low, f.high, grid.dot_rows()); };
+  int column = column_of(x[0]), row = row_of(y[0]);
+  grid.set(column, row);
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    const int to_column = column_of(x[i]), to_row = row_of(y[i]);
+    const int steps = std::max(std::abs(to_column - column), std::abs(to_row - row));
+    for (int s = 1; s <= steps; ++s) {
+      const double t = static_cast<double>(s) / steps;
+      grid.set(column + static_cast<int>(std::lround(t * (to_column - column))),
+               row + static_cast<int>(std::lround(t * (to_row - row))));
+    }
+    column = to_column;
+    row = to_row;
+  }
+  grid.append_rows(lines, f, glyphs);
+  add_x_axis(lines, f, *x_low_it, *x_high_it, x_unit, glyph_set(glyphs));
   return lines;
 }
 
@@ -278,8 +314,9 @@ void append_chart(std::string& out, const std::vector<std::string>& chart) {
 
 std::vector<std::string> flight_chart(const FlightTrace& trace, int width, ChartGlyphs glyphs) {
   constexpr int rows = 8;
-  // The widest value labels of the three set the left margin of all, so
-  // that a time falls in the same column in every chart.
+  // The widest value labels of the three set the left margin of all (and of
+  // the ground track's), so that a time falls in the same column in every
+  // chart.
   std::size_t label_width = 0;
   if (!trace.time_s.empty()) {
     for (const std::vector<double>* y :
@@ -297,6 +334,12 @@ std::vector<std::string> flight_chart(const FlightTrace& trace, int width, Chart
   add("velocity (m/s)", trace.velocity_m_s);
   add(glyphs == ChartGlyphs::unicode ? "acceleration (m/s²)" : "acceleration (m/s^2)",
       trace.acceleration_m_s2);
+  if (!trace.downrange_m.empty() && trace.downrange_m.size() == trace.height_m.size()) {
+    const std::vector<std::string> chart =
+        framed_path_chart("ground track: height (m) by downrange distance", trace.downrange_m,
+                          trace.height_m, "m", width, rows, glyphs, label_width);
+    lines.insert(lines.end(), chart.begin(), chart.end());
+  }
   return lines;
 }
 

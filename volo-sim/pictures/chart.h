@@ -9,27 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/arithmetic.h"
-#include "sim/flight_model.h"
+#include "volo-sim/pictures/flight_trace.h"
 
 namespace volo::vsim {
-
-// A flight step by step, for pictures: the elapsed time and the values of the
-// three columns drawn against it, in SI units.
-struct FlightTrace {
-  std::vector<double> time_s;
-  std::vector<double> height_m;
-  std::vector<double> velocity_m_s;
-  std::vector<double> acceleration_m_s2;
-  // The distance flown over the ground, row for row, for a flight that has
-  // one (the physical model's); empty otherwise.
-  std::vector<double> downrange_m;
-};
-
-// The flight of the entered quantities from the launch (at rest at 0 m)
-// through every pass to the final row, in the flight's own stored values; a
-// flight that ends with a run-time error stops at its last complete pass.
-FlightTrace trace_flight(const FlightParameters& entered, ArithmeticKind kind);
 
 // The characters of a picture: Unicode braille, blocks and box lines, or
 // for a terminal whose locale is not UTF-8, ASCII ('*' for a cell with a dot
@@ -43,7 +25,9 @@ inline constexpr int chart_maximum_width = 1000;
 
 // `title` on the first line, then `rows` rows of the plot with the highest and
 // lowest value (and 0, when it lies between) on the left, the time axis and
-// the first and last x under it. x ascends.
+// the first and last x under it. x ascends. Each column of dots spans the
+// line's lowest to highest value over its stretch of x, so that every peak
+// and dip is drawn at its height, however many points fall in a column.
 std::vector<std::string> line_chart(std::string_view title, std::span<const double> x,
                                     std::span<const double> y, std::string_view x_unit, int width,
                                     int rows, ChartGlyphs glyphs = ChartGlyphs::unicode);
@@ -53,7 +37,9 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
                                          std::string_view unit, int width, int rows,
                                          ChartGlyphs glyphs = ChartGlyphs::unicode);
 
-// Height, velocity and acceleration against time, one chart under another.
+// Height, velocity and acceleration against time, one chart under another;
+// for a trace with a downrange distance, the ground track under them: the
+// height against the distance, along the path flown.
 std::vector<std::string> flight_chart(const FlightTrace& trace, int width,
                                       ChartGlyphs glyphs = ChartGlyphs::unicode);
 
