@@ -18,6 +18,7 @@
 #include "support/svg_text.h"
 #include "support/values.h"
 #include "volo-sim/pictures/chart.h"
+#include "volo-sim/pictures/drawing/layout.h"
 #include "volo-sim/pictures/flight_trace.h"
 #include "volo-sim/pictures/plot.h"
 
@@ -313,6 +314,102 @@ TEST(FlightTrace, KeepsAFewThousandRowsThatDrawTheSameFlight) {
   }
 }
 
+// --- where a flight's picture puts things -----------------------------------
+
+// Boxes of labels that share no more than an edge.
+void expect_apart(const std::vector<Box>& boxes) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      EXPECT_FALSE(overlap(boxes[i], boxes[j])) << "labels " << i << " and " << j;
+    }
+  }
+}
+
+// Upright labels beside the lines of events at these places (mm from the
+// panel's left edge) in a panel 200 mm wide and 50 mm high.
+std::vector<Box> labels_at_lines(const std::vector<double>& at, const Box& area,
+                                 double length = 14) {
+  std::vector<std::vector<Box>> places;
+  std::vector<Box> lines;
+  for (double x : at) {
+    places.push_back(places_beside_line(area.left + x, 3, length, area));
+    lines.push_back({area.left + x, area.left + x, area.bottom, area.top});
+  }
+  return place_labels(places, area, lines);
+}
+
+TEST(LabelPlacement, NoLabelCoversAnother) {
+  const Box area{20, 220, 100, 150};
+  struct Case {
+    const char* name;
+    std::vector<double> at;
+  };
+  const Case cases[] = {
+      {"apogee and ejection a pixel apart", {100, 100.3}},
+      {"rail exit, burnout, apogee, ejection near the left edge", {0.4, 2, 7.5, 8}},
+      {"eight events at one time", {80, 80, 80, 80, 80, 80, 80, 80}},
+      {"three at the right edge", {199, 199.5, 200}},
+      {"a crowd across the panel", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Box> boxes = labels_at_lines(c.at, area);
+    ASSERT_EQ(boxes.size(), c.at.size());
+    expect_apart(boxes);
+    for (const Box& b : boxes) EXPECT_TRUE(inside(b, area));
+  }
+  // Labels beside the ground track's dots, close together.
+  std::vector<std::vector<Box>> places;
+  std::vector<Box> dots;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {60, 140}, {60.5, 139.8}, {61, 140}, {120, 120}, {120, 121}, {219, 101}}) {
+    places.push_back(places_beside_point(x, y, 3, 20, x > 120, area));
+    dots.push_back({x - 0.5, x + 0.5, y - 0.5, y + 0.5});
+  }
+  const std::vector<Box> boxes = place_labels(places, area, dots);
+  expect_apart(boxes);
+  for (const Box& b : boxes) {
+    EXPECT_TRUE(inside(b, area));
+    for (const Box& d : dots) EXPECT_FALSE(overlap(b, d));
+  }
+}
+
+// A label with room hangs from the top left of its line; near the left edge
+// it goes to the right; a neighbour's label goes where it crosses no line.
+TEST(LabelPlacement, LabelsTakeTheFirstFreePlace) {
+  const Box area{20, 220, 100, 150};
+  const std::vector<Box> alone = labels_at_lines({100}, area);
+  EXPECT_LT(alone[0].right, 120);
+  EXPECT_GT(alone[0].top, 148);
+  const std::vector<Box> at_edge = labels_at_lines({0.5}, area);
+  EXPECT_GT(at_edge[0].left, 20.5);
+  const std::vector<Box> pair = labels_at_lines({100, 100.3}, area);
+  EXPECT_LT(pair[0].right, 120);
+  EXPECT_GT(pair[1].left, 120.3);
+  EXPECT_GT(pair[1].top, 148) << "side by side, not stacked";
+}
+
+TEST(FlightPictureLayout, AscentPanelsForAFlightThatComesDownSlowly) {
+  struct Case {
+    const char* name;
+    std::vector<double> time, height;
+    std::optional<double> end;
+  };
+  const Case cases[] = {
+      {"under a parachute", {0, 2, 7, 40, 80}, {0, 120, 300, 150, 0}, 7 * 1.2},
+      {"ending at the apogee", {0, 1, 5.8}, {0, 40, 178}, std::nullopt},
+      {"falling without a parachute", {0, 2, 7, 12, 16}, {0, 120, 300, 150, 0}, std::nullopt},
+      {"one row", {0}, {0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<double> end = ascent_end(c.time, c.height);
+    EXPECT_EQ(end.has_value(), c.end.has_value()) << c.name;
+    if (end && c.end) {
+      EXPECT_DOUBLE_EQ(*end, *c.end) << c.name;
+    }
+  }
+}
+
 // --- plot files -------------------------------------------------------------
 
 std::string read_file(const std::string& path) {
@@ -547,6 +644,97 @@ TEST_F(PlotFiles, SweepMarksFlightsWithoutAnApogee) {
   EXPECT_NE(text.find("no liftoff"), std::string::npos) << text;
 }
 
+// A sweep of another figure: its name and unit on the axis (the map's
+// scale) and in the legend, and the flights without it marked apart.
+TEST_F(PlotFiles, SweepDrawsTheFigureItIsGiven) {
+  const PlotFigure landing{"landing distance", "m"};
+  const std::vector<double> wind = {0, 2, 4, 6};
+  const std::vector<double> distance = {0, 80, std::nan(""), 250};
+  using S = PointStatus;
+  const std::vector<S> with_gap = {S::apogee, S::apogee, S::missing, S::apogee};
+  const std::vector<S> all = {S::apogee, S::apogee, S::apogee, S::apogee};
+  struct Case {
+    const char* file;
+    bool map;
+    const std::vector<S>& status;
+    std::vector<std::string> lines;  // besides the axis label
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"figure.svg", false, with_gap, {"landing distance", "no landing distance"}, {"apogee"}},
+      {"figure-all.svg", false, all, {}, {"no landing distance", "apogee"}},
+      {"figure-map.svg", true, with_gap, {"no landing distance"}, {"apogee"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = path(c.file);
+    if (c.map) {
+      const std::vector<double> one = {1};
+      plot_sweep_map(file, "wind (m/s)", "angle (deg)", wind, one, distance, "drift", {800, 600},
+                     c.status, landing);
+    } else {
+      plot_sweep(file, "wind (m/s)", wind, distance, "drift", {800, 600}, c.status, landing);
+    }
+    const std::string text = "\n" + svg_text(read_file(file));
+    EXPECT_NE(text.find("\nlanding distance (m)\n"), std::string::npos) << text;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " not in:" << text;
+    }
+    for (const std::string& word : c.absent) {
+      EXPECT_EQ(text.find(word), std::string::npos) << word << " in:" << text;
+    }
+  }
+}
+
+// A flight under a parachute: rail exit, burnout, ejection, apogee and the
+// landing, at 10 ms rows.
+FlightTrace parachute_flight() {
+  FlightTrace trace;
+  for (int i = 0; i <= 8000; ++i) {
+    const double t = i * 0.01;
+    trace.time_s.push_back(t);
+    trace.height_m.push_back(t < 7 ? 300 * std::sin(t / 7 * 1.5707963) : 300 - 4 * (t - 7));
+    trace.velocity_m_s.push_back(t < 7 ? 67 * std::cos(t / 7 * 1.5707963) : -4);
+    trace.acceleration_m_s2.push_back(t < 1.9 ? 60 : t < 7 ? -15 : 0);
+    trace.downrange_m.push_back(t < 7 ? -10 * t : -70 + 5 * (t - 7));
+  }
+  return trace;
+}
+
+// The times a line of the SVG's text is `line`.
+std::size_t count_lines(const std::string& svg, const std::string& line) {
+  std::istringstream text(svg_text(svg));
+  std::size_t n = 0;
+  for (std::string l; std::getline(text, l);) n += l == line;
+  return n;
+}
+
+// Its ascent gets panels of its own beside the whole flight's, and each event
+// is named once: in the ascent's panel when it shows it. A flight that ends
+// at its apogee keeps its one column.
+TEST_F(PlotFiles, AFlightUnderAParachuteHasItsAscentBesideIt) {
+  const FlightEvent events[] = {{"rail exit", 0.2},
+                                {"burnout", 1.9},
+                                {"ejection", 6.9},
+                                {"apogee", 7},
+                                {"landing", 80}};
+  const std::string file = path("parachute.svg");
+  plot_flight(file, parachute_flight(), "Physical flight", {900, 900}, events);
+  const std::string svg = read_file(file);
+  EXPECT_EQ(count_lines(svg, "ascent"), 1u);
+  EXPECT_EQ(count_lines(svg, "whole flight"), 1u);
+  EXPECT_EQ(count_lines(svg, "time (s)"), 6u);
+  // Each named once in the time panels, and once on the ground track.
+  for (const FlightEvent& e : events) EXPECT_EQ(count_lines(svg, e.label), 2u) << e.label;
+
+  plot_flight(file, trace_flight(worked_example(), ArithmeticKind::software), "Flight", {900, 800},
+              std::vector<FlightEvent>{{"burnout", 1}, {"apogee", 5.84}});
+  const std::string volo = read_file(file);
+  EXPECT_EQ(count_lines(volo, "ascent"), 0u);
+  EXPECT_EQ(count_lines(volo, "time (s)"), 3u);
+  EXPECT_EQ(count_lines(volo, "apogee"), 1u);
+}
+
 // --- the plot files of the program ------------------------------------------
 
 testing::ProcessResult volo_sim(std::vector<std::string> arguments,
@@ -657,6 +845,40 @@ TEST_F(PlotFiles, APlotIsWrittenWholeOrNotAtAll) {
   ASSERT_EQ(drawn.status, 0) << drawn.errors;
   std::string why;
   EXPECT_TRUE(well_formed_xml(read_file(file), why)) << why;
+}
+
+// The points of the SVG's lines.
+std::size_t svg_points(const std::string& svg) {
+  std::size_t points = 0;
+  for (std::size_t i = 0; (i = svg.find("points=\"", i)) != std::string::npos;) {
+    i += 8;
+    const std::size_t end = svg.find('"', i);
+    std::istringstream pairs(svg.substr(i, end - i));
+    for (std::string pair; pairs >> pair;) ++points;
+    i = end;
+  }
+  return points;
+}
+
+// A physical flight drawn from rows a millisecond apart holds a few thousand
+// points a curve, as one drawn from the default rows does.
+TEST_F(PlotFiles, AFlightOfAnyIntervalIsDrawnFromAFewThousandPoints) {
+  const std::string motor = std::string(VOLO_SOURCE_DIR) + "/docs/c6-like.eng";
+  std::size_t points[2] = {};
+  const char* intervals[] = {"0.1", "0.001"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string file = path("flight.svg");
+    const testing::ProcessResult r =
+        volo_sim({"fly", "--model", "physical", "--motor", motor, "--rocket", "45", "25", ".75",
+                  "--chute-diameter", "300", "--wind", "4", "--interval", intervals[k],
+                  "--format", "csv", "--summary-only", "--plot", file});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    points[k] = svg_points(read_file(file));
+  }
+  // Eight panels of a few thousand points at most; the 84 000 rows of the
+  // millisecond flight would be over 600 000.
+  EXPECT_LT(points[1], 8 * trace_point_budget);
+  EXPECT_LT(points[1], 4 * points[0]) << points[0];
 }
 
 // The names of the shared libraries an ELF program needs.

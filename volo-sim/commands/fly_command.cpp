@@ -46,7 +46,9 @@ struct RowStreamer : physical::FlightObserver {
     trace.add({r.time_s, r.altitude_m, r.vertical_velocity_m_s, r.acceleration_m_s2, r.downrange_m},
               r.events != 0);
     const unsigned marked = r.events & ~(physical::event_liftoff | physical::event_max_velocity);
-    if (marked != 0) events.push_back({physical::event_names(marked), r.time_s});
+    if (marked != 0) {
+      events.push_back({picture_event_label(physical::event_names(marked)), r.time_s});
+    }
   }
   void flush() {
     standard_output().write(text);

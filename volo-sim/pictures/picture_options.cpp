@@ -59,6 +59,18 @@ std::vector<FlightEvent> flight_events(const Quantities& quantities, const VoloS
   return events;
 }
 
+std::string picture_event_label(std::string_view names) {
+  std::string label;
+  for (char c : names) {
+    if (c == ';') {
+      label += ", ";
+    } else {
+      label += c == '_' ? ' ' : c;
+    }
+  }
+  return label;
+}
+
 PointStatus point_status(const VoloSummary& summary) {
   if (summary.status == VoloStatus::error) return PointStatus::failed;
   if (summary.end == VoloEnd::coast_limit) return PointStatus::coast_limit;

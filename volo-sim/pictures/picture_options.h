@@ -31,6 +31,11 @@ void check_picture_options(const PictureOptions& options, bool table_format);
 // reached it) and, with a motor, the ejection of its recommended delay.
 std::vector<FlightEvent> flight_events(const Quantities& quantities, const VoloSummary& summary);
 
+// An event's name on a picture, as a reader says it: "rail exit" and
+// "apogee, ejection" for the names of a row, "rail_exit" and
+// "apogee;ejection".
+std::string picture_event_label(std::string_view names);
+
 // How a sweep's point is marked: by how its flight ended.
 PointStatus point_status(const VoloSummary& summary);
 

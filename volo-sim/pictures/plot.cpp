@@ -268,16 +268,17 @@ PictureRequest picture(PictureKind kind, const std::string& title, PlotSize size
   return request;
 }
 
-// The apogee, or its marker, against the first quantity.
+// The figure, or its marker, against the first quantity.
 PictureRequest sweep_picture(PictureKind kind, const std::string& x_label,
-                             std::span<const double> x, std::span<const double> apogee_m,
+                             std::span<const double> x, std::span<const double> values,
                              const std::string& title, PlotSize size,
-                             std::span<const PointStatus> status) {
+                             std::span<const PointStatus> status, const PlotFigure& figure) {
   PictureRequest request = picture(kind, title, size);
   request.x_label = x_label;
   request.x = copy(x);
-  request.series = {copy(apogee_m)};
+  request.series = {copy(values)};
   request.status.assign(status.begin(), status.end());
+  request.figure = figure;
   return request;
 }
 
@@ -325,17 +326,17 @@ void plot_flight(const std::string& path, const FlightTrace& trace, const std::s
 }
 
 void plot_sweep(const std::string& path, const std::string& x_label, std::span<const double> x,
-                std::span<const double> apogee_m, const std::string& title, PlotSize size,
-                std::span<const PointStatus> status) {
-  draw(path, sweep_picture(PictureKind::sweep, x_label, x, apogee_m, title, size, status));
+                std::span<const double> values, const std::string& title, PlotSize size,
+                std::span<const PointStatus> status, const PlotFigure& figure) {
+  draw(path, sweep_picture(PictureKind::sweep, x_label, x, values, title, size, status, figure));
 }
 
 void plot_sweep_map(const std::string& path, const std::string& x_label, const std::string& y_label,
                     std::span<const double> x, std::span<const double> y,
-                    std::span<const double> apogee_m, const std::string& title, PlotSize size,
-                    std::span<const PointStatus> status) {
+                    std::span<const double> values, const std::string& title, PlotSize size,
+                    std::span<const PointStatus> status, const PlotFigure& figure) {
   PictureRequest request =
-      sweep_picture(PictureKind::sweep_map, x_label, x, apogee_m, title, size, status);
+      sweep_picture(PictureKind::sweep_map, x_label, x, values, title, size, status, figure);
   request.y_label = y_label;
   request.y = copy(y);
   draw(path, std::move(request));

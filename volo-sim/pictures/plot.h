@@ -47,21 +47,23 @@ void set_plot_program(std::string path);
 void plot_flight(const std::string& path, const FlightTrace& trace, const std::string& title,
                  PlotSize size, std::span<const FlightEvent> events = {});
 
-// The apogee against one quantity. `status` (one a value, or empty for all
-// apogees) marks the flights still climbing at the coasting limit (drawn at
-// the height where they ended) and those that did not lift off with markers
-// of their own and a legend; NaN apogees (failed flights) leave gaps.
+// A figure of every flight (the apogee unless `figure` names another)
+// against one quantity. `status` (one a value, or empty for all values)
+// marks the flights still climbing at the coasting limit (drawn at the
+// height where they ended), those that did not lift off, and those without
+// the figure with markers of their own and a legend; NaN values (failed
+// flights) leave gaps.
 void plot_sweep(const std::string& path, const std::string& x_label, std::span<const double> x,
-                std::span<const double> apogee_m, const std::string& title, PlotSize size,
-                std::span<const PointStatus> status = {});
+                std::span<const double> values, const std::string& title, PlotSize size,
+                std::span<const PointStatus> status = {}, const PlotFigure& figure = {});
 
-// The apogee over two quantities as a coloured map with its scale;
-// apogee_m[i * y.size() + j] belongs to x[i], y[j]; NaN cells stay blank;
-// `status` as for plot_sweep.
+// A figure over two quantities as a coloured map with its scale;
+// values[i * y.size() + j] belongs to x[i], y[j]; NaN cells stay blank;
+// `status` and `figure` as for plot_sweep.
 void plot_sweep_map(const std::string& path, const std::string& x_label, const std::string& y_label,
                     std::span<const double> x, std::span<const double> y,
-                    std::span<const double> apogee_m, const std::string& title, PlotSize size,
-                    std::span<const PointStatus> status = {});
+                    std::span<const double> values, const std::string& title, PlotSize size,
+                    std::span<const PointStatus> status = {}, const PlotFigure& figure = {});
 
 // The histogram of the apogees of a dispersion, or of another figure named
 // by `x_label` ("landing distance (m)").

@@ -9,7 +9,7 @@
 namespace volo::vsim {
 namespace {
 
-constexpr std::string_view tag = "volo-sim picture 1\n";
+constexpr std::string_view tag = "volo-sim picture 2\n";
 
 // Visits every field of a request, in order.
 template <class Request, class Visit>
@@ -26,6 +26,8 @@ void fields(Request& r, Visit&& visit) {
   visit(r.series);
   visit(r.status);
   visit(r.events);
+  visit(r.figure.name);
+  visit(r.figure.unit);
 }
 
 template <class T>

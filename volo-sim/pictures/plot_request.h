@@ -20,10 +20,20 @@ struct PlotSize {
 enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram };
 
 // How a point of a sweep ended, for its marker: the value drawn is the
-// apogee, or for a flight still climbing at the coasting limit the height
-// where it ended; a flight that did not lift off is drawn at 0; a flight that
-// ended with a run-time error is a gap.
-enum class PointStatus : std::uint8_t { apogee, coast_limit, no_liftoff, failed };
+// figure (the apogee unless the request names another), or for a flight
+// still climbing at the coasting limit the height where it ended; a flight
+// that did not lift off is drawn at 0; a flight that ended with a run-time
+// error is a gap; a flight without the figure drawn (no landing for a
+// landing distance) has a marker at the foot of the axis, or in its cell.
+enum class PointStatus : std::uint8_t { apogee, coast_limit, no_liftoff, failed, missing };
+
+// The figure a sweep or a map draws for each point, as a reader says it, and
+// its unit: the axis or the colour scale is labelled "name (unit)", the
+// legend names it.
+struct PlotFigure {
+  std::string name = "apogee";
+  std::string unit = "m";
+};
 
 // A moment of a flight marked on its picture: "burnout", "apogee", ...
 struct FlightEvent {
@@ -49,6 +59,7 @@ struct PictureRequest {
   std::vector<std::vector<double>> series;
   std::vector<PointStatus> status;  // sweep and map: one a point or cell
   std::vector<FlightEvent> events;  // flight
+  PlotFigure figure;                // sweep and map: what `series` holds
 };
 
 std::string encode_picture_request(const PictureRequest& request);

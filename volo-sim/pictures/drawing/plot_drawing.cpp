@@ -10,8 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
+
+#include "volo-sim/pictures/drawing/layout.h"
 
 namespace volo::vsim {
 namespace {
@@ -26,12 +30,22 @@ constexpr std::size_t vector_points = 4000;
 constexpr double label_scale = 1.15;
 constexpr double subtitle_scale = 0.8;
 
-enum Colour : PLINT { background = 0, ink = 1, grid = 2, blue = 3, orange = 4, green = 5, red = 6 };
+enum Colour : PLINT {
+  background = 0,
+  ink = 1,
+  grid = 2,
+  blue = 3,
+  orange = 4,
+  green = 5,
+  red = 6,
+  purple = 7
+};
 
 // The markers of a sweep's points, by how their flights ended.
 constexpr const char* apogee_marker = "●";
 constexpr const char* coast_limit_marker = "▲";
 constexpr const char* no_liftoff_marker = "✕";
+constexpr const char* missing_marker = "◆";
 
 bool device_available(const std::string& device) {
   static const std::vector<std::string> devices = [] {
@@ -50,7 +64,8 @@ bool device_available(const std::string& device) {
 // gives the file's contents.
 class Page {
  public:
-  Page(const PictureRequest& request, int panels) {
+  // The page in `rows` subpages, one under another.
+  Page(const PictureRequest& request, int rows) {
     const std::string& format = request.format;
     const char* device = format == "svg"   ? "svg"
                          : format == "png" ? "pngcairo"
@@ -75,7 +90,8 @@ class Page {
     plscol0(orange, 214, 96, 12);
     plscol0(green, 44, 140, 44);
     plscol0(red, 200, 30, 30);
-    plssub(1, panels);
+    plscol0(purple, 120, 60, 160);
+    plssub(1, rows);
     plinit();
     plschr(0, label_scale);
   }
@@ -138,6 +154,10 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t columns) {
   return lines;
 }
 
+// A character of the sans-serif fonts the drivers use is at most about 0.62
+// of its height wide, on average over a line of text.
+constexpr double character_width = 0.62;
+
 struct TitleLine {
   std::string text;
   double scale;
@@ -159,13 +179,17 @@ void set_viewport(const Measures& m, double left, double right, double bottom, d
          sub(bottom, m.sub_bottom, m.sub_top), sub(top, m.sub_bottom, m.sub_top));
 }
 
+// The viewport and its world coordinates are left as they were.
 Measures measures() {
   Measures m;
+  PLFLT wx0, wx1, wy0, wy1;
+  plgvpw(&wx0, &wx1, &wy0, &wy1);
   plgvpd(&m.left, &m.right, &m.bottom, &m.top);
   // The subpage's corners: the viewport that fills it.
   plvpor(0, 1, 0, 1);
   plgvpd(&m.sub_left, &m.sub_right, &m.sub_bottom, &m.sub_top);
   set_viewport(m, m.left, m.right, m.bottom, m.top);
+  if (wx1 != wx0 && wy1 != wy0) plwind(wx0, wx1, wy0, wy1);
   PLFLT x0, x1, y0, y1, default_mm, current_mm;
   plgspa(&x0, &x1, &y0, &y1);
   m.mm_x = (x1 - x0) / (m.sub_right - m.sub_left);
@@ -181,9 +205,6 @@ std::vector<TitleLine> title_lines(const std::string& title) {
   std::vector<TitleLine> lines;
   if (title.empty()) return lines;
   const Measures m = measures();
-  // A character of the sans-serif fonts the drivers use is at most about
-  // 0.62 of its height wide, on average over a line of text.
-  constexpr double character_width = 0.62;
   std::size_t start = 0;
   while (start <= title.size()) {
     std::size_t end = title.find('\n', start);
@@ -225,14 +246,30 @@ void make_room_for_title(const std::vector<TitleLine>& lines) {
 
 // The title's lines above the viewport, the last nearest to it, drawn from
 // the top.
+// An empty line keeps its room without text (for the headings of columns,
+// drawn by each column's panel).
 void draw_title(const std::vector<TitleLine>& lines) {
   double offset = title_height(lines);  // default character heights above the box
   for (const TitleLine& line : lines) {
     offset -= line.scale * title_line_spacing;
+    if (line.text.empty()) continue;
     plschr(0, line.scale);
     plmtex("t", offset / line.scale, 0.5, 0.5, line.text.c_str());
   }
   plschr(0, label_scale);
+}
+
+// The world coordinates, the grid, the axes and their labels in the viewport.
+void frame_panel(double x0, double x1, double y0, double y1, const std::string& x_label,
+                 const std::string& y_label) {
+  plwind(x0, x1, y0, y1);
+  plcol0(grid);
+  plwidth(0.5);
+  plbox("g", 0, 0, "g", 0, 0);
+  plcol0(ink);
+  plwidth(1);
+  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
+  pllab(x_label.c_str(), y_label.c_str(), "");
 }
 
 void axes(double x0, double x1, double y0, double y1, const std::string& x_label,
@@ -242,14 +279,7 @@ void axes(double x0, double x1, double y0, double y1, const std::string& x_label
   plvsta();
   const std::vector<TitleLine> lines = title_lines(title);
   make_room_for_title(lines);
-  plwind(x0, x1, y0, y1);
-  plcol0(grid);
-  plwidth(0.5);
-  plbox("g", 0, 0, "g", 0, 0);
-  plcol0(ink);
-  plwidth(1);
-  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(x_label.c_str(), y_label.c_str(), "");
+  frame_panel(x0, x1, y0, y1, x_label, y_label);
   draw_title(lines);
 }
 
@@ -293,28 +323,61 @@ void min_max(std::span<const double> v, double& low, double& high) {
 PointStatus status_of(const PictureRequest& r, std::size_t i) {
   if (i >= r.status.size())
     return std::isnan(r.series[0][i]) ? PointStatus::failed : PointStatus::apogee;
-  return r.status[i] > PointStatus::failed ? PointStatus::failed : r.status[i];
+  return r.status[i] > PointStatus::missing ? PointStatus::failed : r.status[i];
 }
 
-// The legend of the markers of a sweep, in the top left corner, for the
-// kinds of points the picture has besides apogees.
-void sweep_legend(bool coast_limit, bool no_liftoff, bool with_apogee) {
+// The axis label of the figure drawn: "apogee (m)", or its name alone.
+std::string figure_label(const PlotFigure& figure) {
+  return figure.unit.empty() ? figure.name : figure.name + " (" + figure.unit + ")";
+}
+
+// A kind of point of a sweep or a map: its marker and its legend entry.
+struct PointKind {
+  PointStatus status;
+  const char* marker;
+  PLINT colour;
+  std::string legend;
+};
+
+std::vector<PointKind> point_kinds(const PlotFigure& figure) {
+  return {
+      {PointStatus::apogee, apogee_marker, blue, figure.name},
+      {PointStatus::coast_limit, coast_limit_marker, orange,
+       "still climbing at the coasting limit (end height)"},
+      {PointStatus::no_liftoff, no_liftoff_marker, red, "no liftoff"},
+      {PointStatus::missing, missing_marker, purple, "no " + figure.name},
+  };
+}
+
+// Which kinds of points a sweep or a map has.
+struct KindsPresent {
+  bool of[static_cast<int>(PointStatus::missing) + 1] = {};
+  bool operator[](PointStatus s) const { return of[static_cast<int>(s)]; }
+  // A legend is needed for points that are not values of the figure.
+  bool others() const {
+    return (*this)[PointStatus::coast_limit] || (*this)[PointStatus::no_liftoff] ||
+           (*this)[PointStatus::missing];
+  }
+};
+
+KindsPresent kinds_present(const PictureRequest& r, std::size_t count) {
+  KindsPresent present;
+  for (std::size_t i = 0; i < count; ++i) present.of[static_cast<int>(status_of(r, i))] = true;
+  return present;
+}
+
+// The legend of the markers, in the top left corner, for the kinds of
+// points the picture has besides values of the figure (and those, when
+// `with_values` and there are some).
+void sweep_legend(const PictureRequest& r, const KindsPresent& present, bool with_values) {
   std::vector<const char*> texts, symbols;
   std::vector<PLINT> colours;
-  if (with_apogee) {
-    texts.push_back("apogee");
-    symbols.push_back(apogee_marker);
-    colours.push_back(blue);
-  }
-  if (coast_limit) {
-    texts.push_back("still climbing at the coasting limit (end height)");
-    symbols.push_back(coast_limit_marker);
-    colours.push_back(orange);
-  }
-  if (no_liftoff) {
-    texts.push_back("no liftoff");
-    symbols.push_back(no_liftoff_marker);
-    colours.push_back(red);
+  const std::vector<PointKind> kinds = point_kinds(r.figure);
+  for (const PointKind& kind : kinds) {
+    if (!present[kind.status] || (kind.status == PointStatus::apogee && !with_values)) continue;
+    texts.push_back(kind.legend.c_str());
+    symbols.push_back(kind.marker);
+    colours.push_back(kind.colour);
   }
   const auto n = static_cast<PLINT>(texts.size());
   std::vector<PLINT> options(texts.size(), PL_LEGEND_SYMBOL), text_colours(texts.size(), ink);
@@ -326,6 +389,38 @@ void sweep_legend(bool coast_limit, bool no_liftoff, bool with_apogee) {
            ink, 1, 0, 0, n, options.data(), 0.8, 0.6, 1.8, 0.0, text_colours.data(), texts.data(),
            nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, colours.data(),
            scales.data(), numbers.data(), symbols.data());
+}
+
+// The size of the events' labels, as a multiple of PLplot's default.
+constexpr double event_label_scale = 0.8;
+
+// Where the viewport lies on the page, in millimetres, and how world
+// coordinates map to them.
+struct PanelGeometry {
+  Box area;
+  double x0, x1, y0, y1;  // the world coordinates of the viewport's edges
+  double character_mm;    // a label's character height
+  // The room a line of a label takes across: its letters with their
+  // ascenders and descenders, which reach past the character height.
+  double thickness() const { return 1.5 * character_mm; }
+  double mm_x(double x) const { return area.left + (x - x0) / (x1 - x0) * (area.right - area.left); }
+  double mm_y(double y) const { return area.bottom + (y - y0) / (y1 - y0) * (area.top - area.bottom); }
+  double world_x(double mm) const { return x0 + (mm - area.left) / (area.right - area.left) * (x1 - x0); }
+  double world_y(double mm) const { return y0 + (mm - area.bottom) / (area.top - area.bottom) * (y1 - y0); }
+  // An upper bound of a label's length on the page.
+  double length(const std::string& text) const {
+    std::size_t characters = 0;
+    for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    return (static_cast<double>(characters) * character_width + 0.3) * character_mm;
+  }
+};
+
+// The current viewport's geometry, with the world coordinates given.
+PanelGeometry panel_geometry(double x0, double x1, double y0, double y1) {
+  const Measures m = measures();
+  PanelGeometry g{{m.left * m.mm_x, m.right * m.mm_x, m.bottom * m.mm_y, m.top * m.mm_y},
+                  x0, x1, y0, y1, m.character_mm * event_label_scale};
+  return g;
 }
 
 // The ground track: the height against the downrange distance, each event
@@ -340,45 +435,116 @@ void draw_ground_track(const PictureRequest& r) {
   padded_range(std::min(y_low, 0.0), std::max(y_high, 0.0), y0, y1);
   axes(x0, x1, y0, y1, "downrange (m)", "height (m)", "ground track");
   curve(downrange, height, blue);
-  plschr(0, 0.8);
-  // A label near one already written (events close in time) goes a line lower.
-  const double line = (y1 - y0) * 0.07;
-  std::vector<std::pair<double, double>> written;
+  const PanelGeometry g = panel_geometry(x0, x1, y0, y1);
+  // The dots first: every label keeps off every dot.
+  std::vector<std::size_t> rows;
+  std::vector<const FlightEvent*> named;
+  std::vector<Box> dots;
   for (const FlightEvent& e : r.events) {
     // The first row at or after the event: every event has a row of its own.
     const auto at = std::lower_bound(r.x.begin(), r.x.end(), e.time_s);
     if (at == r.x.end()) continue;
     const auto i = static_cast<std::size_t>(at - r.x.begin());
     if (std::isnan(downrange[i]) || std::isnan(height[i])) continue;
-    plcol0(ink);
-    plpoin(1, &downrange[i], &height[i], 17);
-    // Beside the dot, on the side with more room.
+    rows.push_back(i);
+    named.push_back(&e);
+    const double x = g.mm_x(downrange[i]), y = g.mm_y(height[i]);
+    const double dot = g.character_mm * 0.3;
+    dots.push_back({x - dot, x + dot, y - dot, y + dot});
+  }
+  std::vector<std::vector<Box>> places;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::size_t i = rows[k];
+    // First on the side with more room.
     const bool left = downrange[i] > (x0 + x1) / 2;
-    const double lx = downrange[i] + (x1 - x0) * (left ? -0.01 : 0.01);
-    double ly = height[i];
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (const auto& [wx, wy] : written) {
-        if (std::abs(wx - lx) < (x1 - x0) * 0.08 && std::abs(wy - ly) < line) {
-          ly -= line;
-          moved = true;
-        }
-      }
-    }
-    written.emplace_back(lx, ly);
-    plptex(lx, ly, 1, 0, left ? 1 : 0, e.label.c_str());
+    places.push_back(places_beside_point(g.mm_x(downrange[i]), g.mm_y(height[i]), g.thickness(),
+                                         g.length(named[k]->label), left, g.area));
+  }
+  const std::vector<Box> boxes = place_labels(places, g.area, dots);
+  plcol0(ink);
+  plschr(0, event_label_scale);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    plpoin(1, &downrange[rows[k]], &height[rows[k]], 17);
+    const Box& b = boxes[k];
+    plptex(g.world_x(b.left), g.world_y((b.bottom + b.top) / 2), 1, 0, 0, named[k]->label.c_str());
   }
   plschr(0, label_scale);
 }
 
+// The indices of the points from the last at or before t0 to the first at
+// or after t1 (x ascending): what a panel from t0 to t1 shows.
+std::pair<std::size_t, std::size_t> window(std::span<const double> x, double t0, double t1) {
+  auto first = std::lower_bound(x.begin(), x.end(), t0);
+  if (first != x.begin()) --first;
+  auto last = std::upper_bound(x.begin(), x.end(), t1);
+  if (last != x.end()) ++last;
+  return {static_cast<std::size_t>(first - x.begin()), static_cast<std::size_t>(last - x.begin())};
+}
+
+// The events' lines across a time panel, and their labels upright beside
+// them, placed so that none covers another.
+void draw_event_marks(const PictureRequest& r, const PanelGeometry& g,
+                      const std::vector<const FlightEvent*>& named) {
+  plcol0(ink);
+  pllsty(2);
+  std::vector<Box> lines;
+  for (const FlightEvent& e : r.events) {
+    if (e.time_s < g.x0 || e.time_s > g.x1) continue;
+    const PLFLT ex[] = {e.time_s, e.time_s}, ey[] = {g.y0, g.y1};
+    plline(2, ex, ey);
+    const double x = g.mm_x(e.time_s);
+    lines.push_back({x, x, g.area.bottom, g.area.top});
+  }
+  pllsty(1);
+  std::vector<std::vector<Box>> places;
+  for (const FlightEvent* e : named) {
+    places.push_back(
+        places_beside_line(g.mm_x(e->time_s), g.thickness(), g.length(e->label), g.area));
+  }
+  const std::vector<Box> boxes = place_labels(places, g.area, lines);
+  plschr(0, event_label_scale);
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    const Box& b = boxes[k];
+    // Upright, ending at the top of its place, centred across it.
+    plptex(g.world_x((b.left + b.right) / 2), g.world_y(b.top), 0, 1, 1.0,
+           named[k]->label.c_str());
+  }
+  plschr(0, label_scale);
+}
+
+// The time panels of one column: the whole flight, or its ascent.
+struct TimeColumn {
+  double t0, t1;
+  const char* heading;  // above its first panel when there are two columns
+  std::vector<const FlightEvent*> named;  // the events named in its first panel
+};
+
+// The viewport of column `c` of `count` in the current subpage, each with
+// the standard viewport's margins, the top at `top` (normalized device
+// coordinates).
+void set_column_viewport(std::size_t c, std::size_t count, double top) {
+  plvsta();
+  const Measures m = measures();
+  const double width = (m.sub_right - m.sub_left) / static_cast<double>(count);
+  const double left = m.sub_left + width * static_cast<double>(c);
+  set_viewport(m, left + (m.left - m.sub_left), left + width - (m.sub_right - m.right), m.bottom,
+               top);
+}
+
+// Height, velocity and acceleration against time, one panel under another,
+// in one column, or in two: the ascent, to a little after the apogee, on the
+// left, and the whole flight on the right; then the ground track across the
+// page. The events are marked across every panel and named in the first
+// panel of the column that shows them best: the ascent's, when it shows them.
 std::string draw_flight(const PictureRequest& r) {
   const bool ground_track = r.series.size() == 4;
   if (r.series.size() != 3 && !ground_track) {
     throw DrawingError("a flight's picture needs three series, or four with a ground track");
   }
-  if (ground_track && (r.series[0].size() != r.x.size() || r.series[3].size() != r.x.size())) {
-    throw DrawingError("a ground track needs a height and a distance a time");
+  for (const std::vector<double>& s : r.series) {
+    if (s.size() != r.x.size()) throw DrawingError("a flight's picture needs a value a time");
   }
+  const std::optional<double> ascent = ascent_end(r.x, r.series[0]);
   Page page(r, ground_track ? 4 : 3);
   double low, high;
   min_max(r.x, low, high);
@@ -386,39 +552,55 @@ std::string draw_flight(const PictureRequest& r) {
   const double t0 = std::min(low, 0.0);
   // A little room after the end, where the apogee usually is.
   const double t1 = high > t0 ? high + (high - t0) * 0.03 : t0 + 1;
-  struct Panel {
+  std::vector<TimeColumn> columns;
+  if (ascent) columns.push_back({t0, *ascent, "ascent", {}});
+  columns.push_back({t0, t1, ascent ? "whole flight" : "", {}});
+  for (const FlightEvent& e : r.events) {
+    columns[ascent && e.time_s > *ascent ? 1 : 0].named.push_back(&e);
+  }
+  struct Series {
     const std::vector<double>& y;
     const char* label;
-    const std::string title;
     PLINT colour;
   };
-  const Panel panels[] = {
-      {r.series[0], "height (m)", r.title, blue},
-      {r.series[1], "velocity (m/s)", "", orange},
-      {r.series[2], "acceleration (m/s#u2#d)", "", green},
+  const Series series[] = {
+      {r.series[0], "height (m)", blue},
+      {r.series[1], "velocity (m/s)", orange},
+      {r.series[2], "acceleration (m/s#u2#d)", green},
   };
-  for (const Panel& p : panels) {
-    min_max(p.y, low, high);
-    double y0, y1;
-    padded_range(std::min(low, 0.0), std::max(high, 0.0), y0, y1);
-    axes(t0, t1, y0, y1, "time (s)", p.label, p.title);
-    curve(r.x, p.y, p.colour);
-    // The events: a dashed line across every panel, named in the first.
-    plcol0(ink);
-    pllsty(2);
-    for (const FlightEvent& e : r.events) {
-      const PLFLT ex[] = {e.time_s, e.time_s}, ey[] = {y0, y1};
-      plline(2, ex, ey);
+  for (const Series& s : series) {
+    const bool first_row = &s == &series[0];
+    pladv(0);
+    plvsta();
+    double top = measures().top;
+    std::vector<TitleLine> lines;
+    if (first_row) {
+      // The title across the page, and under it room for the columns'
+      // headings.
+      lines = title_lines(r.title);
+      if (columns.size() > 1) lines.push_back({"", subtitle_scale});
+      make_room_for_title(lines);
+      draw_title(lines);
+      top = measures().top;
     }
-    pllsty(1);
-    if (&p == &panels[0]) {
-      plschr(0, 0.8);
-      const double room = (t1 - t0) * 0.008;
-      for (const FlightEvent& e : r.events) {
-        // Upright beside the line, ending a little below the top.
-        plptex(e.time_s - room, y1 - (y1 - y0) * 0.03, 0, 1, 1.0, e.label.c_str());
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+      const TimeColumn& c = columns[k];
+      const auto [first, last] = window(r.x, c.t0, c.t1);
+      const std::span<const double> x = std::span(r.x).subspan(first, last - first);
+      const std::span<const double> y = std::span(s.y).subspan(first, last - first);
+      min_max(y, low, high);
+      double y0, y1;
+      padded_range(std::min(low, 0.0), std::max(high, 0.0), y0, y1);
+      set_column_viewport(k, columns.size(), top);
+      frame_panel(c.t0, c.t1, y0, y1, "time (s)", s.label);
+      if (first_row && *c.heading != '\0') {
+        plschr(0, subtitle_scale);
+        plmtex("t", title_gap / subtitle_scale, 0.5, 0.5, c.heading);
+        plschr(0, label_scale);
       }
-      plschr(0, label_scale);
+      curve(x, y, s.colour);
+      const PanelGeometry g = panel_geometry(c.t0, c.t1, y0, y1);
+      draw_event_marks(r, g, first_row ? c.named : std::vector<const FlightEvent*>{});
     }
   }
   if (ground_track) draw_ground_track(r);
@@ -433,54 +615,57 @@ std::string draw_sweep(const PictureRequest& r) {
   Page page(r, 1);
   double x_low, x_high, y_low, y_high, x0, x1, y0, y1;
   min_max(r.x, x_low, x_high);
-  min_max(v, y_low, y_high);
-  bool any_coast_limit = false, any_no_liftoff = false, any_apogee = false;
-  for (std::size_t i = 0; i < r.x.size(); ++i) {
+  // The values drawn: the figure's, and the end heights of flights still
+  // climbing.
+  std::vector<double> drawn(v.size(), NAN);
+  for (std::size_t i = 0; i < v.size(); ++i) {
     const PointStatus s = status_of(r, i);
-    any_coast_limit = any_coast_limit || s == PointStatus::coast_limit;
-    any_no_liftoff = any_no_liftoff || s == PointStatus::no_liftoff;
-    any_apogee = any_apogee || s == PointStatus::apogee;
+    if (s == PointStatus::apogee || s == PointStatus::coast_limit) drawn[i] = v[i];
   }
-  if (any_no_liftoff) {
+  min_max(drawn, y_low, y_high);
+  const KindsPresent present = kinds_present(r, r.x.size());
+  if (present[PointStatus::no_liftoff]) {
     y_low = std::min(y_low, 0.0);
     y_high = std::max(y_high, 0.0);
   }
   padded_range(x_low, x_high, x0, x1);
   padded_range(y_low, y_high, y0, y1);
-  axes(x0, x1, y0, y1, r.x_label, "apogee (m)", r.title);
-  const auto is_apogee = [&](std::size_t i) { return status_of(r, i) == PointStatus::apogee; };
+  axes(x0, x1, y0, y1, r.x_label, figure_label(r.figure), r.title);
+  const auto is_value = [&](std::size_t i) { return status_of(r, i) == PointStatus::apogee; };
   if (r.format != "png" && r.x.size() > vector_points) {
     // Evenly spaced values of a long sweep, the first and the last among them.
     std::vector<double> some_x, some_y;
     for (std::size_t k = 0; k < vector_points; ++k) {
       const std::size_t i = k * (r.x.size() - 1) / (vector_points - 1);
       some_x.push_back(r.x[i]);
-      some_y.push_back(is_apogee(i) ? v[i] : NAN);
+      some_y.push_back(is_value(i) ? v[i] : NAN);
     }
     curve(some_x, some_y, blue);
   } else {
-    curve(r.x, v, blue, is_apogee);
+    curve(r.x, v, blue, is_value);
   }
-  // Markers: every point of a short sweep, and the flights that have no
-  // apogee in any sweep.
+  // Markers: every point of a short sweep, and the flights without a value
+  // of the figure in any sweep: a flight that did not lift off at 0, one
+  // without the figure at the foot of the axis.
+  const double foot = y0 + (y1 - y0) * 0.03;
   std::vector<double> px, py;
-  const auto mark = [&](PointStatus status, PLINT colour, const char* marker, bool all) {
+  for (const PointKind& kind : point_kinds(r.figure)) {
+    const bool all = kind.status != PointStatus::apogee || r.x.size() <= 60;
     px.clear();
     py.clear();
-    for (std::size_t i = 0; i < r.x.size(); ++i) {
-      if (status_of(r, i) != status || !(all || r.x.size() <= 60)) continue;
+    for (std::size_t i = 0; all && i < r.x.size(); ++i) {
+      if (status_of(r, i) != kind.status) continue;
       px.push_back(r.x[i]);
-      py.push_back(status == PointStatus::no_liftoff ? 0.0 : v[i]);
+      py.push_back(kind.status == PointStatus::no_liftoff ? 0.0
+                   : kind.status == PointStatus::missing  ? foot
+                                                          : v[i]);
     }
-    if (px.empty()) return;
-    plcol0(colour);
-    plstring(static_cast<PLINT>(px.size()), px.data(), py.data(), marker);
+    if (px.empty()) continue;
+    plcol0(kind.colour);
+    plstring(static_cast<PLINT>(px.size()), px.data(), py.data(), kind.marker);
     plcol0(ink);
-  };
-  mark(PointStatus::apogee, blue, apogee_marker, false);
-  mark(PointStatus::coast_limit, orange, coast_limit_marker, true);
-  mark(PointStatus::no_liftoff, red, no_liftoff_marker, true);
-  if (any_coast_limit || any_no_liftoff) sweep_legend(any_coast_limit, any_no_liftoff, any_apogee);
+  }
+  if (present.others()) sweep_legend(r, present, true);
   return page.bytes();
 }
 
@@ -489,17 +674,18 @@ std::string draw_sweep_map(const PictureRequest& r) {
   if (r.series.size() != 1 || r.series[0].size() != x.size() * y.size() || x.empty() || y.empty()) {
     throw DrawingError("a map needs one value a cell");
   }
-  const std::vector<double>& apogee_m = r.series[0];
+  const std::vector<double>& value = r.series[0];
   Page page(r, 1);
   double x_low, x_high, y_low, y_high, z_low, z_high;
   min_max(x, x_low, x_high);
   min_max(y, y_low, y_high);
-  // The colour scale spans the apogees and the heights of the flights still
-  // climbing; a flight that did not lift off is a blank cell with its marker.
-  std::vector<double> z(apogee_m.size());
+  // The colour scale spans the figure's values and the heights of the
+  // flights still climbing; a flight that did not lift off, or has no value
+  // of the figure, is a blank cell with its marker.
+  std::vector<double> z(value.size());
   for (std::size_t i = 0; i < z.size(); ++i) {
     const PointStatus s = status_of(r, i);
-    z[i] = s == PointStatus::apogee || s == PointStatus::coast_limit ? apogee_m[i] : NAN;
+    z[i] = s == PointStatus::apogee || s == PointStatus::coast_limit ? value[i] : NAN;
   }
   min_max(z, z_low, z_high);
   if (!(z_high > z_low)) z_high = z_low + 1;
@@ -521,42 +707,43 @@ std::string draw_sweep_map(const PictureRequest& r) {
   const std::vector<TitleLine> lines = title_lines(r.title);
   make_room_for_title(lines);
   plwind(x0, x1, y0, y1);
-  const double missing = z_low - (z_high - z_low) - 1;
+  const double blank = z_low - (z_high - z_low) - 1;
   // SVG and PDF draw every cell as a shape of its own: a larger grid is drawn
   // as the means of blocks of cells, at most vector_cells a side. A block
-  // with a flight still climbing, or one that did not lift off, has its
-  // marker.
+  // with a flight still climbing, else one that did not lift off, else one
+  // without the figure, has that flight's marker.
   const bool vector_format = r.format != "png";
   const auto cells = [&](std::size_t n) { return vector_format ? std::min(n, vector_cells) : n; };
   const std::size_t nx = cells(x.size());
   const std::size_t ny = cells(y.size());
   std::vector<std::vector<PLFLT>> columns(nx, std::vector<PLFLT>(ny));
   std::vector<PLFLT*> rows(nx);
-  std::vector<double> climbing_x, climbing_y, grounded_x, grounded_y;
+  const std::vector<PointKind> kinds = point_kinds(r.figure);
+  // The markers' places, kind by kind (in the order of `kinds`).
+  std::vector<std::vector<double>> marked_x(kinds.size()), marked_y(kinds.size());
+  KindsPresent marked;
   for (std::size_t a = 0; a < nx; ++a) {
     for (std::size_t b = 0; b < ny; ++b) {
       double sum = 0;
       std::size_t count = 0;
-      bool climbing = false, grounded = false;
+      KindsPresent in_block;
       for (std::size_t i = a * x.size() / nx; i < (a + 1) * x.size() / nx; ++i) {
         for (std::size_t j = b * y.size() / ny; j < (b + 1) * y.size() / ny; ++j) {
           const std::size_t cell = i * y.size() + j;
-          climbing = climbing || status_of(r, cell) == PointStatus::coast_limit;
-          grounded = grounded || status_of(r, cell) == PointStatus::no_liftoff;
+          in_block.of[static_cast<int>(status_of(r, cell))] = true;
           if (std::isnan(z[cell])) continue;
           sum += z[cell];
           ++count;
         }
       }
-      columns[a][b] = count == 0 ? missing : sum / double(count);
-      const double cx = x0 + (double(a) + 0.5) * (x1 - x0) / double(nx);
-      const double cy = y0 + (double(b) + 0.5) * (y1 - y0) / double(ny);
-      if (climbing) {
-        climbing_x.push_back(cx);
-        climbing_y.push_back(cy);
-      } else if (grounded) {
-        grounded_x.push_back(cx);
-        grounded_y.push_back(cy);
+      columns[a][b] = count == 0 ? blank : sum / double(count);
+      for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const PointStatus s = kinds[k].status;
+        if (s == PointStatus::apogee || !in_block[s]) continue;
+        marked_x[k].push_back(x0 + (double(a) + 0.5) * (x1 - x0) / double(nx));
+        marked_y[k].push_back(y0 + (double(b) + 0.5) * (y1 - y0) / double(ny));
+        marked.of[static_cast<int>(s)] = true;
+        break;
       }
     }
     rows[a] = columns[a].data();
@@ -567,24 +754,19 @@ std::string draw_sweep_map(const PictureRequest& r) {
   plbox("bcnst", 0, 0, "bcnstv", 0, 0);
   pllab(r.x_label.c_str(), r.y_label.c_str(), "");
   draw_title(lines);
-  if (!climbing_x.empty()) {
-    plcol0(orange);
-    plstring(static_cast<PLINT>(climbing_x.size()), climbing_x.data(), climbing_y.data(),
-             coast_limit_marker);
-  }
-  if (!grounded_x.empty()) {
-    plcol0(red);
-    plstring(static_cast<PLINT>(grounded_x.size()), grounded_x.data(), grounded_y.data(),
-             no_liftoff_marker);
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    if (marked_x[k].empty()) continue;
+    plcol0(kinds[k].colour);
+    plstring(static_cast<PLINT>(marked_x[k].size()), marked_x[k].data(), marked_y[k].data(),
+             kinds[k].marker);
   }
   plcol0(ink);
-  if (!climbing_x.empty() || !grounded_x.empty()) {
-    sweep_legend(!climbing_x.empty(), !grounded_x.empty(), false);
-  }
+  if (marked.others()) sweep_legend(r, marked, false);
 
   PLFLT bar_width, bar_height;
   PLINT label_options[] = {PL_COLORBAR_LABEL_RIGHT};
-  const char* labels[] = {"apogee (m)"};
+  const std::string scale_label = figure_label(r.figure);
+  const char* labels[] = {scale_label.c_str()};
   const char* axis_options[] = {"bcvtm"};
   PLFLT ticks[] = {0};
   PLINT sub_ticks[] = {0};
