@@ -3,6 +3,9 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -879,6 +883,115 @@ TEST_F(PlotFiles, AFlightOfAnyIntervalIsDrawnFromAFewThousandPoints) {
   // millisecond flight would be over 600 000.
   EXPECT_LT(points[1], 8 * trace_point_budget);
   EXPECT_LT(points[1], 4 * points[0]) << points[0];
+}
+
+// volo-sim copied into a folder of its own, beside a drawing program of the
+// test's making: a program that does not draw as it should is an error that
+// names it, and the picture before is left as it was.
+class FakeDrawing : public PlotFiles {
+ protected:
+  void SetUp() override {
+    PlotFiles::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::create_directory(path("bin"));
+    std::filesystem::create_directory(path("out"));
+    std::filesystem::copy_file(VOLO_SIM_BINARY, program());
+    std::filesystem::permissions(program(), std::filesystem::perms::owner_all);
+  }
+  std::string program() const { return path("bin/volo-sim"); }
+  std::string drawing() const { return path("bin/volo-sim-plot"); }
+  void write_drawing(const std::string& script, mode_t mode = 0755) const {
+    testing::write_file(drawing(), script);
+    ::chmod(drawing().c_str(), mode);
+  }
+  testing::ProcessResult fly(const std::string& file) const {
+    testing::ProcessOptions options;
+    options.arguments = fly_plot(file);
+    options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}};
+    return testing::run_process(program(), options);
+  }
+};
+
+TEST_F(FakeDrawing, ADrawingProgramThatFailsIsNamed) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string script;  // empty: a folder in its place
+    mode_t mode;
+    std::string message;
+  };
+  const std::string reads = "#!/bin/sh\ncat > /dev/null\n";
+  const Case cases[] = {
+      {"not executable", "x.svg", reads, 0644, "': it is not executable"},
+      {"a folder", "x.svg", "", 0, "': it is not a regular file"},
+      {"an empty picture", "x.png", reads, 0755, "' wrote an empty picture"},
+      {"text for a PNG", "x.png", reads + "echo hello\n", 0755,
+       "' wrote no PNG picture (it begins 'hello\\x0a')"},
+      {"a PNG for an SVG", "x.svg", reads + "printf '\\211PNG\\r\\n\\032\\n'\n", 0755,
+       "' wrote no SVG picture (it begins '\\x89PNG\\x0d\\x0a\\x1a\\x0a')"},
+      {"a failure", "x.pdf", reads + "echo 'volo-sim-plot: out of ink' >&2\nexit 1\n", 0755,
+       "': out of ink"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(drawing());
+    if (c.script.empty()) {
+      std::filesystem::create_directory(drawing());
+    } else {
+      write_drawing(c.script, c.mode);
+    }
+    const std::string file = path("out/") + c.file;
+    testing::write_file(file, "the picture before");
+    const testing::ProcessResult r = fly(file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(one_line(r.errors)) << r.errors;
+    EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+    const bool names_program = r.errors.find("'" + drawing() + "'") != std::string::npos;
+    EXPECT_TRUE(names_program || std::string(c.name) == "a failure") << r.errors;
+    EXPECT_EQ(read_file(file), "the picture before");
+    EXPECT_EQ(names_in(path("out")), std::vector<std::string>{c.file});
+    std::filesystem::remove(file);
+  }
+  // A program that writes a PDF's bytes has drawn a PDF.
+  write_drawing(reads + "printf '%%PDF-1.5\\n'\n");
+  const testing::ProcessResult drawn = fly(path("out/x.pdf"));
+  EXPECT_EQ(drawn.status, 0) << drawn.errors;
+  EXPECT_EQ(read_file(path("out/x.pdf")), "%PDF-1.5\n");
+}
+
+// Whether the process is gone (or a zombie nobody waits for).
+bool process_gone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && line.compare(close + 2, 1, "Z") == 0;
+}
+
+// A signal while the picture is drawn: the hidden file beside the target is
+// removed, the drawing program stopped, and volo-sim ends by the signal.
+TEST_F(FakeDrawing, ASignalDuringThePlotLeavesNothingBehind) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const std::string pid_file = path("drawing.pid");
+    // It writes the start of a picture, then has volo-sim signalled and waits.
+    write_drawing("#!/bin/sh\ncat > /dev/null\nprintf '%%PDF-1.5\\n'\necho $$ > '" + pid_file +
+                  "'\nkill -s " + (signal == SIGINT ? "INT" : signal == SIGTERM ? "TERM" : "HUP") +
+                  " $PPID\nexec sleep 30\n");
+    const std::string file = path("out/x.pdf");
+    testing::write_file(file, "the picture before");
+    const auto start = std::chrono::steady_clock::now();
+    const testing::ProcessResult r = fly(file);
+    EXPECT_EQ(r.status, 128 + signal) << r.errors;
+    EXPECT_EQ(read_file(file), "the picture before");
+    EXPECT_EQ(names_in(path("out")), std::vector<std::string>{"x.pdf"});
+    const pid_t drawing_pid = std::stoi(read_file(pid_file));
+    while (!process_gone(drawing_pid) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(process_gone(drawing_pid)) << "the drawing program is still running";
+  }
 }
 
 // The names of the shared libraries an ELF program needs.

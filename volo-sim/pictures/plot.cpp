@@ -1,7 +1,8 @@
 // The pictures' files: the request handed to the drawing program through a
-// pipe, its answer read back, and the file written under a temporary name in
-// its own folder and renamed over the old one only once every byte is
-// written and the file closed.
+// pipe, its answer copied as it comes into a hidden file beside the target,
+// which is renamed over the old one only once the program has ended well,
+// every byte is written, the bytes begin as a file of the format does, and
+// the file is closed.
 #include "volo-sim/pictures/plot.h"
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -48,12 +50,32 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Why `path` cannot be started as the drawing program, or empty when it can:
+// it must be an executable regular file.
+std::string unusable_program(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (::access(path.c_str(), X_OK) != 0) return "it is not executable";
+  return "";
+}
+
+std::string checked_program(const std::string& path) {
+  const std::string why = unusable_program(path);
+  if (!why.empty()) {
+    throw PlotError("cannot start the drawing program '" + path + "': " + why +
+                    " (install volo-sim again)");
+  }
+  return path;
+}
+
 // The drawing program: beside this program (a build folder, or bin/ with
-// both installed there), else in ../libexec/volo-sim.
+// both installed there), else in ../libexec/volo-sim. The first of the two
+// that exists is the one: one that cannot be started is an error naming it.
 std::string plot_program() {
   {
     const std::lock_guard<std::mutex> hold(program_lock);
-    if (chosen_program) return *chosen_program;
+    if (chosen_program) return checked_program(*chosen_program);
   }
   char self[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
@@ -63,7 +85,8 @@ std::string plot_program() {
   const std::string beside = folder + "/volo-sim-plot";
   const std::string installed = folder + "/../libexec/volo-sim/volo-sim-plot";
   for (const std::string& candidate : {beside, installed}) {
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) == 0) return checked_program(candidate);
   }
   throw PlotError("the drawing program volo-sim-plot is not in " + folder + " nor in " + folder +
                   "/../libexec/volo-sim (install volo-sim again)");
@@ -99,15 +122,179 @@ Target plot_target(const std::string& path) {
   return target;
 }
 
-// Reads the drawing program's answer while it reads the request. SIGPIPE
-// (the program gone before reading all) is held back in this thread.
-struct ProgramResult {
-  int status = 0;  // as waitpid gives it
-  std::string output;
-  std::string errors;
+// The signals that end a process which does not catch them, and that a user
+// sends to stop one.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The hidden file being written and the drawing program writing it, for
+// the signal handler: it removes the one and stops the other. One picture is
+// drawn at a time.
+char signal_temporary[PATH_MAX + 32];
+volatile std::sig_atomic_t signal_temporary_set = 0;
+volatile std::sig_atomic_t signal_child = 0;
+volatile std::sig_atomic_t signal_interrupted = 0;
+struct sigaction signal_before[std::size(ending_signals)];
+bool signal_caught[std::size(ending_signals)];
+
+extern "C" void on_ending_signal(int signal) {
+  if (signal_temporary_set) ::unlink(signal_temporary);
+  signal_temporary_set = 0;
+  if (signal_child > 0) ::kill(static_cast<pid_t>(signal_child), SIGTERM);
+  signal_interrupted = signal;
+  // Then as the process would without this handler: the disposition it had
+  // before is put back and the signal raised again, to be taken as this
+  // handler returns (ending the process, unless it was caught before).
+  for (std::size_t k = 0; k < std::size(ending_signals); ++k) {
+    if (ending_signals[k] == signal && signal_caught[k]) {
+      ::sigaction(signal, &signal_before[k], nullptr);
+      signal_caught[k] = false;
+    }
+  }
+  ::raise(signal);
+}
+
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : ending_signals) sigaddset(&set, signal);
+  return set;
+}
+
+// The picture's file while it is written: a hidden file beside the target,
+// renamed over it once whole, removed if anything fails, and removed too by
+// a signal that ends the process meanwhile (SIGINT, SIGTERM, SIGHUP).
+class TemporaryPicture {
+ public:
+  TemporaryPicture(const Target& target, const std::string& path) : path_(path) {
+    const std::string folder = folder_of(target.path);
+    const std::string name = target.path.substr(target.path.find_last_of('/') + 1);
+    temporary_ = folder + "/." + name + ".XXXXXX";
+    if (temporary_.size() >= sizeof signal_temporary) {
+      throw PlotError(cannot_write(path, ENAMETOOLONG));
+    }
+    // The file and its handler come into being together: a signal between
+    // the two is held back until the handler knows the file.
+    const sigset_t ending = ending_signal_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    const int error = errno;
+    if (fd_ >= 0) {
+      std::memcpy(signal_temporary, temporary_.c_str(), temporary_.size() + 1);
+      signal_temporary_set = 1;
+      signal_interrupted = 0;
+      catch_signals();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (fd_ < 0) throw PlotError(cannot_write(path, error));
+    mode_t mode;
+    if (target.mode) {
+      mode = *target.mode;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    final_ = target.path;
+  }
+  ~TemporaryPicture() {
+    if (fd_ >= 0) ::close(fd_);
+    finish(false);
+  }
+  TemporaryPicture(const TemporaryPicture&) = delete;
+  TemporaryPicture& operator=(const TemporaryPicture&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Closes the file and renames it over the target; throws if it cannot.
+  void commit() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw PlotError(cannot_write(path_, errno));
+    if (!finish(true)) throw PlotError(cannot_write(path_, errno));
+  }
+
+ private:
+  void catch_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    action.sa_mask = ending_signal_set();
+    action.sa_flags = SA_RESTART;
+    for (std::size_t k = 0; k < std::size(ending_signals); ++k) {
+      ::sigaction(ending_signals[k], nullptr, &signal_before[k]);
+      // A signal the process ignores stays ignored.
+      signal_caught[k] = signal_before[k].sa_handler != SIG_IGN;
+      if (signal_caught[k]) ::sigaction(ending_signals[k], &action, nullptr);
+    }
+  }
+
+  // Renames the file over the target (or removes it), and gives the signals
+  // back their dispositions; a signal that came meanwhile is taken after.
+  bool finish(bool rename) {
+    if (done_) return true;
+    done_ = true;
+    const sigset_t ending = ending_signal_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    bool renamed = false;
+    int error = 0;
+    if (signal_temporary_set) {
+      renamed = rename && ::rename(temporary_.c_str(), final_.c_str()) == 0;
+      error = errno;
+      if (!renamed) ::unlink(temporary_.c_str());
+      signal_temporary_set = 0;
+    }
+    for (std::size_t k = 0; k < std::size(ending_signals); ++k) {
+      if (signal_caught[k]) ::sigaction(ending_signals[k], &signal_before[k], nullptr);
+      signal_caught[k] = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return renamed;
+  }
+
+  std::string path_;
+  std::string temporary_;
+  std::string final_;
+  int fd_ = -1;
+  bool done_ = false;
 };
 
-ProgramResult run_plot_program(const std::string& program, const std::string& request) {
+// What the drawing program did: its status, its messages, and the picture
+// it wrote into the file (how many bytes, and the first of them).
+struct ProgramResult {
+  int status = 0;  // as waitpid gives it
+  std::string errors;
+  std::size_t size = 0;
+  std::string head;
+  int write_error = 0;  // the picture's file could not take a write
+};
+
+// The first bytes kept of the picture, enough to know its kind.
+constexpr std::size_t head_size = 1024;
+// The most of the drawing program's messages kept: its last line is shown.
+constexpr std::size_t errors_kept = 1 << 16;
+
+// Writes all of `bytes` to the file; false with errno set if it cannot.
+bool write_all(int fd, const char* bytes, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Starts the drawing program on the request and copies what it writes into
+// `picture` as it comes, while it reads the request; keeps its messages.
+// SIGPIPE (the program gone before reading all) is held back in this thread.
+ProgramResult run_plot_program(const std::string& program, const std::string& request,
+                               int picture) {
   int pipes[3][2];  // standard input, output and error of the program
   for (int k = 0; k < 3; ++k) {
     if (::pipe2(pipes[k], O_CLOEXEC) != 0) {
@@ -127,10 +314,21 @@ ProgramResult run_plot_program(const std::string& program, const std::string& re
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  // The program starts with no signal held back and the ending signals and
+  // SIGPIPE at their defaults, whatever this thread holds or catches.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults = ending_signal_set();
+  sigemptyset(&none);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+  const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
@@ -138,8 +336,10 @@ ProgramResult run_plot_program(const std::string& program, const std::string& re
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    throw PlotError("cannot start the drawing program " + program + ": " + std::strerror(spawned));
+    throw PlotError("cannot start the drawing program '" + program +
+                    "': " + std::strerror(spawned));
   }
+  signal_child = pid;
   sigset_t pipe_signal, old_mask;
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
@@ -154,7 +354,6 @@ ProgramResult run_plot_program(const std::string& program, const std::string& re
     writing = -1;
   }
   int reading[2] = {out[0], err[0]};
-  std::string* into[2] = {&result.output, &result.errors};
   char buffer[1 << 16];
   while (writing >= 0 || reading[0] >= 0 || reading[1] >= 0) {
     pollfd fds[3] = {{writing, POLLOUT, 0}, {reading[0], POLLIN, 0}, {reading[1], POLLIN, 0}};
@@ -173,11 +372,27 @@ ProgramResult run_plot_program(const std::string& program, const std::string& re
     for (int k = 0; k < 2; ++k) {
       if (reading[k] < 0 || fds[k + 1].revents == 0) continue;
       const ssize_t n = ::read(reading[k], buffer, sizeof buffer);
-      if (n > 0) {
-        into[k]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {
         ::close(reading[k]);
         reading[k] = -1;
+        continue;
+      }
+      const auto got = static_cast<std::size_t>(n);
+      if (k == 1) {
+        if (result.errors.size() < errors_kept) result.errors.append(buffer, got);
+        continue;
+      }
+      if (result.head.size() < head_size) {
+        result.head.append(buffer, std::min(got, head_size - result.head.size()));
+      }
+      result.size += got;
+      if (!write_all(picture, buffer, got)) {
+        // The file takes no more: the program is stopped, its picture lost.
+        result.write_error = errno;
+        ::kill(pid, SIGTERM);
+        ::close(reading[0]);
+        reading[0] = -1;
       }
     }
   }
@@ -186,6 +401,7 @@ ProgramResult run_plot_program(const std::string& program, const std::string& re
   }
   while (::waitpid(pid, &result.status, 0) < 0 && errno == EINTR) {
   }
+  signal_child = 0;
   // A SIGPIPE raised while the signal was held is dropped, not delivered.
   const timespec now{0, 0};
   while (sigtimedwait(&pipe_signal, nullptr, &now) > 0) {
@@ -208,52 +424,62 @@ std::string reason(const ProgramResult& result) {
   return text.empty() ? "the drawing program failed" : text;
 }
 
-void write_whole(const std::string& path, const std::string& bytes) {
-  const Target target = plot_target(path);
-  // Past a file-size limit a write fails with EFBIG instead of ending the
-  // process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const std::string folder = folder_of(target.path);
-  const std::string name = target.path.substr(target.path.find_last_of('/') + 1);
-  std::string temporary = folder + "/." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) throw PlotError(cannot_write(path, errno));
-  const auto fail = [&](int error) {
-    ::unlink(temporary.c_str());
-    throw PlotError(cannot_write(path, error));
-  };
-  mode_t mode;
-  if (target.mode) {
-    mode = *target.mode;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::fchmod(fd, mode);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = n < 0 ? errno : ENOSPC;
-      ::close(fd);
-      fail(error);
+// Whether the picture's first bytes are those of a file of its format.
+bool has_magic(const std::string& format, std::string_view head) {
+  if (format == "png") return head.substr(0, 8) == "\x89PNG\r\n\x1a\n";
+  if (format == "pdf") return head.substr(0, 5) == "%PDF-";
+  // SVG: XML, after a byte-order mark and blanks, with an svg element.
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  const std::size_t start = head.find_first_not_of(" \t\r\n");
+  return start != std::string_view::npos && head[start] == '<' &&
+         head.find("<svg") != std::string_view::npos;
+}
+
+// Why the program's answer is no picture of the format, or empty.
+std::string not_a_picture(const std::string& program, const std::string& format,
+                          const ProgramResult& result) {
+  const std::string which = "the drawing program '" + program + "' ";
+  if (result.size == 0) return which + "wrote an empty picture";
+  if (has_magic(format, result.head)) return "";
+  std::string upper = format;
+  for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+  // The first bytes, those that are not printable ASCII as \xHH.
+  std::string begins;
+  for (unsigned char c : result.head.substr(0, 16)) {
+    if (c >= 0x20 && c < 0x7F) {
+      begins += static_cast<char>(c);
+    } else {
+      constexpr char digits[] = "0123456789abcdef";
+      begins += "\\x";
+      begins += digits[c >> 4];
+      begins += digits[c & 15];
     }
-    done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) fail(errno);
-  if (::rename(temporary.c_str(), target.path.c_str()) != 0) fail(errno);
+  return which + "wrote no " + upper + " picture (it begins '" + begins + "')";
 }
 
 void draw(const std::string& path, PictureRequest request) {
   check_plot_path(path);
   request.format = lower_extension(path);
   const std::string program = plot_program();
-  const ProgramResult result = run_plot_program(program, encode_picture_request(request));
+  const Target target = plot_target(path);
+  // Past a file-size limit a write fails with EFBIG instead of ending the
+  // process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  TemporaryPicture picture(target, path);
+  const ProgramResult result =
+      run_plot_program(program, encode_picture_request(request), picture.fd());
+  if (signal_interrupted != 0) {
+    throw PlotError("the plot file '" + path + "' was not drawn: interrupted by signal " +
+                    std::to_string(signal_interrupted));
+  }
+  if (result.write_error != 0) throw PlotError(cannot_write(path, result.write_error));
   if (!WIFEXITED(result.status) || WEXITSTATUS(result.status) != 0) {
     throw PlotError("cannot draw the plot file '" + path + "': " + reason(result));
   }
-  write_whole(path, result.output);
+  const std::string why = not_a_picture(program, request.format, result);
+  if (!why.empty()) throw PlotError("cannot draw the plot file '" + path + "': " + why);
+  picture.commit();
 }
 
 std::vector<double> copy(std::span<const double> values) {
