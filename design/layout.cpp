@@ -244,17 +244,15 @@ void size_children(Part& parent) {
 // ---- The checks ----
 
 // Sizes are said in millimetres, as designers give them.
-std::string millimetres(double value_m) { return format_decimal(value_m * 1000) + " mm"; }
-
 void check_positive(const Design& design, const Part& part, const char* what, double value) {
   if (!(value > 0))
     fail(design, part,
-         std::string(what) + " is " + millimetres(value) + "; expected a size above 0");
+         std::string(what) + " is " + format_millimetres(value) + "; expected a size above 0");
 }
 void check_not_negative(const Design& design, const Part& part, const char* what, double value) {
   if (value < 0)
     fail(design, part,
-         std::string(what) + " is " + millimetres(value) + "; expected a size of 0 or more");
+         std::string(what) + " is " + format_millimetres(value) + "; expected a size of 0 or more");
 }
 
 void check_body(const Design& design, const Part& part) {
@@ -292,7 +290,7 @@ void check_fins(const Design& design, const Part& part) {
     for (const FinPoint& point : fins.points) {
       if (point.y_m < 0)
         fail(design, part,
-             "a point of the outline lies inside the body (y " + millimetres(point.y_m) +
+             "a point of the outline lies inside the body (y " + format_millimetres(point.y_m) +
                  "); expected y of 0 or more");
     }
     check_positive(design, part, "the root's length", part.length_m);
@@ -310,8 +308,8 @@ void check_ring(const Design& design, const Part& part) {
   check_not_negative(design, part, "the inner radius", ring.inner_radius.value_m);
   if (ring.inner_radius.value_m > ring.outer_radius.value_m)
     fail(design, part,
-         "the inner radius " + millimetres(ring.inner_radius.value_m) +
-             " is above the outer radius " + millimetres(ring.outer_radius.value_m));
+         "the inner radius " + format_millimetres(ring.inner_radius.value_m) +
+             " is above the outer radius " + format_millimetres(ring.outer_radius.value_m));
   if (cluster_count(ring.cluster.configuration) > 1)
     check_positive(design, part, "the cluster's scale", ring.cluster.scale);
 }
@@ -416,6 +414,22 @@ std::string part_label(const Part& part) {
                                  ? std::string_view(part.as<Unmodelled>().element)
                                  : element_name(part.kind);
   return "part '" + part.name + "' (" + std::string(element) + ")";
+}
+
+double reference_diameter_m(const Design& design) {
+  if (design.reference == ReferenceKind::custom) return design.custom_reference_m;
+  double largest = 0;
+  for (const Stage& stage : design.stages) {
+    for (const Part& part : stage.parts) {
+      if (!is_body(part.kind) || !part.modelled) continue;
+      const Body& body = part.as<Body>();
+      const double base = 2 * std::max(body.fore_radius.value_m, body.aft_radius.value_m);
+      if (design.reference == ReferenceKind::nose_cone && part.kind == PartKind::nose_cone)
+        return base;
+      largest = std::max(largest, base);
+    }
+  }
+  return largest;
 }
 
 void lay_out(Design& design) {

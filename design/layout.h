@@ -15,6 +15,11 @@ namespace volo::design {
 // positive. Throws DesignError naming the file, the line and the part.
 void lay_out(Design& design);
 
+// The diameter the aerodynamic coefficients and the margin's calibers are
+// referred to: the largest body diameter, the nose cone's base, or the
+// designer's own, as the design says.
+double reference_diameter_m(const Design& design);
+
 // The message text of a part ("part 'Body tube' (bodytube)").
 std::string part_label(const Part& part);
 

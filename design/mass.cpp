@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "design/error.h"
 #include "design/fin_plate.h"
+#include "design/layout.h"
 #include "design/profile.h"
+#include "design/text_number.h"
 #include "physical/constants.h"
 #include "physical/elementary.h"
 
@@ -397,6 +400,25 @@ std::vector<MotorPlace> motor_places(const Design& design, std::string_view conf
   for (int stage = 0; stage < static_cast<int>(design.stages.size()); ++stage)
     find_places(design.stages[stage].parts, stage, configuration_id, places);
   return places;
+}
+
+void check_motor_fits(const Design& design, const MotorPlace& place, const Motor& motor) {
+  const Part& mount = *place.mount;
+  double inside = 0;
+  if (mount.kind == PartKind::inner_tube) inside = mount.as<Ring>().inner_radius.value_m;
+  if (mount.kind == PartKind::body_tube)
+    inside = mount.as<Body>().fore_radius.value_m - mount.as<Body>().thickness_m;
+  const double room = mount.length_m + mount.mount->overhang_m;
+  const std::string what =
+      design.source + ": motor " + motor.designation + " does not fit " + part_label(mount) + ": ";
+  // Sizes within a micrometre of the mount's fit: the files round them.
+  constexpr double fit_tolerance_m = 1e-6;
+  if (motor.diameter_m > 2 * inside + fit_tolerance_m)
+    throw DesignError(what + "its diameter " + format_millimetres(motor.diameter_m) +
+                      " is wider than the tube's inside, " + format_millimetres(2 * inside));
+  if (motor.length_m > room + fit_tolerance_m)
+    throw DesignError(what + "its length " + format_millimetres(motor.length_m) +
+                      " is longer than the tube with its overhang, " + format_millimetres(room));
 }
 
 MassProperties motor_mass(const MotorPlace& place, const Motor& motor, double propellant_kg) {

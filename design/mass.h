@@ -68,6 +68,10 @@ struct MotorPlace {
 // nose.
 std::vector<MotorPlace> motor_places(const Design& design, std::string_view configuration_id);
 
+// A motor wider than its mount's tube, or longer than the tube and its
+// overhang, is a DesignError that gives both sizes.
+void check_motor_fits(const Design& design, const MotorPlace& place, const Motor& motor);
+
 // The mount's motors (all of the cluster) with `propellant_kg` left in each:
 // the case at its mass with the propellant burnt, both spread along the
 // motor's length (the CG from the motor's mass curve where it has one).

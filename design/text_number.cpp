@@ -22,4 +22,8 @@ std::string format_decimal(double value) {
   return std::string(text, end);
 }
 
+std::string format_millimetres(double metres) {
+  return format_decimal(std::round(metres * 1e6) / 1000) + " mm";
+}
+
 }  // namespace volo::design

@@ -15,4 +15,8 @@ std::optional<double> parse_decimal(std::string_view text);
 // The shortest text that parse_decimal reads back to `value`.
 std::string format_decimal(double value);
 
+// A length in metres as messages give it: in millimetres, to the
+// micrometre ("9.5 mm").
+std::string format_millimetres(double metres);
+
 }  // namespace volo::design

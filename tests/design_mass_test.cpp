@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "design/error.h"
 #include "design/mass.h"
 #include "design/read.h"
 #include "support/design_fixtures.h"
@@ -149,6 +150,37 @@ TEST(DesignMass, MotorsFullAndBurntOut) {
   EXPECT_DOUBLE_EQ(motor_mass(places[0], curved, 0.0124).cg_m, 0.405 - 0.07 + 0.030);
   EXPECT_NEAR(motor_mass(places[0], curved, 0.003).cg_m, 0.335 + 0.037, 1e-15);
   EXPECT_DOUBLE_EQ(motor_mass(places[0], curved, 0).cg_m, 0.335 + 0.040);
+}
+
+TEST(DesignMass, AMotorMustFitItsMount) {
+  // The mount: 70 mm of tube, 18 mm inside, and 5 mm of overhang.
+  const Design design = parse_design(rocket_xml(), "fit.ork");
+  const MotorPlace place = motor_places(design, "c6").at(0);
+  struct Case {
+    double diameter_m;
+    double length_m;
+    const char* error;  // empty: it fits
+  };
+  const Case cases[] = {
+      {0.018, 0.075, ""},
+      {0.013, 0.045, ""},
+      {0.024, 0.07,
+       "fit.ork: motor M does not fit part 'Mount' (innertube): its diameter 24 mm is wider than "
+       "the tube's inside, 18 mm"},
+      {0.018, 0.095,
+       "fit.ork: motor M does not fit part 'Mount' (innertube): its length 95 mm is longer than "
+       "the tube with its overhang, 75 mm"},
+  };
+  for (const Case& c : cases) {
+    const Motor motor{"", "M", c.diameter_m, c.length_m, 0.02, 0.01, 1, {}};
+    std::string error;
+    try {
+      check_motor_fits(design, place, motor);
+    } catch (const DesignError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "design/error.h"
+#include "design/layout.h"
 #include "design/mass.h"
 #include "design/profile.h"
 #include "design/read.h"
@@ -227,6 +228,28 @@ TEST(DesignRead, AutoRadiiFromTheNeighboursAndTheInside) {
   EXPECT_DOUBLE_EQ(ring.inner_radius.value_m, 0.0095);
   EXPECT_DOUBLE_EQ(find_part(design, "Block")->as<Ring>().outer_radius.value_m, 0.009);
   EXPECT_DOUBLE_EQ(design.length_m, 0.5);
+}
+
+TEST(DesignRead, TheReferenceDiameter) {
+  // A wider tail behind the 25 mm tube: the largest body, unless the design
+  // names the nose's base or a diameter of its own.
+  const std::string tail =
+      "<transition><name>Flare</name><length>0.03</length><foreradius>auto</foreradius>"
+      "<aftradius>0.02</aftradius></transition>";
+  struct Case {
+    const char* reference;
+    double diameter_m;
+  };
+  const Case cases[] = {{"", 0.04},
+                        {"<referencetype>maximum</referencetype>", 0.04},
+                        {"<referencetype>nosecone</referencetype>", 0.025},
+                        {"<referencetype>custom</referencetype><customreference>0.03"
+                         "</customreference>",
+                         0.03}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(reference_diameter_m(parse(rocket_xml("", tail, c.reference))), c.diameter_m)
+        << c.reference;
+  }
 }
 
 TEST(DesignRead, MotorsAndConfigurations) {
