@@ -266,7 +266,6 @@ Fins read_fins(const Fields& fields, PartKind kind) {
   } else {
     xml_node outline = fields.node().child("finpoints");
     for (xml_node point : outline.children("point")) {
-      FinPoint fin_point;
       std::optional<double> x = fields.attribute(point, "x");
       std::optional<double> y = fields.attribute(point, "y");
       if (!x || !y) fields.fail(point, "a fin point lacks x or y; expected <point x= y=/>");
