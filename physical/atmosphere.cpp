@@ -46,11 +46,8 @@ Atmosphere::Layer Atmosphere::layer(double base_height_m, double lapse_k_m,
 }
 
 double Atmosphere::density_ratio(const Layer& layer, double dh, double& temperature_ratio) {
-  if (layer.lapse_k_m == 0) {
-    temperature_ratio = 1;
-    return exp_fixed(layer.exponent * dh);
-  }
-  temperature_ratio = 1 + layer.relative_lapse_1_m * dh;
+  temperature_ratio = temperature_ratio_of(layer, dh);
+  if (layer.lapse_k_m == 0) return exp_fixed(layer.exponent * dh);
   return pow_fixed(temperature_ratio, layer.exponent);
 }
 
@@ -113,6 +110,12 @@ double Atmosphere::density(double height_m, double* speed_of_sound_m_s) const {
       layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
   if (speed_of_sound_m_s) *speed_of_sound_m_s = layer.base_sound_m_s * std::sqrt(ratio);
   return rho;
+}
+
+double Atmosphere::speed_of_sound(double height_m) const {
+  const double h = geopotential(site_altitude_m_ + height_m);
+  const Layer& layer = layer_at(h);
+  return layer.base_sound_m_s * std::sqrt(temperature_ratio_of(layer, h - layer.base_height_m));
 }
 
 Air Atmosphere::standard(double altitude_m) {

@@ -36,6 +36,9 @@ class Atmosphere {
   // Its density alone, and the speed of sound too where asked for (what the
   // flight needs, the same values as at() gives).
   double density(double height_m, double* speed_of_sound_m_s = nullptr) const;
+  // The speed of sound alone, from the temperature: the density is not
+  // computed for it.
+  double speed_of_sound(double height_m) const;
 
   // The standard atmosphere at a geometric altitude above sea level.
   static Air standard(double altitude_m);
@@ -59,6 +62,9 @@ class Atmosphere {
   Air air(double geopotential_m) const;
   const Layer& layer_at(double geopotential_m) const;
   static double density_ratio(const Layer& layer, double dh, double& temperature_ratio);
+  static double temperature_ratio_of(const Layer& layer, double dh) {
+    return layer.lapse_k_m == 0 ? 1 : 1 + layer.relative_lapse_1_m * dh;
+  }
   void build_from(int first);
 
   std::array<Layer, layer_count> layers_{};

@@ -189,7 +189,9 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
     change_at_break(marks);
   }
   if (!ended_) {
-    k1_ = motion_.slope(t_, y_, segment_, phase_);
+    // The step's last stage is the next one's first, unless the step was cut
+    // short or ended on a break, where the motion may change.
+    k1_ = cut || limit ? motion_.slope(t_, y_, segment_, phase_) : step.slope;
     const double g_start = motion_.tangential(y_, k1_);
     out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_start);
     if (!max_velocity_found_ && !past_apogee_ && g_end > 0 && g_start <= 0 && t_ > t_liftoff_) {

@@ -90,8 +90,7 @@ StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, 
 }
 
 double Motion::mach(const State& y) const {
-  double sound;
-  atmosphere_.density(y[Z], &sound);
+  const double sound = atmosphere_.speed_of_sound(y[Z]);
   const double rx = y[VX] - wind_.at(y[Z]);
   return std::sqrt(rx * rx + y[VZ] * y[VZ]) / sound;
 }
