@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/whole_run.h"
 #include "volo-sim/commands/command_line.h"
 #include "volo-sim/models/volo_flight.h"
 #include "volo-sim/studies/fit_drag.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,22 +27,7 @@ volo::ArithmeticKind flights_arithmetic() {
   return kind;
 }
 
-// One run of a program with standard output on /dev/null; false unless it
-// ended with status 0.
-bool run_program(const char* program, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), program);
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int failed = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return failed == 0 && ::waitpid(pid, &status, 0) == pid && status == 0;
-}
+using volo::bench::run_program;
 
 bool run_volo_sim(std::vector<std::string> arguments) {
   return run_program(VOLO_SIM_BINARY, std::move(arguments));

@@ -116,8 +116,8 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
        "volo-sim: unknown command 'fit_drag'; did you mean 'fit-drag'? "
        "(see volo-sim --help)\n"},
       {{"launch"},
-       "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag or "
-       "disperse (see volo-sim --help)\n"},
+       "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag, "
+       "disperse or motors (see volo-sim --help)\n"},
       {{"fly", "--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim fly --help)\n"},
       {{"--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim --help)\n"},
       {{"batch", "a.csv", "b.csv"},
@@ -208,7 +208,7 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
          at = r.output.find("\n  ", at + 1)) {
       if (r.output.compare(at + 3, 2, "--") == 0 ||
           r.output.compare(at + 3, 10, "quantities") == 0 ||
-          r.output.compare(at + 3, 5, "file ") == 0) {
+          r.output.compare(at + 3, 5, "file ") == 0 || r.output.compare(at + 3, 6, "query ") == 0) {
         ++lines;
       }
     }

@@ -182,6 +182,11 @@ TEST_F(MotorQuantities, PickedByName) {
   EXPECT_EQ(q.motor_name, "B6");
   EXPECT_EQ(f(q.entered.burn_time), 0.5f);
   EXPECT_EQ(f(q.entered.thrust), 6.0f);  // 0.5 x 12 / 2 = 3 N s over 0.5 s
+  // As a name in the motor folders is matched: any case, with a listed delay.
+  const vsim::Quantities delayed = resolve(with_motor(directory.file("two.eng") + ":b6-4", "20"));
+  EXPECT_EQ(delayed.motor_name, "B6-4");
+  ASSERT_EQ(delayed.delays_s.size(), 1u);
+  EXPECT_EQ(f(delayed.delays_s[0]), 4.0f);
 }
 
 TEST_F(MotorQuantities, Errors) {

@@ -523,6 +523,7 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
   line.text("file", options->input);
   line.option("separator",
               [options](const std::string& separator) { options->separator = separator.front(); });
+  line.motor_folders();
   line.physical_options(options->physical);
   line.common_options();
   line.app().callback([options, &common] { run_batch(*options, common); });

@@ -60,6 +60,13 @@ constexpr std::string_view disperse_examples[] = {
     "volo-sim disperse 1 60 50 5 25 .75 --spread thrust=5% --chart --plot apogees.svg",
 };
 
+constexpr std::string_view motors_examples[] = {
+    "volo-sim motors --motor-dir ~/motors",
+    "VOLO_MOTORS=~/motors volo-sim motors Estes --class B-D",
+    "volo-sim motors --motor-dir ~/motors --diameter 18 --impulse 5:10 --format csv",
+    "volo-sim motors --motor-dir ~/motors 'AT J570W' --format json",
+};
+
 constexpr CommandInfo commands[] = {
     {Command::fly, "fly", "[burn full empty thrust diameter drag]",
      "One flight: the table of its rows, then a summary (apogee, burnout, maxima, the ejection "
@@ -136,12 +143,31 @@ constexpr CommandInfo commands[] = {
      "shares of the statuses but are left out of the statistics of the apogee and the delays; "
      "left_out says how many.",
      disperse_examples},
+    {Command::motors, "motors", "[QUERY]",
+     "The motors found in the motor folders (--motor-dir, VOLO_MOTORS), one row each: "
+     "designation, maker, diameter, length, total impulse and class, average thrust, burn "
+     "time, delays, propellant and total masses, and the file.",
+     "The folders are those --motor NAME looks a name up in: each --motor-dir in order, then "
+     "the folders of VOLO_MOTORS. The files directly in each folder whose names end in .eng "
+     "(RASP) or .rse (RockSim, XML) are read, in the order of their names; a file that is no "
+     "regular file, is longer than a motor file could be, or cannot be read as one is passed "
+     "over with a line on standard error that says why, and the exit status is then 1.\n\n"
+     "QUERY is a motor's name, matched as --motor NAME matches it (the designation with or "
+     "without a delay, in any case, after the maker if given: C6, C6-5, 'Estes C6-5'), or a "
+     "maker alone, in full or by its usual abbreviation (Estes/ES, AeroTech/AT, "
+     "Cesaroni/CTI, Quest/Q, Apogee/AP, Klima/KL, WECO/SF). --class, --diameter and "
+     "--impulse keep the motors within them; of the other options, motors takes --motor-dir "
+     "and --format. The makers are given their usual names; the "
+     "total impulse is the curve's, by trapezoids from (0, 0), and the average thrust that "
+     "impulse over the burn time. The table rounds for reading; CSV and JSON give every "
+     "figure in full.",
+     motors_examples},
 };
 
 constexpr std::string_view formats[] = {"table", "csv", "json"};
 constexpr std::string_view models[] = {"volo", "physical"};
 // The commands that fly the physical model too.
-constexpr Commands physical_commands = Commands::all();
+constexpr Commands physical_commands = Commands::flights();
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 
@@ -158,11 +184,45 @@ constexpr OptionInfo fixed_options[] = {
      .section = Section::quantities,
      .positional = true},
     {.name = "motor",
-     .value = "FILE.eng[:NAME]",
-     .help = "a RASP motor file for the burn time, the average thrust and the masses; "
-             "FILE.eng:NAME picks one of several motors. A quantity given explicitly wins "
-             "over the file's",
+     .value = "FILE[:NAME]|NAME",
+     .help = "a motor file (RASP .eng or RockSim .rse) for the burn time, the average thrust "
+             "and the masses, FILE:NAME picking one of several motors; or a motor's name, "
+             "such as C6-5 or 'Estes C6-5', looked up in the motor folders (--motor-dir, "
+             "VOLO_MOTORS) when no file has that name. A quantity given explicitly wins over "
+             "the motor's",
      .commands = studies,
+     .section = Section::motor},
+    {.name = "motor-dir",
+     .value = "DIR",
+     .help = "a folder of motor files (.eng, .rse) to look a motor's name up in, before the "
+             "folders of VOLO_MOTORS; may be given more than once, the folders looked in in "
+             "order. Its files are read only when a name is looked up or the motors listed",
+     .section = Section::motor,
+     .repeated = true},
+    {.name = "query",
+     .value = "QUERY",
+     .help = "a motor's name (C6-5, 'Estes C6', AT J570W: matched as --motor NAME is) or a "
+             "maker (Estes, AT): only the motors it names",
+     .commands = {Command::motors},
+     .section = Section::motor,
+     .positional = true},
+    {.name = "class",
+     .value = "CLASS[-CLASS]",
+     .help = "only the motors of this impulse class, or of the classes from the one to the "
+             "other (C, B-D, 1/2A-A)",
+     .commands = {Command::motors},
+     .section = Section::motor},
+    {.name = "diameter",
+     .value = "MM[:MM]",
+     .help = "only the motors of this diameter in millimetres (within half a millimetre), or "
+             "of the diameters from the one to the other",
+     .commands = {Command::motors},
+     .section = Section::motor},
+    {.name = "impulse",
+     .value = "FROM:TO",
+     .help = "only the motors whose total impulse in newton seconds lies from FROM to TO "
+             "(either may be left out: 5: or :20)",
+     .commands = {Command::motors},
      .section = Section::motor},
     {.name = "model",
      .value = "volo|physical",
@@ -244,6 +304,7 @@ constexpr OptionInfo fixed_options[] = {
              "and ounces (CSV and JSON are always metric, their column names say the units)",
      .default_text = "metric",
      .choices = unit_systems,
+     .commands = Commands::flights(),
      .section = Section::output},
     {.name = "summary-only",
      .help = "the summary alone, without the rows (in CSV one header and one row)",
@@ -292,6 +353,7 @@ constexpr OptionInfo fixed_options[] = {
      .default_text = "the number of cores",
      .minimum = 1,
      .maximum = 4096,
+     .commands = Commands::flights(),
      .section = Section::running},
     {.name = "help",
      .help = "shows the options of the command, with examples",
@@ -444,6 +506,12 @@ CSV and JSON are always metric.
 .B NO87
 present: the flights run on the software arithmetic instead of the
 coprocessor's. The results are the same.
+.TP
+.B VOLO_MOTORS
+folders of motor files (.eng, .rse), separated by colons, in which a motor's
+name is looked up after those of
+.BR \-\-motor\-dir ;
+an entry that is no folder is passed over.
 )";
 
 }  // namespace
@@ -453,7 +521,7 @@ std::string_view section_title(Section section) {
     case Section::quantities:
       return "Quantities";
     case Section::motor:
-      return "Motor file";
+      return "Motors";
     case Section::model:
       return "Physical model (with --model physical)";
     case Section::study:
@@ -487,6 +555,13 @@ const OptionInfo& option_info(std::string_view name) {
     if (option.name == name) return option;
   }
   std::abort();  // every option the commands add is described
+}
+
+const OptionInfo& option_info(std::string_view name, Command command) {
+  for (const OptionInfo& option : option_infos()) {
+    if (option.name == name && option.commands.has(command)) return option;
+  }
+  std::abort();  // every option a command adds is described as its own
 }
 
 std::string option_flag(const OptionInfo& option) {
@@ -569,7 +644,9 @@ std::string manual_page() {
         out += ".BI " + roff(option_flag(option)) + " \" " + roff(option.value) + "\"\n";
       }
       std::string text = option_help(option);
-      if (!(option.commands == Commands::all()))
+      // An option of every command that flies goes unsaid, as one of every
+      // command does: motors names the few it takes.
+      if (!(option.commands == Commands::all()) && !(option.commands == Commands::flights()))
         text += ". Commands: " + commands_text(option.commands);
       out += roff(text) + ".\n";
     }

@@ -15,7 +15,7 @@
 
 namespace volo::vsim {
 
-enum class Command { fly, batch, sweep, fit_drag, disperse };
+enum class Command { fly, batch, sweep, fit_drag, disperse, motors };
 
 // A set of commands.
 class Commands {
@@ -24,6 +24,11 @@ class Commands {
     for (Command c : commands) bits_ |= bit(c);
   }
   static constexpr Commands all() {
+    return {Command::fly,      Command::batch,    Command::sweep,
+            Command::fit_drag, Command::disperse, Command::motors};
+  }
+  // The commands that fly.
+  static constexpr Commands flights() {
     return {Command::fly, Command::batch, Command::sweep, Command::fit_drag, Command::disperse};
   }
   constexpr bool has(Command c) const { return (bits_ & bit(c)) != 0; }
@@ -70,6 +75,10 @@ const CommandInfo& command_info(Command command);
 std::span<const OptionInfo> option_infos();
 // The option of this name; there is one (a missing one is a programming error).
 const OptionInfo& option_info(std::string_view name);
+// The option of this name that `command` takes: two commands may take
+// options of the same name that mean different things (fly's --diameter is
+// the rocket's, motors' the motor's).
+const OptionInfo& option_info(std::string_view name, Command command);
 
 // "--every" or a positional's name.
 std::string option_flag(const OptionInfo& option);

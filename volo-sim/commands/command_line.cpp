@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/standard_streams.h"
+#include "volo-sim/input/motor_catalogue.h"
 #include "volo-sim/input/quantities.h"
 #include "volo-sim/models/physical_options.h"
 #include "volo-sim/output/failure.h"
@@ -88,9 +89,7 @@ CommandLine::CommandLine(CLI::App& app, Command command, CommonOptions& common)
 }
 
 const OptionInfo& CommandLine::own(std::string_view name) const {
-  const OptionInfo& info = option_info(name);
-  if (!info.commands.has(command_)) std::abort();  // described for other commands only
-  return info;
+  return option_info(name, command_);
 }
 
 CLI::Option* CommandLine::describe(CLI::Option* option, const OptionInfo& info) {
@@ -156,7 +155,20 @@ void CommandLine::quantities(QuantityTexts& given) {
   }
   texts("quantities", given.positional);
   text("motor", given.motor);
+  motor_folders();
   text(rocket_info().key, given.rocket);
+}
+
+void CommandLine::motor_folders() {
+  const OptionInfo& info = own("motor-dir");
+  CLI::Option* option = app_->add_option_function<std::vector<std::string>>(
+      option_flag(info),
+      [](const std::vector<std::string>& folders) {
+        for (const std::string& folder : folders) add_motor_folder(folder);
+      },
+      option_help(info));
+  option->allow_extra_args(false);
+  describe(option, info);
 }
 
 void CommandLine::physical_options(PhysicalTexts& texts) {
@@ -179,12 +191,18 @@ void CommandLine::picture_options(PictureOptions& options) {
   option("width", [&options](const std::string& width) { options.width = std::stoi(width); });
 }
 
-void CommandLine::common_options() {
+void CommandLine::format_option() {
   static const std::map<std::string, OutputFormat> formats{
       {"table", OutputFormat::table}, {"csv", OutputFormat::csv}, {"json", OutputFormat::json}};
-  // The lambdas outlive this object: they hold the common options themselves.
+  // The lambda outlives this object: it holds the common options themselves.
   CommonOptions& common = common_;
   option("format", [&common](const std::string& name) { common.format = formats.at(name); });
+}
+
+void CommandLine::common_options() {
+  // The lambdas outlive this object: they hold the common options themselves.
+  CommonOptions& common = common_;
+  format_option();
   option("units", [&common](const std::string& name) {
     common.units = name == "imperial" ? Units::imperial : Units::metric;
   });

@@ -66,13 +66,18 @@ class CommandLine {
   CLI::Option* number(std::string_view name, int& target);
 
   // The quantities this command takes (--burn ... --drag), their values in
-  // order, --motor and --rocket.
+  // order, --motor, --motor-dir and --rocket.
   void quantities(QuantityTexts& texts);
+  // --motor-dir, as often as given: the folders a motor's name is looked up in.
+  void motor_folders();
   // --model and the physical model's options.
   void physical_options(PhysicalTexts& texts);
   // --plot FILE and --plot-size WxH, and --chart with --width N for the
   // commands that draw in the terminal.
   void picture_options(PictureOptions& options);
+  // --format alone, into the common options (for a command that flies
+  // nothing).
+  void format_option();
   // The options every command takes, into the common options: --format,
   // --units and --jobs (a new option of every command is added here).
   void common_options();

@@ -108,21 +108,6 @@ class HelpFormatter : public CLI::Formatter {
   }
 };
 
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 std::string command_names(std::string_view last_joint) {
   std::string names;
   const std::span<const CommandInfo> commands = command_infos();
@@ -173,6 +158,7 @@ int run_command_line(int argc, char** argv) {
   add_sweep_command(app, common);
   add_fit_drag_command(app, common);
   add_disperse_command(app, common);
+  add_motors_command(app, common);
 
   // The command is the first argument that is not an option of the program.
   std::string_view command;

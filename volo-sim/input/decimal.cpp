@@ -1,5 +1,6 @@
 #include "volo-sim/input/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <string>
@@ -47,23 +48,32 @@ DecimalReading read_decimal(std::string_view text, DecimalForm form) {
   }
   if (i != text.size()) return not_a_number;
 
-  // The digits as one whole number, and the power of ten it is scaled by.
+  // The digits as one whole number, and the power of ten it is scaled by,
+  // composed in place for a number of usual length.
   const long power = exponent + form.scale - static_cast<long>(fraction.size());
-  std::string digits;
-  digits.reserve(integer.size() + fraction.size() + 12);
-  if (negative) digits += '-';
-  digits.append(integer).append(fraction).append("e").append(std::to_string(power));
+  const std::size_t digit_count = integer.size() + fraction.size();
+  constexpr std::size_t exponent_room = 24;  // 'e' and a long's digits, with room to spare
+  char local[128];
+  std::string heap;
+  char* digits = local;
+  if (1 + digit_count + exponent_room > sizeof local) {
+    heap.resize(1 + digit_count + exponent_room);
+    digits = heap.data();
+  }
+  char* end = digits;
+  if (negative) *end++ = '-';
+  end = std::copy(integer.begin(), integer.end(), end);
+  end = std::copy(fraction.begin(), fraction.end(), end);
+  *end++ = 'e';
+  end = std::to_chars(end, end + exponent_room - 1, power).ptr;
   double value = 0;
-  const char* end = digits.data() + digits.size();
-  const auto [stop, error] = std::from_chars(digits.data(), end, value);
+  const auto [stop, error] = std::from_chars(digits, end, value);
   if (stop != end) return not_a_number;
   if (error == std::errc::result_out_of_range) {
     // Below 1 in magnitude: an underflow, a zero of its sign; else beyond
     // the largest binary64.
-    std::size_t leading_zeros = 0;
-    const std::string_view all =
-        std::string_view(digits).substr(negative ? 1 : 0, integer.size() + fraction.size());
-    while (leading_zeros < all.size() && all[leading_zeros] == '0') ++leading_zeros;
+    const std::string_view all(digits + (negative ? 1 : 0), digit_count);
+    const std::size_t leading_zeros = std::min(all.find_first_not_of('0'), all.size());
     const long order = power + static_cast<long>(all.size() - leading_zeros);
     if (order <= 0) return {negative ? -0.0 : 0.0, DecimalProblem::none};
     return {0, DecimalProblem::out_of_range};

@@ -10,6 +10,7 @@
 #include "volo-sim/input/decimal.h"
 #include "volo-sim/input/entry.h"
 #include "volo-sim/input/input_file.h"
+#include "volo-sim/input/motor_catalogue.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/text.h"
 
@@ -117,7 +118,10 @@ class RaspReader {
     motor.name = printable(fields[0]);
     motor.diameter_mm = number_field(fields[1], "the diameter (mm)");
     motor.length_mm = number_field(fields[2], "the length (mm)");
-    read_delays(fields[3], motor);
+    if (!read_delay_list(fields[3], '-', motor)) {
+      fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found '" +
+           printable(fields[3]) + "'");
+    }
     motor.propellant_g = number_field(fields[4], "the propellant mass (kg)", 3);
     motor.loaded_g = number_field(fields[5], "the loaded mass (kg)", 3);
     if (motor.diameter_mm < 0 || motor.length_mm < 0) fail("a size is negative");
@@ -131,33 +135,6 @@ class RaspReader {
     for (std::size_t i = 7; i < fields.size(); ++i) maker += " " + std::string(fields[i]);
     motor.manufacturer = printable(maker);
     motors_.push_back(std::move(motor));
-  }
-
-  // "3-5-7", "0", "P" (plugged), or a mixture such as "5-P".
-  void read_delays(std::string_view field, Motor& motor) {
-    std::size_t start = 0;
-    bool any_number = false;
-    while (start <= field.size()) {
-      std::size_t end = field.find('-', start);
-      if (end == std::string_view::npos) end = field.size();
-      const std::string_view item = field.substr(start, end - start);
-      if (item == "P" || item == "p") {
-        motor.plugged = true;
-      } else {
-        // Read as the dialogue reads an entry, as the ejection delay it is
-        // compared with is.
-        const EntryReading reading = read_entry(item);
-        const DecimalReading plain = read_decimal(item);
-        if (!reading.value || !plain || plain.value < 0) {
-          fail("expected the delays in seconds, such as 3-5-7, or P for a plugged motor, found '" +
-               printable(field) + "'");
-        }
-        motor.delays_s.push_back(*reading.value);
-        any_number = true;
-      }
-      start = end + 1;
-    }
-    if (any_number) motor.plugged = false;
   }
 
   void read_point(const std::vector<std::string_view>& fields) {
@@ -188,16 +165,8 @@ class RaspReader {
                               " has no thrust curve; expected lines of a time (s) and a "
                               "thrust (N) after its header");
     }
-    if (!(motor.burn_time_s() > 0)) {
-      fail_at(last_point_line_, "motor " + motor.name +
-                                    " burns for no time; expected a last "
-                                    "time above 0 s");
-    }
-    if (!std::isfinite(motor.total_impulse_ns()) || !(motor.total_impulse_ns() > 0)) {
-      fail_at(last_point_line_, "motor " + motor.name +
-                                    " gives no impulse; expected a thrust "
-                                    "above 0 N somewhere on its curve");
-    }
+    const std::string problem = curve_problem(motor);
+    if (!problem.empty()) fail_at(last_point_line_, problem);
   }
 
   std::string_view text_;
@@ -209,6 +178,42 @@ class RaspReader {
 };
 
 }  // namespace
+
+bool read_delay_list(std::string_view field, char separator, Motor& motor) {
+  std::size_t start = 0;
+  bool any_number = false;
+  while (start <= field.size()) {
+    std::size_t end = field.find(separator, start);
+    if (end == std::string_view::npos) end = field.size();
+    const std::string_view item = trimmed(field.substr(start, end - start));
+    if (item == "P" || item == "p") {
+      motor.plugged = motor.plugged_listed = true;
+    } else {
+      // Read as the dialogue reads an entry, as the ejection delay it is
+      // compared with is.
+      const EntryReading reading = read_entry(item);
+      const DecimalReading plain = read_decimal(item);
+      if (!reading.value || !plain || plain.value < 0) return false;
+      motor.delays_s.push_back(*reading.value);
+      any_number = true;
+    }
+    start = end + 1;
+  }
+  if (any_number) motor.plugged = false;
+  return true;
+}
+
+std::string curve_problem(const Motor& motor) {
+  if (motor.curve.empty()) return "motor " + motor.name + " has no thrust curve";
+  if (!(motor.burn_time_s() > 0)) {
+    return "motor " + motor.name + " burns for no time; expected a last time above 0 s";
+  }
+  if (!std::isfinite(motor.total_impulse_ns()) || !(motor.total_impulse_ns() > 0)) {
+    return "motor " + motor.name +
+           " gives no impulse; expected a thrust above 0 N somewhere on its curve";
+  }
+  return {};
+}
 
 double Motor::total_impulse_ns() const {
   double impulse = 0;
@@ -226,12 +231,25 @@ std::vector<Motor> parse_rasp_motors(std::string_view text, std::string_view fil
   return RaspReader(text, file_name).read();
 }
 
+std::vector<Motor> parse_motors(std::string_view text, std::string_view file_name) {
+  const std::string name = lower_trimmed(file_name);
+  if (name.ends_with(".rse")) return parse_rse_motors(text, file_name);
+  if (name.ends_with(".eng")) return parse_rasp_motors(text, file_name);
+  std::string_view start = text;
+  if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);  // a byte order mark
+  const std::size_t first = start.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && start[first] == '<') {
+    return parse_rse_motors(text, file_name);
+  }
+  return parse_rasp_motors(text, file_name);
+}
+
 namespace {
 
-// A file read once: its motors, or the failure it gave.
+// A file read once: its motors, or the message of why it could not be.
 struct ReadFile {
   std::shared_ptr<const std::vector<Motor>> motors;
-  std::optional<Failure> failure;
+  std::optional<std::string> failure;
 };
 
 std::string motor_names(const std::vector<Motor>& motors) {
@@ -242,6 +260,18 @@ std::string motor_names(const std::vector<Motor>& motors) {
 
 }  // namespace
 
+std::optional<std::vector<Motor>> try_read_motors(const std::string& path, std::string& problem) {
+  const std::optional<std::string> text =
+      try_read_input_file(path, motor_file_limit, "a motor file", problem);
+  if (!text) return std::nullopt;
+  try {
+    return parse_motors(*text, path);
+  } catch (const Failure& failure) {
+    problem = failure.what();
+    return std::nullopt;
+  }
+}
+
 std::shared_ptr<const std::vector<Motor>> read_motor_file(const std::string& path) {
   static std::mutex mutex;
   static std::map<std::string, ReadFile> files;
@@ -249,23 +279,34 @@ std::shared_ptr<const std::vector<Motor>> read_motor_file(const std::string& pat
     std::lock_guard lock(mutex);
     auto found = files.find(path);
     if (found != files.end()) {
-      if (found->second.failure) throw *found->second.failure;
+      if (found->second.failure) fail_input_output(*found->second.failure);
       return found->second.motors;
     }
   }
   // Read outside the lock: the guards make sure that no read waits.
   ReadFile read;
-  try {
-    const std::string text = read_input_file(path, motor_file_limit, "a motor file");
-    read.motors = std::make_shared<const std::vector<Motor>>(parse_rasp_motors(text, path));
-  } catch (const Failure& failure) {
-    read.failure = failure;
+  std::string problem;
+  if (std::optional<std::vector<Motor>> motors = try_read_motors(path, problem)) {
+    read.motors = std::make_shared<const std::vector<Motor>>(std::move(*motors));
+  } else {
+    read.failure = problem;
   }
   std::lock_guard lock(mutex);
   const ReadFile& kept = files.emplace(path, std::move(read)).first->second;
-  if (kept.failure) throw *kept.failure;
+  if (kept.failure) fail_input_output(*kept.failure);
   return kept.motors;
 }
+
+namespace {
+
+// A path as a user writes one, rather than a motor's name.
+bool looks_like_path(std::string_view reference) {
+  const std::string lower = lower_trimmed(reference);
+  return reference.find('/') != std::string_view::npos || lower.ends_with(".eng") ||
+         lower.ends_with(".rse");
+}
+
+}  // namespace
 
 std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   std::string path(reference);
@@ -275,6 +316,8 @@ std::shared_ptr<const Motor> load_motor(std::string_view reference) {
     if (colon != std::string_view::npos && path_kind(path.substr(0, colon)) != PathKind::missing) {
       path = std::string(reference.substr(0, colon));
       name = std::string(reference.substr(colon + 1));
+    } else if (!looks_like_path(reference)) {
+      return find_motor(reference);
     }
   }
   const std::shared_ptr<const std::vector<Motor>> file = read_motor_file(path);
@@ -291,7 +334,18 @@ std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   for (const Motor& motor : motors) {
     if (motor.name == name) return shared(motor);
   }
-  fail_usage(path + " holds no motor named " + name + "; its motors: " + motor_names(motors));
+  // Else as a name is matched in the motor folders: any case, with a delay.
+  std::vector<CatalogueMotor> candidates;
+  for (const Motor& motor : motors) {
+    candidates.push_back({shared(motor), manufacturer_name(motor.manufacturer), path});
+    if (!match_motor(motor, candidates.back().manufacturer, split_motor_name(name)).matches) {
+      candidates.pop_back();
+    }
+  }
+  if (candidates.empty()) {
+    fail_usage(path + " holds no motor named " + name + "; its motors: " + motor_names(motors));
+  }
+  return pick_motor(candidates, name, "in " + path);
 }
 
 }  // namespace volo::vsim

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +30,8 @@ struct Motor {
   double diameter_mm = 0;
   double length_mm = 0;
   std::vector<Single> delays_s;  // the listed ejection delays, in the file's order
-  bool plugged = false;          // "P": no ejection charge
+  bool plugged = false;          // "P" alone: no ejection charge
+  bool plugged_listed = false;   // "P" among the delays: also made without a charge
   // The masses exactly as written, in grams (a file's kilograms with the
   // decimal point moved by three places, so "0.0244" is exactly 24.4).
   double propellant_g = 0;
@@ -52,6 +54,29 @@ struct Motor {
 // expected there.
 std::vector<Motor> parse_rasp_motors(std::string_view text, std::string_view file_name);
 
+// Every motor of a RockSim engine file's text (XML: <engine> elements with
+// their curves as <eng-data t= f= m= cg=/> rows; millimetres and grams, m
+// the propellant left). Failures as for RASP files, with the line of the
+// element.
+std::vector<Motor> parse_rse_motors(std::string_view text, std::string_view file_name);
+
+// The motors of a file's text in the format that its name's extension says
+// (.rse, .eng), or else its first byte ('<': RockSim).
+std::vector<Motor> parse_motors(std::string_view text, std::string_view file_name);
+
+// Shared by the readers of both formats: the delays of a list such as
+// "3-5-7" or "0,3,5", with P for plugged (false for an item that is no
+// delay); and what is wrong with a motor's curve, if anything ("motor C6
+// burns for no time; ...").
+bool read_delay_list(std::string_view field, char separator, Motor& motor);
+std::string curve_problem(const Motor& motor);
+
+// The motors of the file at `path`, read now: none, with `problem` the
+// message, when the file cannot be read or is malformed. A path that is no
+// regular file (a folder, a named pipe, a device) is refused without being
+// opened; a file longer than a motor file could be is refused unread.
+std::optional<std::vector<Motor>> try_read_motors(const std::string& path, std::string& problem);
+
 // The motors of the file at `path`, read once per process (batch rows may
 // name the same file again and again) and shared; safe on any thread. A
 // path that is no regular file (a folder, a named pipe, a device) is refused
@@ -60,7 +85,9 @@ std::vector<Motor> parse_rasp_motors(std::string_view text, std::string_view fil
 std::shared_ptr<const std::vector<Motor>> read_motor_file(const std::string& path);
 
 // "FILE.eng" or "FILE.eng:NAME": the file is read and the motor picked (the
-// only one, or the one of that name).
+// only one, or the one of that name). A reference that names no file and
+// does not look like a path (no '/', no .eng or .rse) is a motor's name,
+// looked up in the motor folders (motor_catalogue.h).
 std::shared_ptr<const Motor> load_motor(std::string_view reference);
 
 }  // namespace volo::vsim

@@ -15,6 +15,10 @@ bool is_blank(std::string_view text);
 // Trimmed and in lower case (ASCII), as a column's name is matched.
 std::string lower_trimmed(std::string_view text);
 
+// The least number of letters to insert, delete or change to make `a` into
+// `b` (Levenshtein's distance), for a "did you mean".
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
 // `text` filled into lines of at most `width` columns, broken at spaces (a
 // longer word has a line of its own), the lines after the first indented by
 // `indent` blanks, joined by line ends, without one at the end.
