@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -247,6 +248,91 @@ double sin_degrees(double degrees) {
 double cos_degrees(double degrees) {
   const double d = degrees < 0 ? -degrees : degrees;
   return d > 45 ? sin_near_zero(90 - d) : cos_near_zero(d);
+}
+
+namespace {
+
+// atan(j/32), j = 2..32, to 106 bits, as for the tables above.
+constexpr Split arctangents_of_32nds[31] = {
+    {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},  // atan(2/32)
+    {0x1.7ee182602f10fp-4, -0x1.cfb654c0c3d98p-58},  // atan(3/32)
+    {0x1.fd5ba9aac2f6ep-4, -0x1.cd37686760c17p-59},  // atan(4/32)
+    {0x1.3d6eee8c6626cp-3, 0x1.61a3b0ce9281bp-57},   // atan(5/32)
+    {0x1.7b97b4bce5b02p-3, 0x1.347b0b4f881cap-58},   // atan(6/32)
+    {0x1.b90d7529260a2p-3, 0x1.17b10d2e0e5abp-61},   // atan(7/32)
+    {0x1.f5b75f92c80ddp-3, 0x1.8ab6e3cf7afbdp-57},   // atan(8/32)
+    {0x1.18bf5a30bf178p-2, 0x1.30ca4748b1bf9p-57},   // atan(9/32)
+    {0x1.362773707ebccp-2, -0x1.963a544b672d8p-57},  // atan(10/32)
+    {0x1.530ad9951cd4ap-2, -0x1.2566480884082p-57},  // atan(11/32)
+    {0x1.6f61941e4def1p-2, -0x1.c63aae6f6e918p-56},  // atan(12/32)
+    {0x1.8b24d394a1b25p-2, 0x1.b6d0ba3748fa8p-56},   // atan(13/32)
+    {0x1.a64eec3cc23fdp-2, -0x1.24dec1b50b7ffp-56},  // atan(14/32)
+    {0x1.c0db4c94ec9f0p-2, -0x1.cc1ce70934c34p-56},  // atan(15/32)
+    {0x1.dac670561bb4fp-2, 0x1.a2b7f222f65e2p-56},   // atan(16/32)
+    {0x1.f40dd0b541418p-2, -0x1.a3992dc382a23p-57},  // atan(17/32)
+    {0x1.0657e94db30d0p-1, -0x1.d5b495f6349e6p-56},  // atan(18/32)
+    {0x1.1255d9bfbd2a9p-1, -0x1.2bdaee1c0ee35p-58},  // atan(19/32)
+    {0x1.1e00babdefeb4p-1, -0x1.928df287a668fp-58},  // atan(20/32)
+    {0x1.2958e59308e31p-1, -0x1.09e73b0c6c087p-56},  // atan(21/32)
+    {0x1.345f01cce37bbp-1, 0x1.1021137c71102p-55},   // atan(22/32)
+    {0x1.3f13fb89e96f4p-1, 0x1.ecf8b492644f0p-56},   // atan(23/32)
+    {0x1.4978fa3269ee1p-1, 0x1.2419a87f2a458p-56},   // atan(24/32)
+    {0x1.538f57b89061fp-1, -0x1.1bb74abda520cp-55},  // atan(25/32)
+    {0x1.5d58987169b18p-1, 0x1.0028e4bc5e7cap-57},   // atan(26/32)
+    {0x1.66d663923e087p-1, -0x1.6ea6febe8bbbap-56},  // atan(27/32)
+    {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},  // atan(28/32)
+    {0x1.78f6bbd5d315ep-1, 0x1.406a089803740p-55},   // atan(29/32)
+    {0x1.819d0b7158a4dp-1, -0x1.bf76229d3b917p-56},  // atan(30/32)
+    {0x1.89ff5ff57f1f8p-1, -0x1.55b9a5e177a1bp-55},  // atan(31/32)
+    {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},   // atan(32/32)
+};
+constexpr int first_32nd = 2;
+
+// pi/2 and pi to 106 bits.
+constexpr Split half_pi{0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+constexpr Split whole_pi{0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53};
+
+// (-1)^n / (2n+3), n = 0..7: (atan t - t) / t^3 to below 1e-19 of the result
+// for |t| <= 1/16 (the next term is t^17/17).
+constexpr auto atan_coefficients =
+    coefficients<8>([](int n) { return (n % 2 == 0 ? -1.0 : 1.0) / (2 * n + 3); });
+
+// Below 1/16 the series alone; above it, atan t = atan c + atan r with c the
+// nearest 32nd and r = (t - c) / (1 + t c), |r| <= 1/64, so that the table's
+// term carries the result and r's rounding stays below half an ulp of it.
+double atan_of_unit(double t) {  // 0 <= t <= 1
+  if (t < 0.0625) return t + t * (t * t) * polynomial_estrin(atan_coefficients, t * t);
+  const int j = static_cast<int>(t * 32 + 0.5);
+  const double c = j / 32.0;
+  const double r = (t - c) / (1 + t * c);  // t - c is exact
+  const double atan_r = r + r * (r * r) * polynomial_estrin(atan_coefficients, r * r);
+  const Split& a = arctangents_of_32nds[j - first_32nd];
+  return a.high + (a.low + atan_r);
+}
+
+}  // namespace
+
+// The ratio of the smaller to the larger magnitude gives an angle in
+// [0, pi/4]; the octant turns it into the whole circle, the constants' low
+// parts added before their high parts so that the result rounds once.
+double atan2_fixed(double y, double x) {
+  if (x != x || y != y) return x + y;
+  const double ax = x < 0 ? -x : x;
+  const double ay = y < 0 ? -y : y;
+  const bool negative = std::signbit(y);
+  double angle;
+  if (ay == 0 && ax == 0) {
+    angle = std::signbit(x) ? whole_pi.high : 0.0;
+  } else if (ay <= ax) {
+    const double a = ax == std::numeric_limits<double>::infinity()
+                         ? (ay == ax ? 0.785398163397448309616 : 0.0)
+                         : atan_of_unit(ay / ax);
+    angle = x < 0 ? whole_pi.high + (whole_pi.low - a) : a;
+  } else {
+    const double a = ay == std::numeric_limits<double>::infinity() ? 0.0 : atan_of_unit(ax / ay);
+    angle = x < 0 ? half_pi.high + (half_pi.low + a) : half_pi.high + (half_pi.low - a);
+  }
+  return negative ? -angle : angle;
 }
 
 }  // namespace volo::physical

@@ -1,4 +1,4 @@
-// exp, log, pow, sin and cos written with fixed polynomials and binary64
+// exp, log, pow, sin, cos and atan2 written with fixed polynomials and binary64
 // operations only, so that every compiler, optimisation level and processor
 // gives the same bits (the C library's versions differ from one library to
 // the next). sqrt, which IEEE 754 rounds exactly, is taken from the library.
@@ -21,5 +21,10 @@ double pow_fixed(double x, double y);
 // lean), within 2 ulp.
 double sin_degrees(double degrees);
 double cos_degrees(double degrees);
+
+// The angle in radians, in [-pi, pi], of the point (x, y) seen from the
+// origin, within 2 ulp: 0 for (x >= 0, y = 0) and +-pi for x < 0 (the sign of
+// y's zero kept); NaN when either is NaN.
+double atan2_fixed(double y, double x);
 
 }  // namespace volo::physical

@@ -1,4 +1,4 @@
-// The flight's own exp, log, pow, sin and cos against the C library's long
+// The flight's own exp, log, pow, sin, cos and atan2 against the C library's long
 // double versions (64-bit significands, far below a double's ulp), over the
 // ranges the flight uses and beyond.
 #include <gtest/gtest.h>
@@ -70,6 +70,41 @@ TEST(PhysicalElementary, ExactValuesAndEdges) {
   // Subnormal arguments and the largest results.
   EXPECT_LE(ulps(log_fixed(0x1p-1070), logl(0x1p-1070L)), 2.0);
   for (double x : {709.78, -708.39}) EXPECT_LE(ulps(exp_fixed(x), expl(x)), 1.0) << x;
+}
+
+TEST(PhysicalElementary, Atan2WithinTwoUlpInEveryQuadrant) {
+  std::mt19937_64 random(20270101);
+  std::uniform_real_distribution<double> unit(-1, 1), decades(-30, 30);
+  double error = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Points at every direction and scale, and close to the axes and the
+    // diagonals, where the reduction changes its branch.
+    const double scale = std::pow(10.0, decades(random));
+    double x = unit(random) * scale, y = unit(random) * scale;
+    if (i % 4 == 1) y = x * (1 + unit(random) * 1e-9);
+    if (i % 4 == 2) y = x * unit(random) * 1e-6;
+    error = std::max(error, ulps(atan2_fixed(y, x), atan2l(y, x)));
+  }
+  EXPECT_LE(error, 2.0);
+}
+
+TEST(PhysicalElementary, Atan2OfTheAxesZerosAndInfinities) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double pi = 3.14159265358979323846;
+  struct Case {
+    double y, x, want;
+  };
+  const Case cases[] = {
+      {0.0, 1, 0.0},    {-0.0, 1, -0.0}, {0.0, -1, pi},    {-0.0, -1, -pi},     {1, 0, pi / 2},
+      {-1, 0, -pi / 2}, {0.0, 0.0, 0.0}, {0.0, -0.0, pi},  {1, 1, pi / 4},      {inf, inf, pi / 4},
+      {1, inf, 0.0},    {1, -inf, pi},   {inf, 1, pi / 2}, {-inf, -1, -pi / 2},
+  };
+  for (const Case& c : cases) {
+    const double got = atan2_fixed(c.y, c.x);
+    EXPECT_EQ(got, c.want) << c.y << ", " << c.x;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.want)) << c.y << ", " << c.x;
+  }
+  EXPECT_TRUE(std::isnan(atan2_fixed(std::numeric_limits<double>::quiet_NaN(), 1)));
 }
 
 }  // namespace
