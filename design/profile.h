@@ -39,6 +39,21 @@ Outline outline_of(const Body& body);
 // The radius at `x_m` from the fore end, 0 <= x <= length.
 double radius_at(const Outline& outline, double x_m);
 
+// The scheme of every integral over an outline: `visit(x0, x1, r0, r1)` for
+// each of its frustums, fore to aft.
+template <typename Visit>
+void for_each_frustum(const Outline& outline, Visit&& visit) {
+  const double step = outline.length_m / profile_segments;
+  double r0 = radius_at(outline, 0);
+  for (int i = 0; i < profile_segments; ++i) {
+    const double x0 = step * i;
+    const double x1 = i + 1 == profile_segments ? outline.length_m : step * (i + 1);
+    const double r1 = radius_at(outline, x1);
+    visit(x0, x1, r0, r1);
+    r0 = r1;
+  }
+}
+
 // Integrals over the volume of a body of revolution, its axis from the fore
 // end (x = 0) backwards:
 //   volume    V  = integral of dV
