@@ -1,0 +1,210 @@
+#include "design/aerodynamics_table.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+namespace volo::design {
+namespace {
+
+// The Mach grid: rows 0..320 below Mach 1 (the last the limit from below),
+// rows 321..641 from Mach 1 to 3.
+constexpr int subsonic_steps = AerodynamicTable::subsonic_steps_per_mach;
+constexpr int supersonic_steps = AerodynamicTable::supersonic_steps_per_mach;
+constexpr int subsonic_rows = subsonic_steps + 1;
+constexpr int supersonic_rows =
+    static_cast<int>(AerodynamicTable::highest_mach - 1) * supersonic_steps + 1;
+
+// The Reynolds grid: from 2^13 (below the laminar floor's 1e4) to 2^30
+// (beyond any model rocket's 1e8), 2^6 points to the octave.
+constexpr int lowest_octave = 13;
+constexpr int highest_octave = 30;
+constexpr int points_per_octave_bits = 6;
+constexpr int points_per_octave = 1 << points_per_octave_bits;
+constexpr int mantissa_bits = 52;
+
+// CG positions along the body for the cross-flow damping, and the step of
+// the central difference for its slope, as a fraction of the length.
+constexpr int crossflow_intervals = 64;
+constexpr double crossflow_difference = 1e-6;
+
+double lerp(double a, double b, double t) { return a + t * (b - a); }
+
+}  // namespace
+
+AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynamics_(aerodynamics) {
+  const Aerodynamics& a = aerodynamics_;
+  drag_rows_.reserve(subsonic_rows + supersonic_rows);
+  lift_rows_.reserve(subsonic_rows + supersonic_rows);
+  const auto add_row = [this, &a](double mach) {
+    drag_rows_.push_back({a.fixed_pressure_drag(mach), base_drag_coefficient(mach),
+                          turbulent_compressibility(mach), roughness_compressibility(mach)});
+    double fins[3];
+    a.fin_lift_sums(mach, fins);
+    lift_rows_.push_back({fins[0], fins[1], fins[2]});
+  };
+  for (int i = 0; i < subsonic_steps; ++i) add_row(static_cast<double>(i) / subsonic_steps);
+  add_row(std::nextafter(1.0, 0.0));
+  for (int i = 0; i < supersonic_rows; ++i) add_row(1 + static_cast<double>(i) / supersonic_steps);
+
+  const int points = (highest_octave - lowest_octave) * points_per_octave + 1;
+  for (int k = 0; k < points; ++k) {
+    const int octave = lowest_octave + k / points_per_octave;
+    const double re =
+        std::ldexp(1 + static_cast<double>(k % points_per_octave) / points_per_octave, octave);
+    turbulent_.push_back(turbulent_friction_coefficient(re));
+  }
+
+  for (const Aerodynamics::FrictionSurface& s : a.friction_surfaces()) {
+    surfaces_.push_back({roughness_reynolds_limit(s.relative_roughness),
+                         roughness_friction_coefficient(s.relative_roughness), s.weighted_area_m2});
+    total_weighted_area_m2_ += s.weighted_area_m2;
+  }
+  inverse_area_ = 1 / a.reference_area_m2();
+  boattail_per_open_base_ = a.last_boattail_share() / a.reference_area_m2();
+  body_lift_per_sin2_ = body_lift_normal_force(a.planform_area_m2(), a.reference_area_m2(), 1);
+
+  crossflow_step_m_ = a.length_m() / crossflow_intervals;
+  const double h = crossflow_difference * a.length_m();
+  for (int i = 0; i <= crossflow_intervals; ++i) {
+    const double c = a.front_m() + i * crossflow_step_m_;
+    crossflow_.push_back(a.crossflow_damping_integral_m4(c));
+    crossflow_slope_.push_back(
+        (a.crossflow_damping_integral_m4(c + h) - a.crossflow_damping_integral_m4(c - h)) /
+        (2 * h));
+  }
+}
+
+bool AerodynamicTable::locate(double mach, int& row, double& fraction) {
+  if (!(mach >= 0 && mach < highest_mach)) return false;
+  if (mach < 1) {
+    const double x = mach * subsonic_steps;
+    row = std::min(static_cast<int>(x), subsonic_steps - 1);
+    fraction = x - row;
+  } else {
+    const double x = (mach - 1) * supersonic_steps;
+    const int i = std::min(static_cast<int>(x), supersonic_rows - 2);
+    fraction = x - i;
+    row = subsonic_rows + i;
+  }
+  return true;
+}
+
+bool AerodynamicTable::drag_at(double mach, DragRow& row) const {
+  int i = 0;
+  double t = 0;
+  if (!locate(mach, i, t)) return false;
+  const DragRow& a = drag_rows_[i];
+  const DragRow& b = drag_rows_[i + 1];
+  row = {lerp(a.pressure, b.pressure, t), lerp(a.base_cd, b.base_cd, t),
+         lerp(a.compressibility, b.compressibility, t),
+         lerp(a.rough_compressibility, b.rough_compressibility, t)};
+  return true;
+}
+
+bool AerodynamicTable::lift_at(double mach, LiftRow& row) const {
+  int i = 0;
+  double t = 0;
+  if (!locate(mach, i, t)) return false;
+  const LiftRow& a = lift_rows_[i];
+  const LiftRow& b = lift_rows_[i + 1];
+  row = {lerp(a.fin_cn, b.fin_cn, t), lerp(a.fin_moment, b.fin_moment, t),
+         lerp(a.fin_moment2, b.fin_moment2, t)};
+  return true;
+}
+
+// The point below re on the grid is read from its bits: the exponent gives
+// the octave, the top 6 bits of the significand the point within it, and the
+// rest the fraction of the way to the next.
+double AerodynamicTable::turbulent(double re) const {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(re);
+  const int octave = static_cast<int>(bits >> mantissa_bits) - 1023;
+  if (octave < lowest_octave || octave >= highest_octave) return turbulent_friction_coefficient(re);
+  constexpr int rest_bits = mantissa_bits - points_per_octave_bits;
+  const std::uint64_t significand = bits & ((std::uint64_t{1} << mantissa_bits) - 1);
+  const int k =
+      (octave - lowest_octave) * points_per_octave + static_cast<int>(significand >> rest_bits);
+  const double t = static_cast<double>(significand & ((std::uint64_t{1} << rest_bits) - 1)) *
+                   std::ldexp(1.0, -rest_bits);
+  return lerp(turbulent_[k], turbulent_[k + 1], t);
+}
+
+double AerodynamicTable::friction(double re, const DragRow& row, double mach) const {
+  if (re < laminar_reynolds_limit) {
+    return laminar_friction_coefficient * row.compressibility * total_weighted_area_m2_;
+  }
+  const double smooth = turbulent(re) * row.compressibility;
+  double sum = 0;
+  for (const Surface& s : surfaces_) {
+    double cf = smooth;
+    if (re > s.critical_re) {
+      const double rough = s.rough_cf * row.rough_compressibility;
+      cf = mach < 1 ? rough : std::max(rough, smooth);
+    }
+    sum += cf * s.weighted_area_m2;
+  }
+  return sum;
+}
+
+DragParts AerodynamicTable::drag(const Flow& flow) const {
+  DragRow row;
+  if (!drag_at(flow.mach, row)) return aerodynamics_.drag(flow);
+  const Aerodynamics& a = aerodynamics_;
+  const double open_base = std::max(a.base_area_m2() - flow.motor_area_m2, 0.0);
+  DragParts d;
+  d.friction = friction(flow.reynolds_per_m * a.length_m(), row, flow.mach) * inverse_area_;
+  d.pressure = row.pressure + row.base_cd * open_base * boattail_per_open_base_;
+  d.base = row.base_cd * (open_base + a.step_down_area_m2()) * inverse_area_;
+  return d;
+}
+
+double AerodynamicTable::drag_coefficient(const Flow& flow) const { return drag(flow).total(); }
+
+double AerodynamicTable::axial_force_coefficient(const Flow& flow, const Incidence& angle) const {
+  return drag_coefficient(flow) * axial_drag_factor(angle.alpha_rad);
+}
+
+NormalForce AerodynamicTable::normal_force(double mach, const Incidence& angle) const {
+  LiftRow row;
+  if (!lift_at(mach, row)) return aerodynamics_.normal_force(mach, angle);
+  const Aerodynamics& a = aerodynamics_;
+  const double slope = a.body_lift_sum(0) + row.fin_cn;
+  const double moment = a.body_lift_sum(1) + row.fin_moment;
+  const double s = angle.sin_alpha;
+  const double body = body_lift_per_sin2_ * s * (s < 0 ? -s : s);
+  const double cn = slope * s + body;
+  if (cn == 0) return {0, moment / slope};
+  return {cn, (moment * s + body * a.planform_center_m()) / cn};
+}
+
+double AerodynamicTable::crossflow_integral(double cg_m) const {
+  const double x = (cg_m - aerodynamics_.front_m()) / crossflow_step_m_;
+  if (!(x >= 0 && x < crossflow_intervals))
+    return aerodynamics_.crossflow_damping_integral_m4(cg_m);
+  const int i = static_cast<int>(x);
+  const double t = x - i, h = crossflow_step_m_;
+  const double t2 = t * t, t3 = t2 * t;
+  return (2 * t3 - 3 * t2 + 1) * crossflow_[i] + (t3 - 2 * t2 + t) * h * crossflow_slope_[i] +
+         (3 * t2 - 2 * t3) * crossflow_[i + 1] + (t3 - t2) * h * crossflow_slope_[i + 1];
+}
+
+double AerodynamicTable::pitch_damping_moment_n_m(double pitch_rate_rad_s, double airspeed_m_s,
+                                                  double density_kg_m3, double cg_m,
+                                                  double mach) const {
+  LiftRow row;
+  const Aerodynamics& a = aerodynamics_;
+  if (!lift_at(mach, row)) {
+    return a.pitch_damping_moment_n_m(pitch_rate_rad_s, airspeed_m_s, density_kg_m3, cg_m, mach);
+  }
+  const double c = cg_m;
+  const double second_moment = (a.body_lift_sum(2) + row.fin_moment2) -
+                               2 * c * (a.body_lift_sum(1) + row.fin_moment) +
+                               c * c * (a.body_lift_sum(0) + row.fin_cn);
+  const double w = pitch_rate_rad_s;
+  const double lifting = second_moment * a.reference_area_m2() * airspeed_m_s * w;
+  const double crossflow = crossflow_drag_coefficient * crossflow_integral(c) * w * std::fabs(w);
+  return -density_kg_m3 / 2 * (lifting + crossflow);
+}
+
+}  // namespace volo::design

@@ -1,0 +1,80 @@
+// The fast path of a flight: a rocket's aerodynamics tabulated once, so that
+// each step of the flight asks a few dozen operations for its drag, normal
+// force and damping. What depends on Mach alone (the fins' lift and its
+// centre, the pressure drags, the base drag, the friction's compressibility)
+// is kept on a grid of Mach numbers, 1/320 apart below Mach 1 and 1/160
+// from 1 to 3, each side of Mach 1 apart (where the methods change form, and
+// where the rounded leading edge's drag bends most); the turbulent friction on a
+// grid of Reynolds numbers 64 to the octave; the body's cross-flow damping on
+// a grid of 64 positions of the CG along the body, with its slope (cubic
+// Hermite). Between points the values are linear in Mach and in the Reynolds
+// number. Beyond the grids (Mach 3, a Reynolds number of 2^30, a CG off the
+// body) the direct functions answer.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "design/aerodynamics.h"
+
+namespace volo::design {
+
+class AerodynamicTable {
+ public:
+  explicit AerodynamicTable(const Aerodynamics& aerodynamics);
+
+  const Aerodynamics& direct() const { return aerodynamics_; }
+
+  DragParts drag(const Flow& flow) const;
+  double drag_coefficient(const Flow& flow) const;
+  double axial_force_coefficient(const Flow& flow, const Incidence& angle) const;
+  NormalForce normal_force(double mach, const Incidence& angle) const;
+  double pitch_damping_moment_n_m(double pitch_rate_rad_s, double airspeed_m_s,
+                                  double density_kg_m3, double cg_m, double mach) const;
+
+  static constexpr double highest_mach = 3;
+  static constexpr int subsonic_steps_per_mach = 320;
+  static constexpr int supersonic_steps_per_mach = 160;
+
+ private:
+  // What the drag needs at a Mach number, and what the lift needs.
+  struct DragRow {
+    double pressure;         // fixed_pressure_drag
+    double base_cd;          // base_drag_coefficient
+    double compressibility;  // turbulent_compressibility
+    double rough_compressibility;
+  };
+  struct LiftRow {
+    double fin_cn;       // the fins' CNα
+    double fin_moment;   // their CNα x
+    double fin_moment2;  // their CNα x^2
+  };
+  // The row below the Mach number and the fraction of the way to the next;
+  // false beyond the grid.
+  static bool locate(double mach, int& row, double& fraction);
+  bool drag_at(double mach, DragRow& row) const;
+  bool lift_at(double mach, LiftRow& row) const;
+  double friction(double re, const DragRow& row, double mach) const;
+  double turbulent(double re) const;
+  double crossflow_integral(double cg_m) const;
+
+  Aerodynamics aerodynamics_;
+  std::vector<DragRow> drag_rows_;
+  std::vector<LiftRow> lift_rows_;
+  std::vector<double> turbulent_;  // at 2^e (1 + j/64), e from 13
+  struct Surface {
+    double critical_re;
+    double rough_cf;
+    double weighted_area_m2;
+  };
+  std::vector<Surface> surfaces_;
+  double total_weighted_area_m2_ = 0;
+  double inverse_area_ = 0;            // 1 / A_ref
+  double boattail_per_open_base_ = 0;  // the last boattail's share / A_ref
+  double body_lift_per_sin2_ = 0;      // K A_plan / A_ref
+  std::vector<double> crossflow_;      // the cross-flow integral at the CG positions
+  std::vector<double> crossflow_slope_;
+  double crossflow_step_m_ = 0;
+};
+
+}  // namespace volo::design
