@@ -80,7 +80,7 @@ Aerodynamics::Aerodynamics(RocketShape shape) : shape_(std::move(shape)) {
     body_lift_sums_[0] += part.lift.cn_alpha;
     body_lift_sums_[1] += part.lift.cn_alpha * part.lift.x_m;
     body_lift_sums_[2] += part.lift.cn_alpha * part.lift.x_m * part.lift.x_m;
-    add_surface(c.roughness_m, body_form * part.surface.wetted_area_m2);
+    if (!c.cd_override) add_surface(c.roughness_m, body_form * part.surface.wetted_area_m2);
     if (!part.last) {
       const double next = shape_.body[i + 1].outline.fore_radius_m;
       const double step = disc(c.outline.aft_radius_m) - disc(next);
@@ -90,12 +90,17 @@ Aerodynamics::Aerodynamics(RocketShape shape) : shape_(std::move(shape)) {
   }
   planform_center_m_ = planform_moment / planform_area_m2_;
   for (const FinSet& f : shape_.fins) {
-    add_surface(f.roughness_m, fin_set_friction_factor(f) * fin_set_wetted_area_m2(f));
+    if (!f.cd_override) {
+      add_surface(f.roughness_m, fin_set_friction_factor(f) * fin_set_wetted_area_m2(f));
+    }
   }
-  for (const TubeFinSet& t : shape_.tube_fins)
-    add_surface(t.roughness_m, tube_fin_wetted_area_m2(t));
-  base_area_m2_ = disc(last.outline.aft_radius_m);
-  last_boattail_share_ = boattail_base_share(last.outline);
+  for (const TubeFinSet& t : shape_.tube_fins) {
+    if (!t.cd_override) add_surface(t.roughness_m, tube_fin_wetted_area_m2(t));
+  }
+  // A base within the designer's figure for its stage adds nothing more; a
+  // boattail whose drag the designer gave takes none of it.
+  if (!shape_.designer_cd_covers_base) base_area_m2_ = disc(last.outline.aft_radius_m);
+  if (!last.cd_override) last_boattail_share_ = boattail_base_share(last.outline);
 }
 
 void Aerodynamics::check() const {
@@ -207,25 +212,43 @@ double Aerodynamics::friction_drag(const Flow& flow) const {
 
 double Aerodynamics::fixed_pressure_drag(double mach) const {
   const double base_cd = base_drag_coefficient(mach);
-  double area_drag = 0;  // the drag coefficients times their areas
+  double area_drag = 0;               // the drag coefficients times their areas
+  double given = shape_.designer_cd;  // the designer's coefficients, on the reference area
   for (std::size_t i = 0; i < parts_.size(); ++i) {
-    const Outline& p = shape_.body[i].outline;
-    const double fore = disc(p.fore_radius_m), aft = disc(p.aft_radius_m);
+    const BodyComponent& c = shape_.body[i];
+    if (c.cd_override) {
+      given += *c.cd_override;
+      continue;
+    }
+    const double fore = disc(c.outline.fore_radius_m), aft = disc(c.outline.aft_radius_m);
     if (aft > fore) area_drag += parts_[i].nose_drag.at(mach) * (aft - fore);
-    if (aft < fore && !parts_[i].last)
-      area_drag += boattail_pressure_drag(p, aft, base_cd) * (fore - aft);
+    if (aft < fore && !parts_[i].last) {
+      area_drag += boattail_pressure_drag(c.outline, aft, base_cd) * (fore - aft);
+    }
   }
   for (const FinSet& f : shape_.fins) {
-    area_drag += fin_set_pressure_drag(f, mach) * fin_set_frontal_area_m2(f);
+    if (f.cd_override) {
+      given += *f.cd_override;
+    } else {
+      area_drag += fin_set_pressure_drag(f, mach) * fin_set_frontal_area_m2(f);
+    }
   }
   for (const TubeFinSet& t : shape_.tube_fins) {
-    area_drag += tube_fin_pressure_drag(mach) * tube_fin_frontal_area_m2(t);
+    if (t.cd_override) {
+      given += *t.cd_override;
+    } else {
+      area_drag += tube_fin_pressure_drag(mach) * tube_fin_frontal_area_m2(t);
+    }
   }
   for (const LaunchGuide& g : shape_.guides) {
-    area_drag += g.count * launch_guide_drag(g, mach) * launch_guide_area_m2(g);
+    if (g.cd_override) {
+      given += *g.cd_override;
+    } else {
+      area_drag += g.count * launch_guide_drag(g, mach) * launch_guide_area_m2(g);
+    }
   }
   area_drag += stagnation_drag(mach) * step_up_area_m2_;
-  return area_drag / reference_area_m2_;
+  return area_drag / reference_area_m2_ + given;
 }
 
 DragParts Aerodynamics::drag(const Flow& flow) const {

@@ -9,6 +9,7 @@
 // largest body diameter.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "design/aerodynamics_body.h"
@@ -18,11 +19,14 @@
 namespace volo::design {
 
 // A nose cone, body tube or transition, placed; `roughness_m` is its
-// finish's roughness height.
+// finish's roughness height. A part whose drag coefficient the designer gave
+// (`cd_override`, referred to the reference area) adds that in place of its
+// own friction and pressure drag; so do fin sets, tube fins and guides.
 struct BodyComponent {
   double position_m = 0;  // its front
   Outline outline;
   double roughness_m = 0;
+  std::optional<double> cd_override;
 };
 
 // What the air sees of a rocket. The body components follow one another
@@ -34,6 +38,11 @@ struct RocketShape {
   std::vector<TubeFinSet> tube_fins;
   std::vector<LaunchGuide> guides;
   double reference_radius_m = 0;  // 0: the largest radius of the body
+  // The designer's drag coefficients for whole stages (their parts then
+  // given 0 each), added as they are; `designer_cd_covers_base` when the
+  // lowest stage is among them, whose base drag it then holds too.
+  double designer_cd = 0;
+  bool designer_cd_covers_base = false;
 };
 
 // The air around the rocket at an instant: its Mach number, the Reynolds

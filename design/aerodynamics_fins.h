@@ -5,6 +5,7 @@
 // metres, areas in square metres.
 #pragma once
 
+#include <optional>
 #include <span>
 
 #include "design/aerodynamics_body.h"
@@ -84,6 +85,7 @@ struct FinSet {
   double thickness_m = 0;
   CrossSection section = CrossSection::square;
   double roughness_m = 0;
+  std::optional<double> cd_override;  // see BodyComponent
 };
 
 // The set's slope with the interference, acting at its centre of pressure
@@ -111,6 +113,7 @@ struct TubeFinSet {
   double outer_radius_m = 0;
   double thickness_m = 0;
   double roughness_m = 0;
+  std::optional<double> cd_override;  // see BodyComponent
 };
 Lift tube_fin_lift(const TubeFinSet& tubes, double mach, double reference_area_m2);
 double tube_fin_frontal_area_m2(const TubeFinSet& tubes);

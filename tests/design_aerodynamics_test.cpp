@@ -150,6 +150,31 @@ TEST(DesignAerodynamics, StepsBoattailsAndShouldersOfTheBody) {
   EXPECT_NEAR(burning.pressure, flush.drag(sea_level(mach)).pressure, 1e-12);
 }
 
+TEST(DesignAerodynamics, TheDesignersCdInPlaceOfAPartsDrag) {
+  // Fins whose Cd is given add it in place of their friction and pressure
+  // drag, and lift as before; a stage's figure that holds the base too
+  // leaves no base drag.
+  RocketShape bare = three_fins();
+  bare.fins.clear();
+  RocketShape given = three_fins();
+  given.fins[0].cd_override = 0.1;
+  const Aerodynamics a(bare), b(given), c(three_fins());
+  for (double m : {0.2, 0.9, 2.0}) {
+    EXPECT_NEAR(b.drag(sea_level(m)).total(), a.drag(sea_level(m)).total() + 0.1, 1e-12) << m;
+    EXPECT_EQ(b.lift(m).cn_alpha, c.lift(m).cn_alpha) << m;
+  }
+  RocketShape stage = three_fins();
+  stage.designer_cd = 0.4;
+  stage.designer_cd_covers_base = true;
+  for (BodyComponent& part : stage.body) part.cd_override = 0;
+  stage.fins[0].cd_override = 0;
+  stage.guides[0].cd_override = 0;
+  const DragParts d = Aerodynamics(stage).drag(sea_level(0.3));
+  EXPECT_EQ(d.friction, 0);
+  EXPECT_EQ(d.base, 0);
+  EXPECT_NEAR(d.pressure, 0.4, 1e-15);
+}
+
 TEST(DesignAerodynamics, PitchDampingAgainstItsClosedForm) {
   // A 50 cm tube of radius 2 cm with four fins: the tube's cross flow,
   // K 2r (c^4 + (l - c)^4) / 4, and the fins' lift at the angle the rotation
