@@ -178,18 +178,29 @@ double line_value(std::span<const double> x, std::span<const double> y, double a
   return y[k] + t * (y[k + 1] - y[k]);
 }
 
+// A chart of braille dots: the title, the frame of y's range, the dots that
+// draw(grid, frame) sets, and the x axis from `x_first` to `x_last`.
+template <class Draw>
+std::vector<std::string> dot_chart(std::string_view title, std::span<const double> y,
+                                   double x_first, double x_last, std::string_view x_unit,
+                                   int width, int rows, ChartGlyphs glyphs,
+                                   std::size_t label_width, Draw draw) {
+  std::vector<std::string> lines{std::string(title)};
+  if (y.empty()) return lines;
+  const Frame f = line_frame(y, width, rows, label_width);
+  DotGrid grid(f.plot_width, rows);
+  draw(grid, f);
+  grid.append_rows(lines, f, glyphs);
+  add_x_axis(lines, f, x_first, x_last, x_unit, glyph_set(glyphs));
+  return lines;
+}
+
 // Each dot column shows the line at the column's centre and every point of
 // its stretch of x, from the lowest to the highest of them, so that a peak
 // between two columns' centres is drawn at its height; a column is joined
 // to the one before by the dots between them.
-std::vector<std::string> framed_line_chart(std::string_view title, std::span<const double> x,
-                                           std::span<const double> y, std::string_view x_unit,
-                                           int width, int rows, ChartGlyphs glyphs,
-                                           std::size_t label_width) {
-  std::vector<std::string> lines{std::string(title)};
-  if (x.empty()) return lines;
-  const Frame f = line_frame(y, width, rows, label_width);
-  DotGrid grid(f.plot_width, rows);
+void draw_line(DotGrid& grid, const Frame& f, std::span<const double> x,
+               std::span<const double> y) {
   const int dot_columns = grid.dot_columns();
   const auto row_of = [&](double value) { return grid_row(value, f.low, f.high, grid.dot_rows()); };
   const double x0 = x.front();
@@ -216,21 +227,21 @@ std::vector<std::string> framed_line_chart(std::string_view title, std::span<con
     previous_top = row_of(high);
     previous_bottom = row_of(low);
   }
-  grid.append_rows(lines, f, glyphs);
-  add_x_axis(lines, f, x.front(), x.back(), x_unit, glyph_set(glyphs));
-  return lines;
+}
+
+std::vector<std::string> framed_line_chart(std::string_view title, std::span<const double> x,
+                                           std::span<const double> y, std::string_view x_unit,
+                                           int width, int rows, ChartGlyphs glyphs,
+                                           std::size_t label_width) {
+  if (x.empty()) return {std::string(title)};
+  return dot_chart(title, y, x.front(), x.back(), x_unit, width, rows, glyphs, label_width,
+                   [&](DotGrid& grid, const Frame& f) { draw_line(grid, f, x, y); });
 }
 
 // The path through the points in their order, whatever way x goes (the
 // ground track turns back into the wind): each segment drawn dot by dot.
-std::vector<std::string> framed_path_chart(std::string_view title, std::span<const double> x,
-                                           std::span<const double> y, std::string_view x_unit,
-                                           int width, int rows, ChartGlyphs glyphs,
-                                           std::size_t label_width) {
-  std::vector<std::string> lines{std::string(title)};
-  if (x.empty()) return lines;
-  const Frame f = line_frame(y, width, rows, label_width);
-  DotGrid grid(f.plot_width, rows);
+void draw_path(DotGrid& grid, const Frame& f, std::span<const double> x,
+               std::span<const double> y) {
   const auto [x_low_it, x_high_it] = std::minmax_element(x.begin(), x.end());
   const double x_low = *x_low_it;
   const double x_high = *x_high_it > x_low ? *x_high_it : x_low + 1;
@@ -252,9 +263,16 @@ std::vector<std::string> framed_path_chart(std::string_view title, std::span<con
     column = to_column;
     row = to_row;
   }
-  grid.append_rows(lines, f, glyphs);
-  add_x_axis(lines, f, *x_low_it, *x_high_it, x_unit, glyph_set(glyphs));
-  return lines;
+}
+
+std::vector<std::string> framed_path_chart(std::string_view title, std::span<const double> x,
+                                           std::span<const double> y, std::string_view x_unit,
+                                           int width, int rows, ChartGlyphs glyphs,
+                                           std::size_t label_width) {
+  if (x.empty()) return {std::string(title)};
+  const auto [x_low_it, x_high_it] = std::minmax_element(x.begin(), x.end());
+  return dot_chart(title, y, *x_low_it, *x_high_it, x_unit, width, rows, glyphs, label_width,
+                   [&](DotGrid& grid, const Frame& f) { draw_path(grid, f, x, y); });
 }
 
 }  // namespace
