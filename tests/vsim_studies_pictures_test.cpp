@@ -851,6 +851,40 @@ TEST_F(PlotFiles, APlotIsWrittenWholeOrNotAtAll) {
   EXPECT_TRUE(well_formed_xml(read_file(file), why)) << why;
 }
 
+// fly --chart of either model: the charts under the summary, the physical
+// flight's with its ground track.
+TEST(FlightChart, UnderTheSummaryOfEitherModel) {
+  const std::string motor = std::string(VOLO_SOURCE_DIR) + "/docs/c6-like.eng";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> titles;
+  };
+  const std::vector<std::string> time_charts = {"height (m)", "velocity (m/s)",
+                                                "acceleration (m/s²)"};
+  const std::string ground_track = "ground track: height (m) by downrange distance";
+  const Case cases[] = {
+      {{"fly", "1", "60", "50", "5", "25", ".75"}, time_charts},
+      {{"fly", "--model", "physical", "--motor", motor, "--rocket", "45", "25", ".75",
+        "--chute-diameter", "300", "--wind", "4"},
+       {time_charts[0], time_charts[1], time_charts[2], ground_track}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.end(), {"--chart", "--width", "60"});
+    const testing::ProcessResult r = volo_sim(arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    std::vector<std::string> titles;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+      if (line == ground_track ||
+          std::find(time_charts.begin(), time_charts.end(), line) != time_charts.end()) {
+        titles.push_back(line);
+      }
+    }
+    EXPECT_EQ(titles, c.titles) << arguments[1] << arguments[2];
+  }
+}
+
 // The points of the SVG's lines.
 std::size_t svg_points(const std::string& svg) {
   std::size_t points = 0;

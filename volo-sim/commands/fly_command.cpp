@@ -69,7 +69,9 @@ void fly_physical(const FlyOptions& options, OutputFormat format, Units units) {
   const physical::FlightSummary summary = physical::fly(input.setup, &streamer);
   writer.end(streamer.text, summary);
   const FlightTrace trace = streamer.trace.finish();
-  if (pictures.chart) {
+  if (pictures.chart && trace.time_s.size() < 2) {
+    streamer.text += "\nNo chart: the flight ended before its first step.\n";
+  } else if (pictures.chart) {
     append_chart(streamer.text, flight_chart(trace, chart_width(pictures), chart_glyphs()));
   }
   streamer.flush();
