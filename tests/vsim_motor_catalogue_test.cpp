@@ -295,6 +295,16 @@ TEST(MotorCatalogue, FlightsOfMotorsByName) {
   EXPECT_EQ(rows[1]["status"], "bad_input");
   EXPECT_EQ(rows[1]["reason"].get<std::string>().rfind("motor 'C6' is ambiguous", 0), 0u);
 
+  // From a CSV file: a relative path starts from its folder, a name is a name.
+  TemporaryDirectory table;
+  write_file(table.file("c6.eng"), estes_eng);
+  write_file(table.file("flights.csv"),
+             "motor_file,rocket,diameter,drag\nc6.eng:C6,40,25,.75\nEstes C6,40,25,.75\n");
+  const nlohmann::json from_file = json(volo_sim(
+      {"batch", table.file("flights.csv"), "--motor-dir", folder.path(), "--format", "json"}));
+  EXPECT_EQ(from_file[0]["apogee_m"], from_file[1]["apogee_m"]) << from_file.dump();
+  EXPECT_EQ(from_file[1]["status"], "ok");
+
   struct Refused {
     std::vector<std::string> arguments;
     int status;

@@ -15,6 +15,7 @@
 #include "volo-sim/commands/command_line.h"
 #include "volo-sim/commands/commands.h"
 #include "volo-sim/input/csv_reader.h"
+#include "volo-sim/input/motor_file.h"
 #include "volo-sim/input/quantities.h"
 #include "volo-sim/models/physical_options.h"
 #include "volo-sim/models/physical_output.h"
@@ -263,7 +264,7 @@ class BatchRows {
       }
     }
     if (const std::string* motor = cell(fields, layout_.motor_column)) {
-      texts.motor = motor_path(*motor);
+      texts.motor = motor_reference_in(layout_.folder, *motor);
     }
     if (const std::string* rocket = cell(fields, layout_.rocket_column)) {
       texts.rocket = number_text(*rocket);
@@ -277,7 +278,7 @@ class BatchRows {
           const std::size_t i = static_cast<std::size_t>(info.name);
           if (const std::string* text = cell(fields, layout_.physical_column[i])) {
             physical.values[i] =
-                info.name == PhysicalName::drag_curve ? motor_path(*text) : number_text(*text);
+                info.name == PhysicalName::drag_curve ? path_in_folder(*text) : number_text(*text);
           }
         }
         input.physical = physical_input(quantities, texts.motor, constant_thrust_given(texts),
@@ -300,8 +301,8 @@ class BatchRows {
     return read_entry(pointed).value ? pointed : text;
   }
 
-  // A motor file's path relative to the input's folder.
-  std::string motor_path(const std::string& reference) const {
+  // A file's path relative to the input's folder.
+  std::string path_in_folder(const std::string& reference) const {
     if (layout_.folder.empty() || !std::filesystem::path(reference).is_relative()) return reference;
     return (layout_.folder / reference).string();
   }

@@ -404,7 +404,10 @@ std::string impulse_class(double total_impulse_ns) {
 
 std::string delays_text(const Motor& motor) {
   std::string text;
-  for (Single delay : motor.delays_s) text += (text.empty() ? "" : "-") + number_string(delay);
+  for (Single delay : motor.delays_s) {
+    if (!text.empty()) text += '-';
+    append_number(text, delay);
+  }
   if (motor.plugged_listed) text += text.empty() ? "P" : "-P";
   return text;
 }

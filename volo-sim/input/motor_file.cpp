@@ -348,4 +348,14 @@ std::shared_ptr<const Motor> load_motor(std::string_view reference) {
   return pick_motor(candidates, name, "in " + path);
 }
 
+std::string motor_reference_in(const std::filesystem::path& folder, const std::string& reference) {
+  if (folder.empty() || !std::filesystem::path(reference).is_relative()) return reference;
+  const std::string joined = (folder / reference).string();
+  const std::size_t colon = joined.rfind(':');
+  const bool file_there =
+      path_kind(joined) != PathKind::missing ||
+      (colon != std::string::npos && path_kind(joined.substr(0, colon)) != PathKind::missing);
+  return file_there || looks_like_path(reference) ? joined : reference;
+}
+
 }  // namespace volo::vsim

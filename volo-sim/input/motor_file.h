@@ -7,6 +7,7 @@
 // times in seconds rising, thrusts in newtons.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,5 +90,9 @@ std::shared_ptr<const std::vector<Motor>> read_motor_file(const std::string& pat
 // does not look like a path (no '/', no .eng or .rse) is a motor's name,
 // looked up in the motor folders (motor_catalogue.h).
 std::shared_ptr<const Motor> load_motor(std::string_view reference);
+
+// A reference written in a file of `folder` (a batch's motor_file cell): a
+// relative path starts from that folder; a motor's name stays as it is.
+std::string motor_reference_in(const std::filesystem::path& folder, const std::string& reference);
 
 }  // namespace volo::vsim
