@@ -191,9 +191,8 @@ TEST(Chart, APeakBetweenColumnsReachesTheTop) {
     y.push_back(10);
     std::vector<std::size_t> order(x.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return x[a] < x[b];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return x[a] < x[b]; });
     std::vector<double> sx, sy;
     for (std::size_t i : order) {
       sx.push_back(x[i]);
@@ -216,8 +215,8 @@ TEST(Chart, GroundTrackOfAPhysicalFlight) {
   trace.velocity_m_s = {0, 40, 0, -20, -20};
   trace.acceleration_m_s2 = {50, -9.8, -9.8, 0, 0};
   const std::vector<std::string> chart = flight_chart(trace, 40, ChartGlyphs::ascii);
-  const auto title = std::find(chart.begin(), chart.end(),
-                               "ground track: height (m) by downrange distance");
+  const auto title =
+      std::find(chart.begin(), chart.end(), "ground track: height (m) by downrange distance");
   ASSERT_NE(title, chart.end());
   ASSERT_GE(chart.end() - title, 11);
   const std::string& top = title[1];
@@ -296,7 +295,8 @@ TEST(FlightTrace, KeepsAFewThousandRowsThatDrawTheSameFlight) {
       return *std::max_element(v.begin(), v.end());
     };
     double peak_acceleration = 0;
-    for (const TracePoint& p : rows) peak_acceleration = std::max(peak_acceleration, p.acceleration_m_s2);
+    for (const TracePoint& p : rows)
+      peak_acceleration = std::max(peak_acceleration, p.acceleration_m_s2);
     EXPECT_EQ(highest(trace.acceleration_m_s2), peak_acceleration);
     EXPECT_EQ(highest(trace.height_m), 300);
     if (c.jagged) continue;
@@ -305,12 +305,19 @@ TEST(FlightTrace, KeepsAFewThousandRowsThatDrawTheSameFlight) {
     double worst[4] = {};
     for (std::size_t i = 0; i < rows.size(); i += 7) {
       const TracePoint& p = rows[i];
-      worst[0] = std::max(worst[0], std::abs(kept_value(trace.time_s, trace.height_m, p.time_s) - p.height_m));
-      worst[1] = std::max(worst[1], std::abs(kept_value(trace.time_s, trace.velocity_m_s, p.time_s) - p.velocity_m_s));
-      worst[2] = std::max(worst[2], std::abs(kept_value(trace.time_s, trace.acceleration_m_s2, p.time_s) - p.acceleration_m_s2));
-      worst[3] = std::max(worst[3], std::abs(kept_value(trace.time_s, trace.downrange_m, p.time_s) - p.downrange_m));
+      worst[0] = std::max(
+          worst[0], std::abs(kept_value(trace.time_s, trace.height_m, p.time_s) - p.height_m));
+      worst[1] = std::max(
+          worst[1],
+          std::abs(kept_value(trace.time_s, trace.velocity_m_s, p.time_s) - p.velocity_m_s));
+      worst[2] =
+          std::max(worst[2], std::abs(kept_value(trace.time_s, trace.acceleration_m_s2, p.time_s) -
+                                      p.acceleration_m_s2));
+      worst[3] = std::max(worst[3], std::abs(kept_value(trace.time_s, trace.downrange_m, p.time_s) -
+                                             p.downrange_m));
     }
-    const double height_range = 300 + 4 * (c.seconds - 7) > 300 ? 300 + std::max(0.0, 4 * (c.seconds - 7) - 300) : 300;
+    const double height_range =
+        300 + 4 * (c.seconds - 7) > 300 ? 300 + std::max(0.0, 4 * (c.seconds - 7) - 300) : 300;
     EXPECT_LE(worst[0], 1e-3 * height_range);
     EXPECT_LE(worst[1], 1e-3 * 71);
     EXPECT_LE(worst[2], 1e-3 * 190);
@@ -717,11 +724,8 @@ std::size_t count_lines(const std::string& svg, const std::string& line) {
 // is named once: in the ascent's panel when it shows it. A flight that ends
 // at its apogee keeps its one column.
 TEST_F(PlotFiles, AFlightUnderAParachuteHasItsAscentBesideIt) {
-  const FlightEvent events[] = {{"rail exit", 0.2},
-                                {"burnout", 1.9},
-                                {"ejection", 6.9},
-                                {"apogee", 7},
-                                {"landing", 80}};
+  const FlightEvent events[] = {
+      {"rail exit", 0.2}, {"burnout", 1.9}, {"ejection", 6.9}, {"apogee", 7}, {"landing", 80}};
   const std::string file = path("parachute.svg");
   plot_flight(file, parachute_flight(), "Physical flight", {900, 900}, events);
   const std::string svg = read_file(file);
@@ -907,9 +911,10 @@ TEST_F(PlotFiles, AFlightOfAnyIntervalIsDrawnFromAFewThousandPoints) {
   for (int k = 0; k < 2; ++k) {
     const std::string file = path("flight.svg");
     const testing::ProcessResult r =
-        volo_sim({"fly", "--model", "physical", "--motor", motor, "--rocket", "45", "25", ".75",
-                  "--chute-diameter", "300", "--wind", "4", "--interval", intervals[k],
-                  "--format", "csv", "--summary-only", "--plot", file});
+        volo_sim({"fly",    "--model",    "physical",   "--motor",          motor, "--rocket",
+                  "45",     "25",         ".75",        "--chute-diameter", "300", "--wind",
+                  "4",      "--interval", intervals[k], "--format",         "csv", "--summary-only",
+                  "--plot", file});
     ASSERT_EQ(r.status, 0) << r.errors;
     points[k] = svg_points(read_file(file));
   }
@@ -1010,7 +1015,10 @@ TEST_F(FakeDrawing, ASignalDuringThePlotLeavesNothingBehind) {
     const std::string pid_file = path("drawing.pid");
     // It writes the start of a picture, then has volo-sim signalled and waits.
     write_drawing("#!/bin/sh\ncat > /dev/null\nprintf '%%PDF-1.5\\n'\necho $$ > '" + pid_file +
-                  "'\nkill -s " + (signal == SIGINT ? "INT" : signal == SIGTERM ? "TERM" : "HUP") +
+                  "'\nkill -s " +
+                  (signal == SIGINT    ? "INT"
+                   : signal == SIGTERM ? "TERM"
+                                       : "HUP") +
                   " $PPID\nexec sleep 30\n");
     const std::string file = path("out/x.pdf");
     testing::write_file(file, "the picture before");

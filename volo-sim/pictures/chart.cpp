@@ -140,9 +140,7 @@ class DotGrid {
       : cells_(static_cast<std::size_t>(rows), std::vector<unsigned>(columns, 0)) {}
   int dot_columns() const { return 2 * static_cast<int>(cells_.front().size()); }
   int dot_rows() const { return 4 * static_cast<int>(cells_.size()); }
-  void set(int column, int row) {
-    cells_[row / 4][column / 2] |= braille_dot[column % 2][row % 4];
-  }
+  void set(int column, int row) { cells_[row / 4][column / 2] |= braille_dot[column % 2][row % 4]; }
   // The dots from row `from` to row `to` (either above the other) of a column.
   void set_span(int column, int from, int to) {
     for (int r = std::min(from, to); r <= std::max(from, to); ++r) set(column, r);
@@ -170,8 +168,7 @@ class DotGrid {
 // The value of the line through the points (x ascending) at `at`: between
 // the two points around it, or the nearest end's. `k` is where the search
 // starts and is left at the point at or before `at`.
-double line_value(std::span<const double> x, std::span<const double> y, double at,
-                  std::size_t& k) {
+double line_value(std::span<const double> x, std::span<const double> y, double at, std::size_t& k) {
   while (k + 1 < x.size() && x[k + 1] <= at) ++k;
   if (k + 1 >= x.size() || !(x[k + 1] > x[k]) || at <= x[k]) return y[k];
   const double t = (at - x[k]) / (x[k + 1] - x[k]);
@@ -183,8 +180,8 @@ double line_value(std::span<const double> x, std::span<const double> y, double a
 template <class Draw>
 std::vector<std::string> dot_chart(std::string_view title, std::span<const double> y,
                                    double x_first, double x_last, std::string_view x_unit,
-                                   int width, int rows, ChartGlyphs glyphs,
-                                   std::size_t label_width, Draw draw) {
+                                   int width, int rows, ChartGlyphs glyphs, std::size_t label_width,
+                                   Draw draw) {
   std::vector<std::string> lines{std::string(title)};
   if (y.empty()) return lines;
   const Frame f = line_frame(y, width, rows, label_width);

@@ -180,9 +180,9 @@ FlightTrace TraceRecorder::finish() {
   if (!kept_.empty()) {
     for (int k = 0; k < (with_downrange_ ? 4 : 3); ++k) {
       for (const Kept* extreme : {&lowest_[k], &highest_[k]}) {
-        const auto at = std::lower_bound(
-            kept_.begin(), kept_.end(), extreme->time_s,
-            [](const Kept& row, double time_s) { return row.time_s < time_s; });
+        const auto at =
+            std::lower_bound(kept_.begin(), kept_.end(), extreme->time_s,
+                             [](const Kept& row, double time_s) { return row.time_s < time_s; });
         bool kept = false;
         for (auto same = at; same != kept_.end() && same->time_s == extreme->time_s; ++same) {
           kept = kept || same->value[k] == extreme->value[k];

@@ -62,7 +62,6 @@ class TraceRecorder {
   // The rows kept, as a trace; the recorder is then empty.
   FlightTrace finish();
 
-  std::size_t size() const { return kept_.size() + (pending_ ? 1 : 0); }
 
  private:
   static constexpr int values = 4;

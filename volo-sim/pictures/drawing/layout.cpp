@@ -104,8 +104,7 @@ std::vector<Box> places_beside_point(double x, double y, double height, double l
   return places;
 }
 
-std::optional<double> ascent_end(std::span<const double> time_s,
-                                 std::span<const double> height_m) {
+std::optional<double> ascent_end(std::span<const double> time_s, std::span<const double> height_m) {
   if (time_s.size() < 2 || height_m.size() != time_s.size()) return std::nullopt;
   std::size_t apogee = 0;
   for (std::size_t i = 1; i < height_m.size(); ++i) {

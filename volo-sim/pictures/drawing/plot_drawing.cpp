@@ -403,10 +403,18 @@ struct PanelGeometry {
   // The room a line of a label takes across: its letters with their
   // ascenders and descenders, which reach past the character height.
   double thickness() const { return 1.5 * character_mm; }
-  double mm_x(double x) const { return area.left + (x - x0) / (x1 - x0) * (area.right - area.left); }
-  double mm_y(double y) const { return area.bottom + (y - y0) / (y1 - y0) * (area.top - area.bottom); }
-  double world_x(double mm) const { return x0 + (mm - area.left) / (area.right - area.left) * (x1 - x0); }
-  double world_y(double mm) const { return y0 + (mm - area.bottom) / (area.top - area.bottom) * (y1 - y0); }
+  double mm_x(double x) const {
+    return area.left + (x - x0) / (x1 - x0) * (area.right - area.left);
+  }
+  double mm_y(double y) const {
+    return area.bottom + (y - y0) / (y1 - y0) * (area.top - area.bottom);
+  }
+  double world_x(double mm) const {
+    return x0 + (mm - area.left) / (area.right - area.left) * (x1 - x0);
+  }
+  double world_y(double mm) const {
+    return y0 + (mm - area.bottom) / (area.top - area.bottom) * (y1 - y0);
+  }
   // An upper bound of a label's length on the page.
   double length(const std::string& text) const {
     std::size_t characters = 0;
@@ -419,7 +427,11 @@ struct PanelGeometry {
 PanelGeometry panel_geometry(double x0, double x1, double y0, double y1) {
   const Measures m = measures();
   PanelGeometry g{{m.left * m.mm_x, m.right * m.mm_x, m.bottom * m.mm_y, m.top * m.mm_y},
-                  x0, x1, y0, y1, m.character_mm * event_label_scale};
+                  x0,
+                  x1,
+                  y0,
+                  y1,
+                  m.character_mm * event_label_scale};
   return g;
 }
 
@@ -506,8 +518,7 @@ void draw_event_marks(const PictureRequest& r, const PanelGeometry& g,
   for (std::size_t k = 0; k < named.size(); ++k) {
     const Box& b = boxes[k];
     // Upright, ending at the top of its place, centred across it.
-    plptex(g.world_x((b.left + b.right) / 2), g.world_y(b.top), 0, 1, 1.0,
-           named[k]->label.c_str());
+    plptex(g.world_x((b.left + b.right) / 2), g.world_y(b.top), 0, 1, 1.0, named[k]->label.c_str());
   }
   plschr(0, label_scale);
 }
@@ -515,7 +526,7 @@ void draw_event_marks(const PictureRequest& r, const PanelGeometry& g,
 // The time panels of one column: the whole flight, or its ascent.
 struct TimeColumn {
   double t0, t1;
-  const char* heading;  // above its first panel when there are two columns
+  const char* heading;                    // above its first panel when there are two columns
   std::vector<const FlightEvent*> named;  // the events named in its first panel
 };
 
