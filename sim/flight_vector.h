@@ -67,24 +67,26 @@ enum class Exactness { binary32, exact, bounded };
 
 }  // namespace volo
 
-// The number type once for each unit, its code compiled for that unit's
-// instructions: AVX-512 at 8 lanes, AVX2 at 4. Only the functions that fly a
-// block on a unit (flight_vector_group.h), chosen at run time, run it.
+// The number type once for each unit, each of its functions compiled for
+// that unit's instructions: AVX-512 at 8 lanes, AVX2 at 4. Only the functions
+// that fly a block on a unit (flight_vector_group.h), chosen at run time, run
+// it.
 #if defined(__x86_64__) && defined(VOLO_X87_FLIGHT_ARITHMETIC)
 #define VOLO_VECTOR_FLIGHT 1
 #include <immintrin.h>
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512dq,avx512vl,avx512bw")
-#define VOLO_VECTOR_UNIT avx512
-#include "sim/flight_vector_unit.inc"
-#undef VOLO_VECTOR_UNIT
-#pragma GCC pop_options
+#define VOLO_AVX512_FEATURES "avx512f,avx512dq,avx512vl,avx512bw"
+#define VOLO_AVX2_FEATURES "avx2"
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#define VOLO_VECTOR_UNIT avx2
+#define VOLO_VECTOR_UNIT avx512
+#define VOLO_ON_UNIT [[gnu::target(VOLO_AVX512_FEATURES)]]
 #include "sim/flight_vector_unit.inc"
+#undef VOLO_ON_UNIT
 #undef VOLO_VECTOR_UNIT
-#pragma GCC pop_options
+
+#define VOLO_VECTOR_UNIT avx2
+#define VOLO_ON_UNIT [[gnu::target(VOLO_AVX2_FEATURES)]]
+#include "sim/flight_vector_unit.inc"
+#undef VOLO_ON_UNIT
+#undef VOLO_VECTOR_UNIT
 #endif

@@ -382,14 +382,14 @@ class VectorBlock {
 };
 
 template <FlightEffects Effects>
-[[gnu::target("avx512f,avx512dq,avx512vl,avx512bw"), gnu::flatten, gnu::noinline]] void
-fly_block_avx512(std::span<const FlightParameters> entered, std::span<Effects*> effects) {
+[[gnu::target(VOLO_AVX512_FEATURES), gnu::flatten, gnu::noinline]] void fly_block_avx512(
+    std::span<const FlightParameters> entered, std::span<Effects*> effects) {
   VectorBlock<avx512::VectorNumber<8>, Effects> block(entered, effects);
   block.fly_all();
 }
 
 template <FlightEffects Effects>
-[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void fly_block_avx2(
+[[gnu::target(VOLO_AVX2_FEATURES), gnu::flatten, gnu::noinline]] void fly_block_avx2(
     std::span<const FlightParameters> entered, std::span<Effects*> effects) {
   VectorBlock<avx2::VectorNumber<4>, Effects> block(entered, effects);
   block.fly_all();
