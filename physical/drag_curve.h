@@ -31,7 +31,9 @@ struct MachPoint {
 
 class DragCoefficient final : public BodyDrag {
  public:
-  explicit DragCoefficient(double constant = 0) : constant_(constant) {}
+  // No drag: also what a set-up's member is when the set-up is written `{}`.
+  DragCoefficient() = default;
+  explicit DragCoefficient(double constant) : constant_(constant) {}
   // Mach numbers rising; at least one point.
   explicit DragCoefficient(std::vector<MachPoint> curve) : curve_(std::move(curve)) {}
 

@@ -81,8 +81,15 @@ struct DoubleBackend {
 // The statements on the checked arithmetic, where a fault raises its error at
 // the operation's own place. One function, so that the place of an operation
 // is the same whether the whole flight or only a faulted stretch runs here.
-[[gnu::noinline, gnu::noclone]] void fly_checked(FlightStage from, FlightParameters& p,
-                                                 FlightState& s, bool printer_wanted) {
+// (gcc would otherwise clone it for the constant arguments of a call; clang
+// makes no such clones and has no attribute against them.)
+#if defined(__clang__)
+#define VOLO_ONE_BODY gnu::noinline
+#else
+#define VOLO_ONE_BODY gnu::noinline, gnu::noclone
+#endif
+[[VOLO_ONE_BODY]] void fly_checked(FlightStage from, FlightParameters& p, FlightState& s,
+                                   bool printer_wanted) {
   CheckedTable table{printer_wanted};
   DirectSink<Single, CheckedTable> sink{table, {}};
   fly(from, p, s, sink);
