@@ -196,10 +196,11 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
     for (const vsim::OptionInfo& option : vsim::option_infos()) {
       if (!option.commands.has(command.command)) continue;
       ++listed;
-      const std::string line = "  " + vsim::option_flag(option) +
-                               (option.value.empty() ? "" : " " + std::string(option.value));
+      std::string line = "  " + vsim::option_flag(option);
+      if (!option.value.empty()) (line += ' ') += option.value;
+      const std::string help = words(vsim::option_help(option));
       EXPECT_EQ(count(r.output, "\n" + line + " "), 1u) << command.name << ": " << line;
-      EXPECT_EQ(count(words(r.output), " " + words(vsim::option_help(option)) + " "), 1u)
+      EXPECT_EQ(count(words(r.output), " " + help + " "), 1u)
           << command.name << ": " << option.name;
     }
     // Every listed option is one of those.

@@ -206,7 +206,9 @@ TEST(VsimPhysicalFitDrag, FindsTheCdOfAFlownApogee) {
     ASSERT_EQ(r.status, 0) << r.errors;
     const nlohmann::json fit = nlohmann::json::parse(r.output);
     EXPECT_NEAR(fit["apogee_m"].get<double>(), measured, 1e-6);
-    if (measured == apogee) EXPECT_NEAR(fit["cd"].get<double>(), 0.75, 1e-6);
+    if (measured == apogee) {
+      EXPECT_NEAR(fit["cd"].get<double>(), 0.75, 1e-6);
+    }
   }
   const ProcessResult high =
       volo_sim({"fit-drag", "--model", "physical", "--motor", files("c6.eng"), "--rocket", "45",

@@ -51,7 +51,9 @@ TEST(FitDrag, FindsBackTheDragOfAnApogee) {
     EXPECT_EQ(fit.upper->drag_factor.bits(), fit.run_last.bits() + 1);
     EXPECT_GT(distance(*fit.upper, as_float(measured)), distance(fit.best, as_float(measured)));
     // The apogee without drag is answered with no drag.
-    if (drag == 0.0f) EXPECT_EQ(fit.best.drag_factor.bits(), 0u);
+    if (drag == 0.0f) {
+      EXPECT_EQ(fit.best.drag_factor.bits(), 0u);
+    }
     EXPECT_LE(fit.flights, 80);
   }
 }

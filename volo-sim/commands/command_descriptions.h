@@ -53,14 +53,14 @@ enum class Section { quantities, motor, model, study, output, pictures, running 
 std::string_view section_title(Section section);
 
 struct OptionInfo {
-  std::string_view name;          // "every": the option --every; a positional's name
-  std::string_view value;         // "N", as the help shows the value; empty: a flag
-  std::string_view help;          // what it gives
-  std::string_view default_text;  // the value without the option; empty: none to say
+  std::string_view name;            // "every": the option --every; a positional's name
+  std::string_view value{};         // "N", as the help shows the value; empty: a flag
+  std::string_view help{};          // what it gives
+  std::string_view default_text{};  // the value without the option; empty: none to say
   // A whole number from minimum to maximum when maximum is not 0.
   std::uint64_t minimum = 0;
   std::uint64_t maximum = 0;
-  std::span<const std::string_view> choices;  // one of these when not empty
+  std::span<const std::string_view> choices{};  // one of these when not empty
   Commands commands = Commands::all();
   Section section = Section::running;
   bool positional = false;

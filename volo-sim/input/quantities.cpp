@@ -108,7 +108,10 @@ const StudiedQuantity& studied_one(const std::vector<StudiedQuantity>& studied, 
 
 std::string keys(const std::vector<std::size_t>& slots) {
   std::string text;
-  for (std::size_t i : slots) text += (text.empty() ? "" : " ") + std::string(infos[i].key);
+  for (std::size_t i : slots) {
+    if (!text.empty()) text += ' ';
+    text += infos[i].key;
+  }
   return text;
 }
 

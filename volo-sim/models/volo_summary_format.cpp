@@ -169,7 +169,7 @@ std::string quantities_text(const Quantities& quantities, Units units, bool roun
     if (rounded) return human_figure(v, measure, units, unit);
     if (units == Units::metric || measure == Measure::plain) {
       std::string text = number_string(v);
-      if (!unit.empty()) text += " " + std::string(unit);
+      if (!unit.empty()) (text += ' ') += unit;
       return text;
     }
     return human_figure(v, measure, units);
