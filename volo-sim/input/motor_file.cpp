@@ -132,7 +132,7 @@ class RaspReader {
     }
     // The maker: the rest of the line (a few files write it in words).
     std::string maker(fields[6]);
-    for (std::size_t i = 7; i < fields.size(); ++i) maker += " " + std::string(fields[i]);
+    for (std::size_t i = 7; i < fields.size(); ++i) (maker += ' ') += fields[i];
     motor.manufacturer = printable(maker);
     motors_.push_back(std::move(motor));
   }
