@@ -13,10 +13,6 @@ namespace {
 using physical::log_fixed;
 using physical::pow_fixed;
 
-// Sutherland's law as the 1976 standard atmosphere states it.
-constexpr double sutherland_beta = 1.458e-6;  // kg / (m s K^1/2)
-constexpr double sutherland_constant_k = 110.4;
-
 constexpr double gamma = physical::air_heat_capacity_ratio;
 
 }  // namespace
@@ -58,10 +54,11 @@ double skin_friction_coefficient(double re, double relative_roughness, double ma
   if (re < laminar_reynolds_limit)
     return laminar_friction_coefficient * turbulent_compressibility(mach);
   const double turbulent = turbulent_friction_coefficient(re) * turbulent_compressibility(mach);
-  if (re <= roughness_reynolds_limit(relative_roughness)) return turbulent;
+  const double share = roughness_share(re, roughness_reynolds_limit(relative_roughness));
+  if (share == 0) return turbulent;
   const double rough =
       roughness_friction_coefficient(relative_roughness) * roughness_compressibility(mach);
-  return mach < 1 ? rough : std::max(rough, turbulent);
+  return blended_friction(turbulent, rough, share, mach);
 }
 
 double stagnation_pressure_coefficient(double mach) {

@@ -13,6 +13,8 @@ namespace volo::design {
 // The dynamic viscosity of air by Sutherland's law with the constants of the
 // U.S. Standard Atmosphere, 1976 (beta = 1.458e-6 kg/(m s K^1/2), S = 110.4
 // K), and the Reynolds number per metre of length, v / nu = rho v / mu.
+inline constexpr double sutherland_beta = 1.458e-6;  // kg / (m s K^1/2)
+inline constexpr double sutherland_constant_k = 110.4;
 double air_viscosity_pa_s(double temperature_k);
 double unit_reynolds_number(double speed_m_s, const physical::Air& air);
 
@@ -22,6 +24,10 @@ double unit_reynolds_number(double speed_m_s, const physical::Air& air);
 // - below Re 1e4, the laminar floor 1.48e-2;
 // - turbulent: 1 / (1.50 ln Re - 5.6)^2;
 // - above Re_crit = 51 (e/L)^-1.039, limited by the roughness: 0.032 (e/L)^0.2;
+//   the two are joined by a smooth step from Re_crit / 2 to 1.5 Re_crit
+//   (linear in Re, half way at Re_crit) instead of the method's jump of
+//   some 8%, which would have a flight's steps shrink wherever its speed
+//   crosses it;
 // - compressible, below Mach 1: times 1 - 0.1 M^2; from Mach 1, the
 //   turbulent value over (1 + 0.15 M^2)^0.58 and the roughness-limited one
 //   over 1 + 0.18 M^2, never below the turbulent one.
@@ -38,6 +44,23 @@ double roughness_friction_coefficient(double relative_roughness);
 // the roughness-limited one.
 double turbulent_compressibility(double mach);
 double roughness_compressibility(double mach);
+// The roughness-limited value's share at `re` (0 to 1), and the friction
+// from the compressible turbulent and roughness-limited values and it.
+// (Inline: the fast path of a flight calls them at every evaluation.)
+inline constexpr double roughness_blend_width = 0.5;  // of Re_crit, either side
+inline double roughness_share(double re, double critical_re) {
+  const double low = critical_re * (1 - roughness_blend_width);
+  if (re <= low) return 0;
+  const double high = critical_re * (1 + roughness_blend_width);
+  if (re >= high) return 1;
+  const double t = (re - low) / (high - low);
+  return t * t * (3 - 2 * t);
+}
+inline double blended_friction(double turbulent, double rough, double share, double mach) {
+  if (share == 0) return turbulent;
+  const double limit = mach < 1 ? rough : (rough > turbulent ? rough : turbulent);
+  return turbulent + share * (limit - turbulent);
+}
 
 // The pressure rise where the air is brought to rest, over the dynamic
 // pressure: below Mach 1 the isentropic series 1 + M^2/4 + M^4/40, from

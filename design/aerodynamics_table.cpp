@@ -137,11 +137,10 @@ double AerodynamicTable::friction(double re, const DragRow& row, double mach) co
   const double smooth = turbulent(re) * row.compressibility;
   double sum = 0;
   for (const Surface& s : surfaces_) {
-    double cf = smooth;
-    if (re > s.critical_re) {
-      const double rough = s.rough_cf * row.rough_compressibility;
-      cf = mach < 1 ? rough : std::max(rough, smooth);
-    }
+    const double share = roughness_share(re, s.critical_re);
+    const double cf =
+        share == 0 ? smooth
+                   : blended_friction(smooth, s.rough_cf * row.rough_compressibility, share, mach);
     sum += cf * s.weighted_area_m2;
   }
   return sum;

@@ -23,17 +23,19 @@ TEST(DesignDragTerms, ViscosityAndReynoldsNumberOfTheStandardAtmosphere) {
 
 TEST(DesignDragTerms, SkinFrictionInEachRegime) {
   // Hand values: turbulent 1 / (1.5 ln Re - 5.6)^2 is 4.372289e-3 at 1e6 and
-  // 5.290157e-3 at 4e5; a roughness of 1.5e-4 of the length limits it above
-  // Re 4.7930e5 to 0.032 (1.5e-4)^0.2 = 5.500070e-3.
+  // 6.191128e-3 at 2e5; a roughness of 1.5e-4 of the length limits it above
+  // Re_crit 4.79304e5 to 0.032 (1.5e-4)^0.2 = 5.500070e-3, and at Re_crit
+  // itself the smooth step between them stands half way, 5.293733e-3.
   struct Case {
     double re, roughness, mach, cf;
   };
   const Case cases[] = {
-      {5e3, 0, 0, 1.48e-2},                // the laminar floor
-      {1e6, 0, 0, 4.372289e-3},            // turbulent, smooth
-      {4e5, 1.5e-4, 0, 5.290157e-3},       // rough, but below its limit
-      {1e6, 1.5e-4, 0, 5.500070e-3},       // roughness-limited
-      {1e6, 0, 0.5, 4.372289e-3 * 0.975},  // subsonic compressibility
+      {5e3, 0, 0, 1.48e-2},                 // the laminar floor
+      {1e6, 0, 0, 4.372289e-3},             // turbulent, smooth
+      {2e5, 1.5e-4, 0, 6.191128e-3},        // rough, but well below its limit
+      {4.79304e5, 1.5e-4, 0, 5.293733e-3},  // half way at the limit
+      {1e6, 1.5e-4, 0, 5.500070e-3},        // roughness-limited
+      {1e6, 0, 0.5, 4.372289e-3 * 0.975},   // subsonic compressibility
       {1e6, 0, 2, 4.372289e-3 / std::pow(1.6, 0.58)},
       {1e6, 1.5e-4, 2, 4.372289e-3 / std::pow(1.6, 0.58)},  // rough / 1.72 is below turbulent
       {1e6, 1e-3, 2, 0.032 * std::pow(1e-3, 0.2) / 1.72},   // a rougher one is not
@@ -44,6 +46,14 @@ TEST(DesignDragTerms, SkinFrictionInEachRegime) {
   }
   EXPECT_NEAR(roughness_reynolds_limit(1.5e-4), 4.793043e5, 1);
   EXPECT_TRUE(std::isinf(roughness_reynolds_limit(0)));
+  // No jump anywhere from the laminar floor to the roughness limit: the
+  // steps of a rising Reynolds number change it by little.
+  double previous = skin_friction_coefficient(9e3, 1.5e-4, 0.3);
+  for (double re = 9e3; re < 3e6; re *= 1.01) {
+    const double cf = skin_friction_coefficient(re, 1.5e-4, 0.3);
+    EXPECT_NEAR(cf / previous, 1, 5e-3) << re;
+    previous = cf;
+  }
 }
 
 TEST(DesignDragTerms, StagnationPressureBelowAndAboveMachOne) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "design/aerodynamics.h"
+#include "design/aerodynamics_flight.h"
 #include "design/aerodynamics_table.h"
 
 namespace volo::design {
@@ -319,6 +321,35 @@ TEST(DesignAerodynamicTable, BeyondItsGridsTheDirectSumsAnswer) {
   EXPECT_EQ(t.normal_force(4, in).cn, a.normal_force(4, in).cn);
   EXPECT_EQ(t.pitch_damping_moment_n_m(1, 50, 1.2, 2.0, 0.2),
             a.pitch_damping_moment_n_m(1, 50, 1.2, 2.0, 0.2));  // a CG behind the rocket
+}
+
+TEST(DesignAerodynamicTable, TheFlightsDragFromTheDesign) {
+  const auto table = std::make_shared<const AerodynamicTable>(Aerodynamics(three_fins()));
+  const double motor = pi * 0.009 * 0.009;
+  const DesignDrag drag(table, motor, 2, 1.1);
+  EXPECT_TRUE(drag.depends_on_mach());
+  // The instant's Reynolds number from the speed of sound the Mach number
+  // gives, as the atmosphere's temperature would.
+  for (double altitude : {0.0, 3000.0}) {
+    const physical::Air air = physical::Atmosphere::standard(altitude);
+    const double v = 120;
+    const physical::DragConditions at{v / air.speed_of_sound_m_s, v, air.density_kg_m3, 0};
+    EXPECT_NEAR(drag.unit_reynolds_number(at) / unit_reynolds_number(v, air), 1, 1e-12) << altitude;
+  }
+  EXPECT_EQ(drag.unit_reynolds_number({0, 0, 1.2, 0}), 0);
+  // The base less the motor as its exhaust fills it, in proportion to the
+  // thrust up to 2 N; times the factor.
+  struct Case {
+    double thrust, filled;
+  };
+  const Case cases[] = {{0, 0}, {0.5, 0.25}, {1, 0.5}, {2, 1}, {12, 1}};
+  for (const Case& c : cases) {
+    const physical::DragConditions at{0.3, 102, 1.2, c.thrust};
+    const double re = drag.unit_reynolds_number(at);
+    EXPECT_NEAR(drag.cd(at), 1.1 * table->drag_coefficient({0.3, re, c.filled * motor}), 1e-15)
+        << c.thrust;
+  }
+  EXPECT_GT(drag.cd({0, 0, 1.2, 0}), 0);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// A design's aerodynamics as a flight asks for it: the fast path's drag,
+// normal force and damping per evaluation, against the direct sums; a whole
+// physical flight with the design's drag beside the same flight with a
+// constant Cd; the tables built once per design; and the drag curve the
+// design command prints (Mach 0.05 to 2 by 0.05). The rocket is a small
+// three-fin one with a launch lug, on the C6-like motor.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "design/aerodynamics_flight.h"
+#include "design/aerodynamics_table.h"
+#include "physical/flight.h"
+#include "tests/support/physical_rockets.h"
+
+namespace {
+
+using namespace volo::design;
+
+RocketShape three_fins() {
+  const double r = 0.0124;
+  RocketShape s;
+  s.body.push_back({0, {Shape::ogive, 1, 0.1, 0, r}, 20e-6, {}});
+  s.body.push_back({0.1, {Shape::conical, 0, 0.3, r, r}, 60e-6, {}});
+  FinSet f;
+  f.count = 3;
+  f.position_m = 0.35;
+  f.body_radius_m = r;
+  f.planform = trapezoid_planform(0.05, 0.025, 0.05, 0.025);
+  f.thickness_m = 0.0024;
+  f.section = CrossSection::rounded;
+  f.roughness_m = 60e-6;
+  s.fins.push_back(f);
+  s.guides.push_back(launch_lug(0.23, 0.04, 0.0035, 0.003, 1));
+  return s;
+}
+
+const Aerodynamics& rocket() {
+  static const Aerodynamics a(three_fins());
+  return a;
+}
+const AerodynamicTable& table() {
+  static const AerodynamicTable t(rocket());
+  return t;
+}
+
+// The states of a flight's ascent: Mach 0 to 0.6 and the Reynolds number
+// per metre with it, thrusting for the first fifth; 256 of them in turn.
+struct Ascent {
+  Flow flows[256];
+  Ascent() {
+    for (int i = 0; i < 256; ++i) {
+      const double mach = 0.6 * i / 256;
+      flows[i] = {mach, mach * 340 / 1.5e-5, i < 50 ? 2.5e-4 : 0};
+    }
+  }
+};
+const Ascent ascent;
+
+void fast_drag(benchmark::State& state) {
+  const AerodynamicTable& t = table();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(t.drag_coefficient(ascent.flows[i++ & 255]));
+  }
+}
+
+void direct_drag(benchmark::State& state) {
+  const Aerodynamics& a = rocket();
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(a.drag(ascent.flows[i++ & 255]).total());
+  }
+}
+
+void fast_normal_force(benchmark::State& state) {
+  const AerodynamicTable& t = table();
+  int i = 0;
+  for (auto _ : state) {
+    const int k = i++ & 255;
+    benchmark::DoNotOptimize(t.normal_force(ascent.flows[k].mach, incidence(0.001 * k)).cp_m);
+  }
+}
+
+void fast_pitch_damping(benchmark::State& state) {
+  const AerodynamicTable& t = table();
+  int i = 0;
+  for (auto _ : state) {
+    const int k = i++ & 255;
+    benchmark::DoNotOptimize(
+        t.pitch_damping_moment_n_m(0.01 * k, 10 + k, 1.2, 0.26 + 1e-4 * k, ascent.flows[k].mach));
+  }
+}
+
+void build_tables(benchmark::State& state) {
+  for (auto _ : state) {
+    const AerodynamicTable t(rocket());
+    benchmark::DoNotOptimize(&t);
+  }
+}
+
+void drag_curve(benchmark::State& state) {
+  for (auto _ : state) {
+    const Aerodynamics a(three_fins());
+    double sum = 0;
+    for (int i = 1; i <= 40; ++i) sum += a.drag({0.05 * i, 0.05 * i * 340 / 1.5e-5, 0}).total();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
+// The C6 rocket of the physical benchmarks to landing (or to its apogee,
+// without recovery device), its diameter the
+// design's: with a constant Cd, with a Cd against Mach (which has the flight
+// find the speed of sound at every evaluation, as the design's drag does),
+// and with the design's drag.
+enum class Drag { constant, mach_curve, design };
+volo::physical::FlightSetup c6_flight(Drag drag, bool to_apogee) {
+  volo::physical::FlightSetup s = volo::testing::c6_rocket();
+  if (to_apogee) s.recovery.clear();
+  s.diameter_m = rocket().reference_diameter_m();
+  if (drag == Drag::mach_curve) s.drag = volo::physical::DragCoefficient({{0, 0.6}, {1, 0.9}});
+  if (drag == Drag::design) {
+    // An 18 mm motor, the exhaust filling it from half its 5.4 N average.
+    s.body_drag = std::make_shared<DesignDrag>(std::make_shared<AerodynamicTable>(rocket()),
+                                               M_PI * 0.009 * 0.009, 2.7);
+  }
+  return s;
+}
+
+void flight(benchmark::State& state, Drag drag, bool to_apogee) {
+  const volo::physical::FlightSetup setup = c6_flight(drag, to_apogee);
+  for (auto _ : state) {
+    const volo::physical::FlightSummary summary = volo::physical::fly(setup);
+    benchmark::DoNotOptimize(summary.apogee_m);
+  }
+}
+
+BENCHMARK_CAPTURE(flight, constant_cd, Drag::constant, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, cd_against_mach, Drag::mach_curve, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design_drag, Drag::design, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, constant_cd_to_apogee, Drag::constant, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design_drag_to_apogee, Drag::design, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(fast_drag);
+BENCHMARK(direct_drag);
+BENCHMARK(fast_normal_force);
+BENCHMARK(fast_pitch_damping);
+BENCHMARK(build_tables)->Unit(benchmark::kMillisecond);
+BENCHMARK(drag_curve)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
