@@ -18,8 +18,8 @@ TEST(DesignAerodynamicShape, TheExampleRocketAsItsGeometryByHand) {
   const Design design = read_design(VOLO_SOURCE_DIR "/docs/small-3fin.toml");
   const RocketShape got = aerodynamic_shape(design);
   // By hand: a 10 cm tangent ogive (smooth finish) and a 30 cm tube of 24.8
-  // mm (painted), three rounded fins at the tube's bottom, a 40 mm lug of
-  // 3.5 mm radius in the tube's middle.
+  // mm (painted), three rounded fins 4 cm high at the tube's bottom, a 40 mm
+  // lug of 3.5 mm radius in the tube's middle.
   const double r = 0.0124;
   RocketShape want;
   want.reference_radius_m = r;
@@ -29,7 +29,7 @@ TEST(DesignAerodynamicShape, TheExampleRocketAsItsGeometryByHand) {
   fins.count = 3;
   fins.position_m = 0.35;
   fins.body_radius_m = r;
-  fins.planform = trapezoid_planform(0.05, 0.025, 0.05, 0.025);
+  fins.planform = trapezoid_planform(0.05, 0.025, 0.04, 0.025);
   fins.thickness_m = 0.0024;
   fins.section = CrossSection::rounded;
   fins.roughness_m = roughness_m(Finish::normal);
