@@ -4,6 +4,7 @@
 
 #include "physical/constants.h"
 #include "physical/elementary.h"
+#include "physical/powers.h"
 
 namespace volo::physical {
 namespace {
@@ -15,7 +16,7 @@ struct StandardLayer {
   double lapse_k_m;
 };
 constexpr StandardLayer standard_layers[] = {
-    {0, -0.0065}, {11000, 0},       {20000, 0.001},  {32000, 0.0028},
+    {0, troposphere_lapse_k_m}, {11000, 0},       {20000, 0.001},  {32000, 0.0028},
     {47000, 0},   {51000, -0.0028}, {71000, -0.002}, {84852, 0},
 };
 
@@ -48,6 +49,9 @@ Atmosphere::Layer Atmosphere::layer(double base_height_m, double lapse_k_m,
 double Atmosphere::density_ratio(const Layer& layer, double dh, double& temperature_ratio) {
   temperature_ratio = temperature_ratio_of(layer, dh);
   if (layer.lapse_k_m == 0) return exp_fixed(layer.exponent * dh);
+  if (layer.lapse_k_m == troposphere_lapse_k_m) {
+    return troposphere_density_ratio(layer.relative_lapse_1_m * dh);
+  }
   return pow_fixed(temperature_ratio, layer.exponent);
 }
 

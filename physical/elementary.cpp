@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "physical/polynomial.h"
+
 namespace volo::physical {
 namespace {
 
@@ -110,10 +112,6 @@ constexpr Split logs_of_64ths[47] = {
 };
 constexpr int first_64th = 45;
 
-constexpr double power_of_two(int k) {  // 2^k for k in [-1022, 1023]
-  return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
-}
-
 // The coefficients are computed by the compiler, each a correctly rounded
 // quotient of exact integers, so they are the same bits everywhere.
 template <int N, class Term>
@@ -157,19 +155,6 @@ double polynomial(const std::array<double, N>& c, double x) {
   return p;
 }
 
-// The same polynomial of degree 7 in Estrin's order, pairs of terms first,
-// whose products are independent of one another (shorter to wait for than
-// Horner's chain; the order is as fixed).
-[[gnu::always_inline]] inline double polynomial_estrin(const std::array<double, 8>& c, double x) {
-  const double x2 = x * x;
-  const double x4 = x2 * x2;
-  const double p01 = c[0] + c[1] * x;
-  const double p23 = c[2] + c[3] * x;
-  const double p45 = c[4] + c[5] * x;
-  const double p67 = c[6] + c[7] * x;
-  return (p01 + p23 * x2) + (p45 + p67 * x2) * x4;
-}
-
 }  // namespace
 
 // e^x = 2^q 2^(j/32) e^r with x = (32q + j) ln2/32 + r, |r| <= ln2/64.
@@ -183,7 +168,7 @@ double exp_fixed(double x) {
   const int j = k & 31;
   const int q = (k - j) / 32;
   const Split& p2 = powers_of_two_32nds[j];
-  const double e_r_minus_1 = r * polynomial_estrin(exp_coefficients, r);
+  const double e_r_minus_1 = r * estrin(exp_coefficients, r);
   const double m = p2.high + (p2.high * e_r_minus_1 + p2.low);
   if (q > 1023) return m * power_of_two(q - 1) * 2;
   if (q < -1022) return m * power_of_two(q + 64) * 0x1p-64;
@@ -212,7 +197,7 @@ double log_fixed(double x) {
   }
   const int j = static_cast<int>(m * 64 + 0.5);
   const double r = (m - j / 64.0) * inverse_64ths[j - first_64th];  // m - j/64 is exact
-  const double log1p_r = r + r * r * polynomial_estrin(log_coefficients, r);
+  const double log1p_r = r + r * r * estrin(log_coefficients, r);
   const Split& lc = logs_of_64ths[j - first_64th];
   const double e = exponent;
   return (e * ln2_high + lc.high) + ((e * ln2_low + lc.low) + log1p_r);
@@ -301,11 +286,11 @@ constexpr auto atan_coefficients =
 // nearest 32nd and r = (t - c) / (1 + t c), |r| <= 1/64, so that the table's
 // term carries the result and r's rounding stays below half an ulp of it.
 double atan_of_unit(double t) {  // 0 <= t <= 1
-  if (t < 0.0625) return t + t * (t * t) * polynomial_estrin(atan_coefficients, t * t);
+  if (t < 0.0625) return t + t * (t * t) * estrin(atan_coefficients, t * t);
   const int j = static_cast<int>(t * 32 + 0.5);
   const double c = j / 32.0;
   const double r = (t - c) / (1 + t * c);  // t - c is exact
-  const double atan_r = r + r * (r * r) * polynomial_estrin(atan_coefficients, r * r);
+  const double atan_r = r + r * (r * r) * estrin(atan_coefficients, r * r);
   const Split& a = arctangents_of_32nds[j - first_32nd];
   return a.high + (a.low + atan_r);
 }

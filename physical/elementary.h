@@ -4,7 +4,15 @@
 // the next). sqrt, which IEEE 754 rounds exactly, is taken from the library.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 namespace volo::physical {
+
+// 2^k for k in [-1022, 1023], from its bits.
+constexpr double power_of_two(int k) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
 
 // e^x. Below -708.39 (where the result leaves the normal range) the result is
 // 0; above 709.78 it is +infinity. Within 1 ulp of the exact value.

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "physical/elementary.h"
+#include "physical/powers.h"
 
 namespace volo::physical {
 
@@ -16,7 +16,6 @@ namespace volo::physical {
 inline constexpr double first_step_s = 1e-3;
 // The local error of the fourth-order solution grows as h^5, so the size
 // that would give an estimate of exactly 1 is h error^(-1/5).
-inline constexpr double error_exponent = -0.2;
 // Aiming at 90% of that size makes the next step likely to be accepted.
 inline constexpr double step_safety = 0.9;
 // No more than five times longer, nor five times shorter, from one step to
@@ -28,7 +27,7 @@ inline constexpr double step_shrink_limit = 0.2;
 inline double step_factor(double error) {
   if (error == 0) return step_growth_limit;
   return std::min(step_growth_limit,
-                  std::max(step_shrink_limit, step_safety * pow_fixed(error, error_exponent)));
+                  std::max(step_shrink_limit, step_safety * inverse_fifth_root(error)));
 }
 
 // A flight the model is meant for takes a few hundred steps beyond those

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "physical/elementary.h"
+#include "physical/powers.h"
 
 namespace volo::physical {
 
@@ -27,7 +28,9 @@ class WindProfile {
     if (speed_m_s_ == 0 || height_m <= 0) return 0;
     if (height_m >= wind_profile_top_m) return top_m_s_;
     if (exponent_ == 0) return speed_m_s_;
-    return speed_m_s_ * pow_fixed(height_m / wind_reference_height_m, exponent_);
+    const double relative = height_m / wind_reference_height_m;
+    if (exponent_ == open_ground_wind_exponent) return speed_m_s_ * seventh_root(relative);
+    return speed_m_s_ * pow_fixed(relative, exponent_);
   }
 
  private:
