@@ -10,6 +10,7 @@
 
 #include "design/error.h"
 #include "design/text_number.h"
+#include "design/xml_library.h"
 
 namespace volo::design {
 
@@ -661,6 +662,7 @@ void read_simulations(Reader& reader, xml_node simulations, Design& design) {
 }  // namespace
 
 Design parse_ork(std::string_view xml, const std::string& source) {
+  run_xml_library_initializers();
   pugi::xml_document document;
   // Line ends are left as they are, so that the offsets of nodes count the
   // file's own lines.

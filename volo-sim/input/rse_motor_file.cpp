@@ -11,35 +11,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <optional>
 
+#include "design/xml_library.h"
 #include "volo-sim/input/decimal.h"
 #include "volo-sim/input/motor_file.h"
 #include "volo-sim/output/failure.h"
 
-// The bounds of the section that holds the XML library's initializers, which
-// the build moves out of the program's start (see the top CMakeLists.txt).
-// Weak: a build that links the library as it is has no such section, and its
-// start runs them.
-extern "C" {
-extern void (*const __start_rarely_init[])() __attribute__((weak));
-extern void (*const __stop_rarely_init[])() __attribute__((weak));
-}
-
 namespace volo::vsim {
 namespace {
-
-// Once, before the library's first use.
-void run_xml_library_initializers() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (auto* initializer = __start_rarely_init; initializer != __stop_rarely_init;
-         ++initializer) {
-      (*initializer)();
-    }
-  });
-}
 
 class RseReader {
  public:
@@ -170,7 +150,7 @@ class RseReader {
 }  // namespace
 
 std::vector<Motor> parse_rse_motors(std::string_view text, std::string_view file_name) {
-  run_xml_library_initializers();
+  design::run_xml_library_initializers();
   return RseReader(text, file_name).read();
 }
 
