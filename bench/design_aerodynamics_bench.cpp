@@ -2,8 +2,8 @@
 // normal force and damping per evaluation, against the direct sums; a whole
 // physical flight with the design's drag beside the same flight with a
 // constant Cd; the tables built once per design; and the drag curve the
-// design command prints (Mach 0.05 to 2 by 0.05). The rocket is a small
-// three-fin one with a launch lug, on the C6-like motor.
+// design command prints (Mach 0.05 to 2 by 0.05). The rocket is the
+// README's small three-fin one, on the C6-like motor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,32 +12,15 @@
 #include "design/aerodynamics_flight.h"
 #include "design/aerodynamics_table.h"
 #include "physical/flight.h"
+#include "tests/support/design_shapes.h"
 #include "tests/support/physical_rockets.h"
 
 namespace {
 
 using namespace volo::design;
 
-RocketShape three_fins() {
-  const double r = 0.0124;
-  RocketShape s;
-  s.body.push_back({0, {Shape::ogive, 1, 0.1, 0, r}, 20e-6, {}});
-  s.body.push_back({0.1, {Shape::conical, 0, 0.3, r, r}, 60e-6, {}});
-  FinSet f;
-  f.count = 3;
-  f.position_m = 0.35;
-  f.body_radius_m = r;
-  f.planform = trapezoid_planform(0.05, 0.025, 0.05, 0.025);
-  f.thickness_m = 0.0024;
-  f.section = CrossSection::rounded;
-  f.roughness_m = 60e-6;
-  s.fins.push_back(f);
-  s.guides.push_back(launch_lug(0.23, 0.04, 0.0035, 0.003, 1));
-  return s;
-}
-
 const Aerodynamics& rocket() {
-  static const Aerodynamics a(three_fins());
+  static const Aerodynamics a(volo::testing::small_three_fin_shape());
   return a;
 }
 const AerodynamicTable& table() {
@@ -102,7 +85,7 @@ void build_tables(benchmark::State& state) {
 
 void drag_curve(benchmark::State& state) {
   for (auto _ : state) {
-    const Aerodynamics a(three_fins());
+    const Aerodynamics a(volo::testing::small_three_fin_shape());
     double sum = 0;
     for (int i = 1; i <= 40; ++i) sum += a.drag({0.05 * i, 0.05 * i * 340 / 1.5e-5, 0}).total();
     benchmark::DoNotOptimize(sum);

@@ -38,11 +38,11 @@ AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynam
   drag_rows_.reserve(subsonic_rows + supersonic_rows);
   lift_rows_.reserve(subsonic_rows + supersonic_rows);
   const auto add_row = [this, &a](double mach) {
-    drag_rows_.push_back({a.fixed_pressure_drag(mach), base_drag_coefficient(mach),
-                          turbulent_compressibility(mach), roughness_compressibility(mach)});
+    drag_rows_.push_back(DragRow{a.fixed_pressure_drag(mach), base_drag_coefficient(mach),
+                                 turbulent_compressibility(mach), roughness_compressibility(mach)});
     double fins[3];
     a.fin_lift_sums(mach, fins);
-    lift_rows_.push_back({fins[0], fins[1], fins[2]});
+    lift_rows_.push_back(LiftRow{fins[0], fins[1], fins[2]});
   };
   for (int i = 0; i < subsonic_steps; ++i) add_row(static_cast<double>(i) / subsonic_steps);
   add_row(std::nextafter(1.0, 0.0));
@@ -91,26 +91,13 @@ bool AerodynamicTable::locate(double mach, int& row, double& fraction) {
   return true;
 }
 
-bool AerodynamicTable::drag_at(double mach, DragRow& row) const {
+template <std::size_t N>
+bool AerodynamicTable::interpolate(const std::vector<std::array<double, N>>& rows, double mach,
+                                   std::array<double, N>& row) {
   int i = 0;
   double t = 0;
   if (!locate(mach, i, t)) return false;
-  const DragRow& a = drag_rows_[i];
-  const DragRow& b = drag_rows_[i + 1];
-  row = {lerp(a.pressure, b.pressure, t), lerp(a.base_cd, b.base_cd, t),
-         lerp(a.compressibility, b.compressibility, t),
-         lerp(a.rough_compressibility, b.rough_compressibility, t)};
-  return true;
-}
-
-bool AerodynamicTable::lift_at(double mach, LiftRow& row) const {
-  int i = 0;
-  double t = 0;
-  if (!locate(mach, i, t)) return false;
-  const LiftRow& a = lift_rows_[i];
-  const LiftRow& b = lift_rows_[i + 1];
-  row = {lerp(a.fin_cn, b.fin_cn, t), lerp(a.fin_moment, b.fin_moment, t),
-         lerp(a.fin_moment2, b.fin_moment2, t)};
+  for (std::size_t k = 0; k < N; ++k) row[k] = lerp(rows[i][k], rows[i + 1][k], t);
   return true;
 }
 
@@ -132,15 +119,15 @@ double AerodynamicTable::turbulent(double re) const {
 
 double AerodynamicTable::friction(double re, const DragRow& row, double mach) const {
   if (re < laminar_reynolds_limit) {
-    return laminar_friction_coefficient * row.compressibility * total_weighted_area_m2_;
+    return laminar_friction_coefficient * row[compressibility] * total_weighted_area_m2_;
   }
-  const double smooth = turbulent(re) * row.compressibility;
+  const double smooth = turbulent(re) * row[compressibility];
   double sum = 0;
   for (const Surface& s : surfaces_) {
     const double share = roughness_share(re, s.critical_re);
     const double cf =
         share == 0 ? smooth
-                   : blended_friction(smooth, s.rough_cf * row.rough_compressibility, share, mach);
+                   : blended_friction(smooth, s.rough_cf * row[rough_compressibility], share, mach);
     sum += cf * s.weighted_area_m2;
   }
   return sum;
@@ -148,13 +135,13 @@ double AerodynamicTable::friction(double re, const DragRow& row, double mach) co
 
 DragParts AerodynamicTable::drag(const Flow& flow) const {
   DragRow row;
-  if (!drag_at(flow.mach, row)) return aerodynamics_.drag(flow);
+  if (!interpolate(drag_rows_, flow.mach, row)) return aerodynamics_.drag(flow);
   const Aerodynamics& a = aerodynamics_;
   const double open_base = std::max(a.base_area_m2() - flow.motor_area_m2, 0.0);
   DragParts d;
   d.friction = friction(flow.reynolds_per_m * a.length_m(), row, flow.mach) * inverse_area_;
-  d.pressure = row.pressure + row.base_cd * open_base * boattail_per_open_base_;
-  d.base = row.base_cd * (open_base + a.step_down_area_m2()) * inverse_area_;
+  d.pressure = row[pressure] + row[base_cd] * open_base * boattail_per_open_base_;
+  d.base = row[base_cd] * (open_base + a.step_down_area_m2()) * inverse_area_;
   return d;
 }
 
@@ -166,10 +153,10 @@ double AerodynamicTable::axial_force_coefficient(const Flow& flow, const Inciden
 
 NormalForce AerodynamicTable::normal_force(double mach, const Incidence& angle) const {
   LiftRow row;
-  if (!lift_at(mach, row)) return aerodynamics_.normal_force(mach, angle);
+  if (!interpolate(lift_rows_, mach, row)) return aerodynamics_.normal_force(mach, angle);
   const Aerodynamics& a = aerodynamics_;
-  const double slope = a.body_lift_sum(0) + row.fin_cn;
-  const double moment = a.body_lift_sum(1) + row.fin_moment;
+  const double slope = a.body_lift_sum(0) + row[fin_cn];
+  const double moment = a.body_lift_sum(1) + row[fin_moment];
   const double s = angle.sin_alpha;
   const double body = body_lift_per_sin2_ * s * (s < 0 ? -s : s);
   const double cn = slope * s + body;
@@ -193,13 +180,13 @@ double AerodynamicTable::pitch_damping_moment_n_m(double pitch_rate_rad_s, doubl
                                                   double mach) const {
   LiftRow row;
   const Aerodynamics& a = aerodynamics_;
-  if (!lift_at(mach, row)) {
+  if (!interpolate(lift_rows_, mach, row)) {
     return a.pitch_damping_moment_n_m(pitch_rate_rad_s, airspeed_m_s, density_kg_m3, cg_m, mach);
   }
   const double c = cg_m;
-  const double second_moment = (a.body_lift_sum(2) + row.fin_moment2) -
-                               2 * c * (a.body_lift_sum(1) + row.fin_moment) +
-                               c * c * (a.body_lift_sum(0) + row.fin_cn);
+  const double second_moment = (a.body_lift_sum(2) + row[fin_moment2]) -
+                               2 * c * (a.body_lift_sum(1) + row[fin_moment]) +
+                               c * c * (a.body_lift_sum(0) + row[fin_cn]);
   const double w = pitch_rate_rad_s;
   const double lifting = second_moment * a.reference_area_m2() * airspeed_m_s * w;
   const double crossflow = crossflow_drag_coefficient * crossflow_integral(c) * w * std::fabs(w);

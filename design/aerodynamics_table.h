@@ -37,23 +37,30 @@ class AerodynamicTable {
   static constexpr int supersonic_steps_per_mach = 160;
 
  private:
-  // What the drag needs at a Mach number, and what the lift needs.
-  struct DragRow {
-    double pressure;         // fixed_pressure_drag
-    double base_cd;          // base_drag_coefficient
-    double compressibility;  // turbulent_compressibility
-    double rough_compressibility;
+  // What the drag needs at a Mach number, and what the lift needs: the
+  // columns of the two tables.
+  enum DragColumn {
+    pressure,               // fixed_pressure_drag
+    base_cd,                // base_drag_coefficient
+    compressibility,        // turbulent_compressibility
+    rough_compressibility,  // roughness_compressibility
+    drag_columns
   };
-  struct LiftRow {
-    double fin_cn;       // the fins' CNα
-    double fin_moment;   // their CNα x
-    double fin_moment2;  // their CNα x^2
+  enum LiftColumn {
+    fin_cn,       // the fins' CNα
+    fin_moment,   // their CNα x
+    fin_moment2,  // their CNα x^2
+    lift_columns
   };
+  using DragRow = std::array<double, drag_columns>;
+  using LiftRow = std::array<double, lift_columns>;
   // The row below the Mach number and the fraction of the way to the next;
   // false beyond the grid.
   static bool locate(double mach, int& row, double& fraction);
-  bool drag_at(double mach, DragRow& row) const;
-  bool lift_at(double mach, LiftRow& row) const;
+  // The row at a Mach number, each column straight between the grid's.
+  template <std::size_t N>
+  static bool interpolate(const std::vector<std::array<double, N>>& rows, double mach,
+                          std::array<double, N>& row);
   double friction(double re, const DragRow& row, double mach) const;
   double turbulent(double re) const;
   double crossflow_integral(double cg_m) const;

@@ -285,12 +285,16 @@ constexpr auto atan_coefficients =
 // Below 1/16 the series alone; above it, atan t = atan c + atan r with c the
 // nearest 32nd and r = (t - c) / (1 + t c), |r| <= 1/64, so that the table's
 // term carries the result and r's rounding stays below half an ulp of it.
+double atan_series(double t) {  // |t| <= 1/16
+  return t + t * (t * t) * estrin(atan_coefficients, t * t);
+}
+
 double atan_of_unit(double t) {  // 0 <= t <= 1
-  if (t < 0.0625) return t + t * (t * t) * estrin(atan_coefficients, t * t);
+  if (t < 0.0625) return atan_series(t);
   const int j = static_cast<int>(t * 32 + 0.5);
   const double c = j / 32.0;
   const double r = (t - c) / (1 + t * c);  // t - c is exact
-  const double atan_r = r + r * (r * r) * estrin(atan_coefficients, r * r);
+  const double atan_r = atan_series(r);
   const Split& a = arctangents_of_32nds[j - first_32nd];
   return a.high + (a.low + atan_r);
 }

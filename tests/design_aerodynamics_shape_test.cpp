@@ -8,6 +8,7 @@
 
 #include "design/aerodynamics_shape.h"
 #include "design/read.h"
+#include "tests/support/design_shapes.h"
 
 namespace volo::design {
 namespace {
@@ -17,24 +18,7 @@ constexpr double pi = 3.14159265358979323846;
 TEST(DesignAerodynamicShape, TheExampleRocketAsItsGeometryByHand) {
   const Design design = read_design(VOLO_SOURCE_DIR "/docs/small-3fin.toml");
   const RocketShape got = aerodynamic_shape(design);
-  // By hand: a 10 cm tangent ogive (smooth finish) and a 30 cm tube of 24.8
-  // mm (painted), three rounded fins 4 cm high at the tube's bottom, a 40 mm
-  // lug of 3.5 mm radius in the tube's middle.
-  const double r = 0.0124;
-  RocketShape want;
-  want.reference_radius_m = r;
-  want.body.push_back({0, {Shape::ogive, 1, 0.1, 0, r}, roughness_m(Finish::smooth), {}});
-  want.body.push_back({0.1, {Shape::conical, 0, 0.3, r, r}, roughness_m(Finish::normal), {}});
-  FinSet fins;
-  fins.count = 3;
-  fins.position_m = 0.35;
-  fins.body_radius_m = r;
-  fins.planform = trapezoid_planform(0.05, 0.025, 0.04, 0.025);
-  fins.thickness_m = 0.0024;
-  fins.section = CrossSection::rounded;
-  fins.roughness_m = roughness_m(Finish::normal);
-  want.fins.push_back(fins);
-  want.guides.push_back(launch_lug(0.23, 0.04, 0.0035, 0.003, 1));
+  const RocketShape want = testing::small_three_fin_shape();
 
   ASSERT_EQ(got.body.size(), 2u);
   ASSERT_EQ(got.fins.size(), 1u);

@@ -13,6 +13,7 @@
 #include "design/aerodynamics.h"
 #include "design/aerodynamics_flight.h"
 #include "design/aerodynamics_table.h"
+#include "tests/support/design_shapes.h"
 
 namespace volo::design {
 namespace {
@@ -20,24 +21,12 @@ namespace {
 constexpr double pi = 3.14159265358979323846;
 constexpr double paint_m = 60e-6;  // an ordinary painted finish
 
-// A typical 3FNC: a 24.8 mm body, a 10 cm tangent ogive nose, a 30 cm tube,
-// three rounded fins of 5 cm root, 2 cm tip, 4 cm span, their tips' leading
-// edges 3 cm back, 2.4 mm thick, and a launch lug.
+// A typical 3FNC: the README's small rocket (a 24.8 mm body, a 10 cm tangent
+// ogive nose, a 30 cm tube, a launch lug), its three rounded fins of 5 cm
+// root cut to a 2 cm tip and 4 cm span, their tips' leading edges 3 cm back.
 RocketShape three_fins() {
-  const double r = 0.0124;
-  RocketShape s;
-  s.body.push_back({0, {Shape::ogive, 1, 0.1, 0, r}, paint_m});
-  s.body.push_back({0.1, {Shape::conical, 0, 0.3, r, r}, paint_m});
-  FinSet f;
-  f.count = 3;
-  f.position_m = 0.35;
-  f.body_radius_m = r;
-  f.planform = trapezoid_planform(0.05, 0.02, 0.04, 0.03);
-  f.thickness_m = 0.0024;
-  f.section = CrossSection::rounded;
-  f.roughness_m = paint_m;
-  s.fins.push_back(f);
-  s.guides.push_back(launch_lug(0.2, 0.03, 0.0028, 0.0025, 1));
+  RocketShape s = testing::small_three_fin_shape();
+  s.fins[0].planform = trapezoid_planform(0.05, 0.02, 0.04, 0.03);
   return s;
 }
 
