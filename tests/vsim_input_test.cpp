@@ -3,11 +3,8 @@
 // forms spreadsheets and scripts write.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -164,13 +161,7 @@ TEST(DragCurveFile, TheFormsOfSpreadsheetsAndScripts) {
 TEST(DragCurveFile, BadFilesNameTheFileTheLineAndWhatWasExpected) {
   TemporaryDirectory directory;
   make_fifo(directory.file("pipe.csv"));
-  {
-    // Sparse: its size says 16 MiB and a byte, without the bytes.
-    std::FILE* huge = std::fopen(directory.file("huge.csv").c_str(), "w");
-    ASSERT_NE(huge, nullptr);
-    ASSERT_EQ(::ftruncate(::fileno(huge), (16 << 20) + 1), 0);
-    std::fclose(huge);
-  }
+  make_sparse_file(directory.file("huge.csv"), (16 << 20) + 1);
   struct Case {
     std::string text;  // written to bad.csv, unless `path` is given
     std::string message;

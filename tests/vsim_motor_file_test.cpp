@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -284,13 +281,7 @@ TEST_F(MotorQuantities, RocketVariedAndSpread) {
 TEST(MotorFile, PathsThatAreNoMotorFileAreRefusedUnread) {
   TemporaryDirectory directory;
   make_fifo(directory.file("pipe.eng"));
-  {
-    // Sparse: its size says 16 MiB and a byte, without the bytes.
-    std::FILE* huge = std::fopen(directory.file("huge.eng").c_str(), "w");
-    ASSERT_NE(huge, nullptr);
-    ASSERT_EQ(::ftruncate(::fileno(huge), (16 << 20) + 1), 0);
-    std::fclose(huge);
-  }
+  make_sparse_file(directory.file("huge.eng"), (16 << 20) + 1);
   struct Case {
     std::string path;
     std::string message;

@@ -193,6 +193,13 @@ void make_fifo(const std::string& path) {
   if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
 }
 
+void make_sparse_file(const std::string& path, long size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const bool made = fd >= 0 && ftruncate(fd, size) == 0;
+  if (fd >= 0) close(fd);
+  if (!made) throw std::runtime_error("sparse file");
+}
+
 FullPipe::FullPipe(const std::string& path) {
   make_fifo(path);
   read_fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK);

@@ -69,6 +69,10 @@ class TemporaryDirectory {
 // A named pipe at `path`.
 void make_fifo(const std::string& path);
 
+// A file of `size` bytes at `path` that takes no room: its size says it all,
+// without the bytes (reading it gives zeros).
+void make_sparse_file(const std::string& path, long size);
+
 // A named pipe that is full before any program writes to it, so that a
 // program's write to it waits; the test reads it only at the end.
 class FullPipe {

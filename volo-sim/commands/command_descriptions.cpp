@@ -87,9 +87,10 @@ constexpr CommandInfo commands[] = {
      "thrust, diameter and drag; one output row per input row, in order, the other columns "
      "carried over.",
      "The columns are found by their names, in any order and case. A column motor_file "
-     "(FILE.eng or FILE.eng:NAME, a relative path starting from the CSV file's folder) with a "
-     "column rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust "
-     "and masses where the row leaves them empty. A row that cannot be read gets the status "
+     "(FILE.eng or FILE.eng:NAME, a relative path starting from the CSV file's folder, or a "
+     "motor's name looked up in the motor folders, as --motor takes them) with a column "
+     "rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust and "
+     "masses where the row leaves them empty. A row that cannot be read gets the status "
      "bad_input and a reason; the others still run, and the exit status is then 1. The file "
      "is streamed: memory does not grow with the number of rows. With --model physical the "
      "columns rail, angle, site_altitude, temperature, pressure, drag_curve, wind, delay, "
