@@ -121,54 +121,55 @@ void add_motor_fields(Record& record, const CatalogueMotor& m, const std::string
       .text("file", m.file);
 }
 
-void run_motors(const MotorsOptions& options, const CommonOptions& common) {
-  const OutputFormat format = common.format_or(false);
-  // Without an option, every motor is within it.
-  const ClassRange classes =
-      options.class_range ? read_class_range(*options.class_range) : ClassRange{};
-  const Range diameter = options.diameter
-                             ? read_range("diameter", *options.diameter,
-                                          "MM or FROM:TO in millimetres", diameter_tolerance_mm)
-                             : Range{};
-  const Range impulse = options.impulse
-                            ? read_range("impulse", *options.impulse, "FROM:TO in newton seconds")
-                            : Range{};
-  const MotorCatalogue& catalogue = motor_catalogue();
-  if (catalogue.folders.empty()) {
-    fail_usage(
-        "no motor folder to list; expected --motor-dir DIR, or VOLO_MOTORS naming "
-        "folders of motor files");
-  }
-  const std::string query = options.query ? std::string(trimmed(*options.query)) : "";
-  const bool maker_only = !query.empty() && names_a_maker(query, catalogue.motors);
-  const MotorName name = split_motor_name(query);
+// What keeps a motor in the list: the query (a name, or a maker alone), the
+// classes, the diameters and the impulses; without an option, every motor is
+// within it.
+struct MotorFilter {
+  std::string query;
+  bool maker_only = false;
+  MotorName name;
+  ClassRange classes;
+  Range diameter;
+  Range impulse;
 
-  // Kept with their texts, which the records point to.
-  struct Row {
-    const CatalogueMotor* motor;
-    std::string delays;
-    std::string motor_class;
-  };
-  std::vector<Row> rows;
-  for (const CatalogueMotor& m : catalogue.motors) {
-    if (maker_only && !same_manufacturer(m.manufacturer, query)) continue;
+  MotorFilter(const MotorsOptions& options, const MotorCatalogue& catalogue) {
+    if (options.class_range) classes = read_class_range(*options.class_range);
+    if (options.diameter) {
+      diameter = read_range("diameter", *options.diameter, "MM or FROM:TO in millimetres",
+                            diameter_tolerance_mm);
+    }
+    if (options.impulse) {
+      impulse = read_range("impulse", *options.impulse, "FROM:TO in newton seconds");
+    }
+    query = options.query ? std::string(trimmed(*options.query)) : "";
+    maker_only = !query.empty() && names_a_maker(query, catalogue.motors);
+    name = split_motor_name(query);
+  }
+
+  bool keeps(const CatalogueMotor& m, std::string_view motor_class) const {
+    if (maker_only && !same_manufacturer(m.manufacturer, query)) return false;
     if (!maker_only && !query.empty() && !match_motor(*m.motor, m.manufacturer, name).matches) {
-      continue;
+      return false;
     }
-    const std::string motor_class = impulse_class(m.motor->total_impulse_ns());
     const int rank = *class_rank(motor_class);
-    if (rank < classes.low || rank > classes.high) continue;
-    if (!diameter.holds(m.motor->diameter_mm) || !impulse.holds(m.motor->total_impulse_ns())) {
-      continue;
-    }
-    rows.push_back({&m, delays_text(*m.motor), motor_class});
+    return rank >= classes.low && rank <= classes.high && diameter.holds(m.motor->diameter_mm) &&
+           impulse.holds(m.motor->total_impulse_ns());
   }
+};
 
+// A motor kept, with the texts that its record points to.
+struct Row {
+  const CatalogueMotor* motor;
+  std::string delays;
+  std::string motor_class;
+};
+
+std::string motors_output(const std::vector<Row>& rows, OutputFormat format) {
   std::vector<Record> records(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     add_motor_fields(records[i], *rows[i].motor, rows[i].delays, rows[i].motor_class);
   }
-  WriterOptions writer_options;
+  WriterOptions options;
   Record columns;
   if (format == OutputFormat::table) {
     // Short names over the columns, so that a row of a few motors reads on
@@ -176,10 +177,10 @@ void run_motors(const MotorsOptions& options, const CommonOptions& common) {
     for (const char* column : {"motor", "maker", "dia mm", "len mm", "N s", "class", "avg N",
                                "burn s", "delays", "prop g", "total g", "file"}) {
       columns.null(column);
-      writer_options.widths.push_back(std::string_view(column).size());
+      options.widths.push_back(std::string_view(column).size());
     }
-    writer_options.column_width = 0;
-    writer_options.widths = fitted_table_widths(records, writer_options);
+    options.column_width = 0;
+    options.widths = fitted_table_widths(records, options);
   } else {
     for (const char* column : {"designation", "manufacturer", "diameter_mm", "length_mm",
                                "total_impulse_ns", "class", "average_thrust_n", "burn_time_s",
@@ -187,13 +188,30 @@ void run_motors(const MotorsOptions& options, const CommonOptions& common) {
       columns.null(column);
     }
   }
-  const std::unique_ptr<RecordWriter> writer = make_writer(format, writer_options);
+  const std::unique_ptr<RecordWriter> writer = make_writer(format, options);
   std::string out;
   writer->header(out, columns);
   for (const Record& record : records) writer->record(out, record);
   writer->footer(out);
   if (format == OutputFormat::table && rows.empty()) out += "(no motor found)\n";
-  standard_output().write(out);
+  return out;
+}
+
+void run_motors(const MotorsOptions& options, const CommonOptions& common) {
+  const OutputFormat format = common.format_or(false);
+  const MotorCatalogue& catalogue = motor_catalogue();
+  if (catalogue.folders.empty()) {
+    fail_usage(
+        "no motor folder to list; expected --motor-dir DIR, or VOLO_MOTORS naming "
+        "folders of motor files");
+  }
+  const MotorFilter filter(options, catalogue);
+  std::vector<Row> rows;
+  for (const CatalogueMotor& m : catalogue.motors) {
+    std::string motor_class = impulse_class(m.motor->total_impulse_ns());
+    if (filter.keeps(m, motor_class)) rows.push_back({&m, delays_text(*m.motor), motor_class});
+  }
+  standard_output().write(motors_output(rows, format));
   standard_output().flush();
 
   // The files passed over, each on a line of its own, after the list.

@@ -118,49 +118,57 @@ std::string listed(const std::vector<std::string>& items) {
   return text;
 }
 
-// The message of a name that matches nothing: the motors whose designation
-// is nearest to it, or, for a known designation with a delay it does not
-// list, that motor's delays.
-[[noreturn]] void fail_not_found(const std::vector<CatalogueMotor>& motors, const MotorName& name,
-                                 std::string_view text, const std::string& where) {
+// For a name of a designation and a delay ("C6-4"), each motor of that
+// designation with the delays it lists: "Estes C6 lists 0-3-5-7".
+std::vector<std::string> delays_of_designation(const std::vector<CatalogueMotor>& motors,
+                                               const MotorName& name) {
+  std::vector<std::string> listing;
   const std::string wanted = lower(name.designation);
-  const std::string maker = maker_key(manufacturer_name(name.maker));
-  const std::string start = "no motor '" + std::string(text) + "' " + where;
   const std::size_t dash = wanted.rfind('-');
-  if (dash != std::string::npos) {
-    std::vector<std::string> listing;
-    for (const CatalogueMotor& m : motors) {
-      if (!name.maker.empty() && maker_key(m.manufacturer) != maker) continue;
-      if (base_designation(*m.motor) != wanted.substr(0, dash)) continue;
-      const std::string delays = delays_text(*m.motor);
-      const std::string text_of =
-          described(m, false) + (delays.empty() ? " lists none" : " lists " + delays);
-      if (std::find(listing.begin(), listing.end(), text_of) == listing.end()) {
-        listing.push_back(text_of);
-      }
-    }
-    if (!listing.empty()) {
-      fail_usage(start + ": no such delay; " + listed(listing));
-    }
+  if (dash == std::string::npos) return listing;
+  for (const CatalogueMotor& m : motors) {
+    if (!name.maker.empty() && !same_manufacturer(m.manufacturer, name.maker)) continue;
+    if (base_designation(*m.motor) != wanted.substr(0, dash)) continue;
+    const std::string delays = delays_text(*m.motor);
+    const std::string text =
+        described(m, false) + (delays.empty() ? " lists none" : " lists " + delays);
+    if (std::find(listing.begin(), listing.end(), text) == listing.end()) listing.push_back(text);
   }
+  return listing;
+}
+
+// The motors whose designation is nearest to the name's; one of another
+// maker than the one named counts as a letter further away.
+std::vector<std::string> nearest_motors(const std::vector<CatalogueMotor>& motors,
+                                        const MotorName& name) {
+  const std::string wanted = lower(name.designation);
   std::size_t best = std::string::npos;
   std::vector<std::string> nearest;
   for (const CatalogueMotor& m : motors) {
-    // A motor of another maker than the one named counts as one letter
-    // further away.
     const std::size_t distance =
         edit_distance(wanted, base_designation(*m.motor)) +
-        (!name.maker.empty() && maker_key(m.manufacturer) != maker ? 1 : 0);
-    const std::string text_of = described(m, false);
+        (!name.maker.empty() && !same_manufacturer(m.manufacturer, name.maker) ? 1 : 0);
+    const std::string text = described(m, false);
     if (distance < best) {
       best = distance;
       nearest.clear();
     }
-    if (distance == best && std::find(nearest.begin(), nearest.end(), text_of) == nearest.end()) {
-      nearest.push_back(text_of);
+    if (distance == best && std::find(nearest.begin(), nearest.end(), text) == nearest.end()) {
+      nearest.push_back(text);
     }
   }
-  if (nearest.empty()) fail_usage(start + ", which holds no motor file");
+  return nearest;
+}
+
+// A name that matches nothing: the delays its designation's motors list, or
+// the motors nearest to it.
+[[noreturn]] void fail_not_found(const std::vector<CatalogueMotor>& motors, const MotorName& name,
+                                 std::string_view text, const std::string& where) {
+  const std::string start = "no motor '" + std::string(text) + "' " + where;
+  const std::vector<std::string> delays = delays_of_designation(motors, name);
+  if (!delays.empty()) fail_usage(start + ": no such delay; " + listed(delays));
+  const std::vector<std::string> nearest = nearest_motors(motors, name);
+  if (nearest.empty()) fail_usage(start + "; they hold no motor");
   fail_usage(start + "; the nearest: " + listed(nearest));
 }
 
