@@ -58,8 +58,7 @@ BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
 BENCHMARK_CAPTURE(fly_physical, k1000t_dual_deployment, k1000t, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_rows, c6, true)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(fly_physical, c6_long_curve, c6_long_curve, false)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fly_physical, c6_long_curve, c6_long_curve, false)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace volo
