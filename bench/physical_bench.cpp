@@ -24,10 +24,11 @@ void fly_physical(benchmark::State& state, const physical::FlightSetup& setup, b
 
 // A 45 g, 25 mm rocket on the C6-like motor, down under a 300 mm parachute.
 const physical::FlightSetup c6 = testing::c6_rocket();
-// The same to the apogee only (no recovery device).
+// The same to the apogee only (no recovery device, flown to the apogee).
 const physical::FlightSetup c6_to_apogee = [] {
   physical::FlightSetup s = testing::c6_rocket();
   s.recovery.clear();
+  s.to_apogee = true;
   return s;
 }();
 // The same with the motor's delays listed and none given: the delay study

@@ -1,9 +1,11 @@
 // The physical flight: a point mass in the vertical plane of the wind, pushed
 // by the motor's thrust curve, slowed by drag in the site's atmosphere, held
 // on the pad until the thrust exceeds its weight, guided by the rail, then
-// brought down under its parachutes. Integrated by the Dormand-Prince 5(4)
-// pair with steps that end on every point of the thrust curve, at burnout and
-// at ejection; the other events are located on each step's continuous
+// brought down to the ground under its parachutes, or falling freely without
+// one. Integrated by the Dormand-Prince 5(4) pair with steps that end on
+// every point of the thrust curve (where the thrust's slope jumps, which a
+// step across would smooth over), at burnout and at an ejection that opens a
+// parachute; the other events are located on each step's continuous
 // solution. Everything is binary64 in a fixed order of operations, so every
 // build gives the same bits.
 #pragma once
@@ -41,8 +43,9 @@ struct FlightSetup {
   double wind_exponent = open_ground_wind_exponent;  // 0: the same at every height
   std::optional<double> delay_s;                     // after burnout; absent: at the apogee
   std::vector<double> listed_delays_s;               // the motor's; the best is recommended
-  std::vector<RecoveryDevice> recovery;              // none: the flight ends at the apogee
-  double interval_s = 0.1;                           // rows' cadence; 0: rows at events only
+  std::vector<RecoveryDevice> recovery;              // none: the rocket falls freely
+  bool to_apogee = false;   // the flight ends at the apogee instead of on the ground
+  double interval_s = 0.1;  // rows' cadence; 0: rows at events only
   Tolerance tolerance = default_tolerance;
   double time_limit_s = 3600;
 };
@@ -65,12 +68,19 @@ enum Event : unsigned {
 // "liftoff", "rail_exit", ... joined by ';' in the order above; "" for none.
 std::string event_names(unsigned events);
 
+// The thresholds are in flight.cpp, each with its reason.
 enum Warning : unsigned {
   warning_slow_off_rail = 1u << 0,         // below 15 m/s off the rail
   warning_transonic = 1u << 1,             // Mach above 0.8 with a constant Cd
   warning_fast_ejection = 1u << 2,         // above 20 m/s at ejection
-  warning_hard_landing = 1u << 3,          // descending faster than 7 m/s
+  warning_hard_landing = 1u << 3,          // descending faster than 7 m/s on touching the ground
   warning_low_thrust_to_weight = 1u << 4,  // below 5
+  warning_main_above_apogee = 1u << 5,     // a device's altitude at or above the apogee
+  warning_no_ejection = 1u << 6,           // the rocket lands before the delay ends
+  warning_late_ejection = 1u << 7,         // ejection more than 2 s after the apogee
+  warning_hard_opening = 1u << 8,          // a device opening faster than 30 m/s through the air
+  warning_main_at_ejection = 1u << 9,      // a device by altitude opened at once at the ejection,
+                                           // the rocket already below its altitude
 };
 std::string warning_names(unsigned warnings);
 
@@ -103,6 +113,21 @@ class FlightObserver {
 enum class FlightStatus { ok, no_liftoff, time_limit, error };
 const char* status_name(FlightStatus status);
 
+// How a recovery device opened, in a flight.
+struct DeviceOpening {
+  Deploy deploy = Deploy::ejection;  // its rule, as the setup gives it
+  std::optional<double> time_s;      // none: it did not open
+  std::optional<double> altitude_m;
+  std::optional<double> velocity_m_s;  // the rocket's speed through the air
+  // Its drag as it opens, 1/2 rho v^2 Cd A: the peak of the opening shock,
+  // a device being taken to open at once.
+  std::optional<double> load_n;
+  // The steady rate of descent at the ground under it and the devices open
+  // before it, sqrt(2 m g / (rho Cd A)) with the empty mass; none without
+  // drag.
+  std::optional<double> descent_rate_m_s;
+};
+
 struct FlightSummary {
   FlightStatus status = FlightStatus::ok;
   std::string_view error_reason;  // with the status error: why, in a sentence
@@ -117,14 +142,15 @@ struct FlightSummary {
   double liftoff_thrust_to_weight = 0;  // average thrust over the full weight
   std::optional<double> rail_exit_velocity_m_s;
   double max_mach = 0;
-  std::optional<double> optimum_delay_s;  // apogee time minus burnout time
+  std::optional<double> optimum_delay_s;  // burnout to the apogee without recovery
   std::optional<double> ejection_time_s;
   std::optional<double> ejection_altitude_m;
   std::optional<double> ejection_velocity_m_s;
-  std::optional<double> main_opening_time_s;
-  std::optional<double> descent_rate_m_s;  // vertical speed at landing
+  std::vector<DeviceOpening> devices;      // one for each recovery device, in the setup's order
+  std::optional<double> descent_rate_m_s;  // the steady rate under the last devices opened
   std::optional<double> landing_time_s;
-  std::optional<double> landing_distance_m;  // downrange; negative upwind
+  std::optional<double> landing_distance_m;    // downrange; negative upwind
+  std::optional<double> landing_velocity_m_s;  // the speed over the ground on touching it
   std::optional<double> recommended_delay_s;
   std::optional<double> recommended_ejection_velocity_m_s;
   double end_time_s = 0;
@@ -132,9 +158,14 @@ struct FlightSummary {
   unsigned warnings = 0;
 };
 
+// The first device of the summary opened by `deploy`, or null.
+const DeviceOpening* find_opening(const FlightSummary& summary, Deploy deploy);
+
 // Flies the setup; rows go to the observer when there is one. With listed
 // delays the best of them is recommended, and flown when no delay is given.
-// A setup with a fault is not flown: its status is error, with the fault.
+// The optimum delay is the coast from burnout to the apogee of the flight
+// without recovery, the same whatever delay is flown. A setup with a fault is
+// not flown: its status is error, with the fault.
 FlightSummary fly(const FlightSetup& setup, FlightObserver* observer = nullptr);
 
 struct DelayChoice {

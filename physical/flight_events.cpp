@@ -2,6 +2,7 @@
 // motion falls through zero, and those at planned times, on which steps end.
 #include "physical/event_finding.h"
 #include "physical/flight_run.h"
+#include "physical/recovery.h"
 
 namespace volo::physical {
 
@@ -15,19 +16,21 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
      [](const Flight& f, const State& y, const State&) {
        return f.motion_.along_rail_m(y) - f.s_.rail_m;
      },
-     true, false, [](const Flight&) { return true; }},
+     true, false, [](const Flight&, const State&) { return true; }},
     // The speed stops growing: noted only.
     {event_max_velocity, [](const Flight& f) { return !f.max_velocity_found_ && !f.past_apogee_; },
      [](const Flight& f, const State& y, const State& slope) {
        return f.motion_.tangential(y, slope);
      },
-     false, false, [](const Flight&) { return false; }},
-    // The climb ends: the flight ends there without recovery, or ejects
-    // there when no delay is set.
+     false, false, [](const Flight&, const State&) { return false; }},
+    // The climb ends: the flight ends there when it is flown to the apogee;
+    // it ejects there when no delay is set; a device by altitude opens there
+    // when the rocket, ejected on the way up, is already below its altitude.
     {event_apogee, [](const Flight& f) { return !f.past_apogee_; },
      [](const Flight&, const State& y, const State&) { return y[VZ]; }, false, false,
-     [](const Flight& f) {
-       return f.plan_.end_at_apogee || (!f.s_.delay_s && f.plan_.deploy && !f.ejected_);
+     [](const Flight& f, const State& y) {
+       return f.plan_.end_at_apogee || f.ejects_at_apogee() ||
+              (f.ejected_ && f.opens_by_altitude_at(y[Z]));
      }},
     // Down to the next device's altitude, after the ejection: it opens.
     {event_main_opening,
@@ -37,12 +40,12 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
      [](const Flight& f, const State& y, const State&) {
        return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_device())].altitude_m;
      },
-     false, false, [](const Flight&) { return true; }},
+     false, false, [](const Flight&, const State&) { return true; }},
     // The ground: the flight ends. Also from the ground itself, for a rocket
     // without a rail that cannot climb from the lift-off.
     {event_landing, [](const Flight&) { return true; },
      [](const Flight&, const State& y, const State&) { return y[Z]; }, false, true,
-     [](const Flight&) { return true; }},
+     [](const Flight&, const State&) { return true; }},
 };
 
 // The events within the step, in time order, and the earliest that changes
@@ -64,10 +67,14 @@ Flight::StepEvents Flight::find_events(const StepResult<4>& step, double step_h)
       theta = crossing(g, g0, g1, step_h);
     }
     out.found[out.count++] = {theta, e.event};
-    if (e.changes_motion(*this) && theta < out.cut) {
+    if (theta < out.cut && e.changes_motion(*this, dense.at(theta))) {
       out.cut = theta;
       out.cut_event = e.event;
     }
+  }
+  if (ejection_at_ && !ejection_moves_ && !ejected_ && *ejection_at_ > dense.t0 &&
+      *ejection_at_ <= dense.time(1)) {
+    out.found[out.count++] = {(*ejection_at_ - dense.t0) / dense.h, event_ejection};
   }
   for (int i = 1; i < out.count; ++i) {
     for (int j = i; j > 0 && out.found[j].theta < out.found[j - 1].theta; --j) {
@@ -83,6 +90,9 @@ void Flight::note(Event event, double t, const State& y) {
     past_apogee_ = true;
     out_.apogee_m = y[Z];
     out_.apogee_time_s = t;
+  } else if (event == event_ejection) {
+    unsigned marks = 0;
+    eject(t, y, marks);
   } else if (event == event_max_velocity) {
     max_velocity_found_ = true;
     out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, speed(y));
@@ -101,13 +111,14 @@ void Flight::change_at_cut(Event event, unsigned& marks) {
       note(event, t_, y_);
       if (plan_.end_at_apogee) {
         ended_ = true;
+      } else if (ejects_at_apogee()) {
+        eject(t_, y_, marks);
       } else {
-        eject(t_, y_);
-        marks |= event_ejection;
+        open_by_altitude(t_, y_, marks);
       }
       break;
     case event_main_opening:
-      open_device(static_cast<std::size_t>(next_altitude_device()), t_);
+      open_device(static_cast<std::size_t>(next_altitude_device()), t_, y_);
       break;
     case event_landing:
       land(marks);
@@ -125,7 +136,8 @@ void Flight::land(unsigned& marks) {
   marks |= event_landing;
   out_.landing_time_s = t_;
   out_.landing_distance_m = y_[X];
-  out_.descent_rate_m_s = -y_[VZ];
+  out_.landing_velocity_m_s = speed(y_);
+  landing_descent_m_s_ = -y_[VZ];
   y_[Z] = 0;
 }
 
@@ -138,37 +150,69 @@ void Flight::change_at_break(unsigned& marks) {
     out_.burnout_height_m = y_[Z];
     out_.burnout_velocity_m_s = speed(y_);
   }
-  if (ejection_at_ && !ejected_ && t_ == *ejection_at_) {
-    eject(t_, y_);
-    marks |= event_ejection;
-  }
-  while (next_probe_ < plan_.probe_times.size() && plan_.probe_times[next_probe_] <= t_) {
-    probe_speeds_[next_probe_++] = speed(y_);
-  }
-  if (!plan_.probe_times.empty() && next_probe_ == plan_.probe_times.size()) ended_ = true;
+  if (ejection_at_ && !ejected_ && t_ >= *ejection_at_) eject(t_, y_, marks);
   if (t_ >= s_.time_limit_s) {
     ended_ = true;
     out_.status = FlightStatus::time_limit;
   }
 }
 
-void Flight::eject(double t, const State& y) {
+// Without a delay the charge fires at the apogee, when there is a device for
+// it to open.
+bool Flight::ejects_at_apogee() const {
+  return !s_.delay_s && plan_.deploy && !ejected_ && find_device(s_.recovery, Deploy::ejection);
+}
+
+// The ejection opens the devices it deploys, and, past the apogee, those by
+// altitude that the rocket is already below.
+void Flight::eject(double t, const State& y, unsigned& marks) {
   ejected_ = true;
+  marks |= event_ejection;
   out_.ejection_time_s = t;
   out_.ejection_altitude_m = y[Z];
   out_.ejection_velocity_m_s = speed(y);
   if (!plan_.deploy) return;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
-    if (s_.recovery[i].deploy == Deploy::ejection) open_device(i, t);
+    if (s_.recovery[i].deploy == Deploy::ejection) open_device(i, t, y);
   }
+  if (past_apogee_) open_by_altitude(t, y, marks);
 }
 
-void Flight::open_device(std::size_t index, double t) {
+// Whether a device by altitude, not open yet, would open at this height.
+bool Flight::opens_by_altitude_at(double height_m) const {
+  if (!plan_.deploy) return false;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    const RecoveryDevice& d = s_.recovery[i];
+    if (d.deploy == Deploy::altitude && !opened_[i] && d.altitude_m >= height_m) return true;
+  }
+  return false;
+}
+
+void Flight::open_by_altitude(double t, const State& y, unsigned& marks) {
+  if (!opens_by_altitude_at(y[Z])) return;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    const RecoveryDevice& d = s_.recovery[i];
+    if (d.deploy == Deploy::altitude && !opened_[i] && d.altitude_m >= y[Z]) open_device(i, t, y);
+  }
+  marks |= event_main_opening;
+}
+
+void Flight::open_device(std::size_t index, double t, const State& y) {
   const RecoveryDevice& device = s_.recovery[index];
   opened_[index] = true;
   phase_.kind = PhaseKind::descent;
-  phase_.device_area_m2 = phase_.device_area_m2 + drag_area_m2(device.parachute);
-  if (device.deploy == Deploy::altitude) out_.main_opening_time_s = t;
+  const double area = drag_area_m2(device.parachute);
+  phase_.device_area_m2 = phase_.device_area_m2 + area;
+  DeviceOpening& o = out_.devices[index];
+  const double airspeed = motion_.airspeed_m_s(y);
+  o.time_s = t;
+  o.altitude_m = y[Z];
+  o.velocity_m_s = airspeed;
+  o.load_n = 0.5 * motion_.density_kg_m3(y[Z]) * airspeed * airspeed * area;
+  if (phase_.device_area_m2 > 0) {
+    o.descent_rate_m_s =
+        steady_descent_rate_m_s(s_.empty_mass_kg, motion_.density_kg_m3(0), phase_.device_area_m2);
+  }
 }
 
 // The unopened device to open by altitude next (the highest), or -1.

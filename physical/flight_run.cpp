@@ -29,13 +29,12 @@ Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
     : s_(setup), plan_(std::move(plan)), observer_(observer), motion_(setup) {
   probe_speeds_.assign(plan_.probe_times.size(), std::nullopt);
   opened_.assign(s_.recovery.size(), false);
-  breaks_ = plan_.probe_times;
-  if (s_.delay_s) {
-    ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
-    breaks_.push_back(*ejection_at_);
+  out_.devices.resize(s_.recovery.size());
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    out_.devices[i].deploy = s_.recovery[i].deploy;
   }
-  breaks_.push_back(s_.time_limit_s);
-  std::sort(breaks_.begin(), breaks_.end());
+  if (s_.delay_s) ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
+  ejection_moves_ = plan_.deploy && !s_.recovery.empty();
 }
 
 FlightSummary Flight::run() {
@@ -123,11 +122,8 @@ double Flight::next_break() const {
   if (segment_ + 1 < static_cast<int>(curve.points().size())) {
     limit = std::min(limit, curve.segment_end_s(segment_));
   }
-  for (double b : breaks_) {
-    if (b > t_) {
-      limit = std::min(limit, b);
-      break;
-    }
+  if (ejection_moves_ && ejection_at_ && *ejection_at_ > t_) {
+    limit = std::min(limit, *ejection_at_);
   }
   return limit;
 }
@@ -137,6 +133,10 @@ double Flight::next_break() const {
 void Flight::advance() {
   const double limit = next_break();
   const StepControl::Trial trial = control_.trial(t_, limit);
+  if (plan_.find_optimum && !coasted_ && !past_apogee_ && !ejected_ && ejection_moves_ &&
+      trial.to_limit && ejection_at_ && limit == *ejection_at_) {
+    coast_to_apogee();
+  }
   const StepResult<4> step = motion_.step(t_, y_, k1_, trial.h, segment_, phase_);
   // A state that is not finite never becomes finite again, and its error
   // estimate would make the control shrink the step for ever.
@@ -150,6 +150,28 @@ void Flight::advance() {
   }
   accept(step, trial.h, trial.to_limit ? std::optional<double>(limit) : std::nullopt);
   control_.accepted(trial.h, step.error);
+}
+
+// The climb without recovery from here, on a copy of the flight: the step
+// that ends on the ejection is the first this flight flies otherwise, so the
+// copy's apogee is the one of the flight without recovery, whatever the delay.
+void Flight::coast_to_apogee() {
+  coasted_ = true;
+  Flight coast(*this);
+  coast.observer_ = nullptr;
+  coast.plan_ =
+      Plan{.end_at_apogee = true, .deploy = false, .find_optimum = false, .probe_times = {}};
+  coast.ejection_at_.reset();
+  while (!coast.ended_) coast.advance();
+  coast_apogee_time_s_ = coast.out_.apogee_time_s;
+}
+
+// The delay study's speeds at the times within the step.
+void Flight::read_probes(const DenseStep<4>& dense, double t_end, const State& y_end) {
+  while (next_probe_ < plan_.probe_times.size() && plan_.probe_times[next_probe_] <= t_end) {
+    const double t = plan_.probe_times[next_probe_];
+    probe_speeds_[next_probe_++] = speed(t == t_end ? y_end : dense.at((t - dense.t0) / dense.h));
+  }
 }
 
 void Flight::accept(const StepResult<4>& step, double step_h, std::optional<double> limit) {
@@ -173,6 +195,7 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
     if (observer_) emit(te, ye, segment_, e.event);
   }
   emit_cadence_before(t_end, &dense, segment_);
+  read_probes(dense, t_end, y_end);
 
   // The motion's own maxima at the step's end.
   const double g_end = motion_.tangential(y_end, cut ? dense.slope(found.cut) : step.slope);
@@ -206,6 +229,10 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
   }
   if (observer_ && (marks != 0 || cadence_row_at_end_)) emit(t_, y_, segment_, marks);
   cadence_row_at_end_ = false;
+  // The delay study ends once it has its speeds and its apogee.
+  if (!plan_.probe_times.empty() && next_probe_ == plan_.probe_times.size() && past_apogee_) {
+    ended_ = true;
+  }
 }
 
 void Flight::end_with_error(std::string_view reason) {

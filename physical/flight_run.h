@@ -16,9 +16,15 @@ namespace volo::physical {
 
 // What a flight is flown for, beyond its setup.
 struct Plan {
-  bool end_at_apogee = false;       // no recovery device
-  bool deploy = true;               // ejection opens the devices
-  std::vector<double> probe_times;  // rising: speeds wanted there (delay study)
+  bool end_at_apogee = false;  // the flight ends at its apogee
+  bool deploy = true;          // the ejection opens the devices
+  // The optimum delay is found from this flight: from its own apogee, or,
+  // when a timed ejection changes its climb, from its copy flown on from
+  // there without recovery.
+  bool find_optimum = true;
+  // The speeds wanted at these times (rising), read on the steps' continuous
+  // solutions, so that they do not change the steps: the delay study.
+  std::vector<double> probe_times;
 };
 
 class Flight {
@@ -49,7 +55,9 @@ class Flight {
     double (*value)(const Flight&, const State& y, const State& slope);
     bool rising;
     bool from_zero;
-    bool (*changes_motion)(const Flight&);  // whether the step is cut there
+    // Whether it changes the motion where it is found (then the step is cut
+    // there).
+    bool (*changes_motion)(const Flight&, const State& y);
   };
   static const CrossingEvent crossing_events[];
 
@@ -60,6 +68,8 @@ class Flight {
   // events and the time limit.
   double next_break() const;
   void advance();
+  void coast_to_apogee();
+  void read_probes(const DenseStep<4>& dense, double t_end, const State& y_end);
   // `limit`: the break the step was sized to end on, if it was.
   void accept(const StepResult<4>& step, double step_h, std::optional<double> limit);
   StepEvents find_events(const StepResult<4>& step, double step_h) const;
@@ -68,21 +78,27 @@ class Flight {
   void change_at_break(unsigned& marks);
   void land(unsigned& marks);
   void end_with_error(std::string_view reason);
-  void eject(double t, const State& y);
-  void open_device(std::size_t index, double t);
+  void eject(double t, const State& y, unsigned& marks);
+  bool ejects_at_apogee() const;
+  bool opens_by_altitude_at(double height_m) const;
+  void open_by_altitude(double t, const State& y, unsigned& marks);
+  void open_device(std::size_t index, double t, const State& y);
   int next_altitude_device() const;
 
   void emit(double t, const State& y, int segment, unsigned events);
   void emit_cadence_before(double t_end, const DenseStep<4>* dense, int segment);
   void finish();
+  unsigned warnings() const;
 
   const FlightSetup& s_;
   Plan plan_;
   FlightObserver* observer_;
   Motion motion_;
   StepControl control_;
-  std::vector<double> breaks_;  // the planned times, rising
   std::optional<double> ejection_at_;
+  // Whether the ejection opens devices: then steps end on it; else it is
+  // marked where it falls on a step's continuous solution.
+  bool ejection_moves_ = false;
 
   // The state at the end of the last step.
   double t_ = 0;
@@ -96,6 +112,9 @@ class Flight {
 
   bool burnt_out_ = false, past_apogee_ = false, max_velocity_found_ = false;
   bool ejected_ = false, ended_ = false;
+  bool coasted_ = false;  // a copy flew on to the apogee without recovery
+  std::optional<double> coast_apogee_time_s_;
+  double landing_descent_m_s_ = 0;  // the vertical speed on touching the ground
   double ascent_speed_ = 0;
   std::size_t next_probe_ = 0;
   std::vector<std::optional<double>> probe_speeds_;

@@ -65,6 +65,12 @@ class Motion {
     return curve_.thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * cos_;
   }
   double mach(const State& y) const;
+  // The speed through the air, and the air's density at a height.
+  double airspeed_m_s(const State& y) const {
+    const double rx = y[VX] - wind_.at(y[Z]);
+    return std::sqrt(rx * rx + y[VZ] * y[VZ]);
+  }
+  double density_kg_m3(double height_m) const { return atmosphere_.density(height_m); }
   // The rate of change of the speed: the acceleration along the velocity
   // (along the rail at rest).
   double tangential(const State& y, const State& slope) const {

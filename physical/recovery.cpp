@@ -1,5 +1,7 @@
 #include "physical/recovery.h"
 
+#include <cmath>
+
 #include "physical/constants.h"
 
 namespace volo::physical {
@@ -21,6 +23,10 @@ const RecoveryDevice* find_device(const std::vector<RecoveryDevice>& devices, De
 
 double drag_area_m2(const Parachute& parachute) {
   return parachute.cd * (pi * parachute.diameter_m * parachute.diameter_m / 4);
+}
+
+double steady_descent_rate_m_s(double mass_kg, double density_kg_m3, double drag_area_m2) {
+  return std::sqrt(2 * mass_kg * standard_gravity_m_s2 / (density_kg_m3 * drag_area_m2));
 }
 
 }  // namespace volo::physical

@@ -33,4 +33,8 @@ const RecoveryDevice* find_device(const std::vector<RecoveryDevice>& devices, De
 // Cd times the canopy's area, pi d^2 / 4.
 double drag_area_m2(const Parachute& parachute);
 
+// The speed of a steady descent, where the drag of the devices open (their
+// drag area summed) balances the weight: sqrt(2 m g / (rho Cd A)).
+double steady_descent_rate_m_s(double mass_kg, double density_kg_m3, double drag_area_m2);
+
 }  // namespace volo::physical

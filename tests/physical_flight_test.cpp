@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "physical/atmosphere.h"
 #include "physical/constants.h"
 #include "physical/flight.h"
+#include "physical/wind.h"
 #include "tests/support/physical_rockets.h"
 
 namespace volo::physical {
@@ -28,8 +30,7 @@ struct Recorder : FlightObserver {
 };
 
 // A vertical rocket in vacuum with a constant thrust and mass: 2 kg, 100 N
-// for 2 s, a 1.5 m rail; a parachute of no size ejected at the apogee makes
-// it fall freely to the ground.
+// for 2 s, a 1.5 m rail, no parachute: it falls freely to the ground.
 FlightSetup vacuum_rocket() {
   FlightSetup s;
   s.thrust = ThrustCurve::constant(100, 2);
@@ -37,7 +38,6 @@ FlightSetup vacuum_rocket() {
   s.diameter_m = 0.05;
   s.drag = DragCoefficient(0);
   s.rail_m = 1.5;
-  s.recovery = {opened_at_ejection({0, 0.8})};
   return s;
 }
 
@@ -68,7 +68,6 @@ TEST(PhysicalFlight, VacuumWithConstantThrustAndMassFollowsTheFormulas) {
       {event_burnout, 2},
       {event_max_velocity, 2},
       {event_apogee, apogee_t},
-      {event_ejection, apogee_t},
       {event_landing, apogee_t + std::sqrt(2 * apogee / g)},
   };
   for (const Expected& e : times) {
@@ -76,10 +75,46 @@ TEST(PhysicalFlight, VacuumWithConstantThrustAndMassFollowsTheFormulas) {
     ASSERT_NE(row, nullptr) << event_names(e.event);
     EXPECT_NEAR(row->time_s, e.time_s, 1e-6) << event_names(e.event);
   }
+  // The ballistic fall: no ejection without a device or a delay.
   EXPECT_NEAR(*s.landing_time_s, apogee_t + std::sqrt(2 * apogee / g), 1e-6);
-  EXPECT_NEAR(*s.descent_rate_m_s, std::sqrt(2 * g * apogee), 1e-6 * apogee);
+  EXPECT_NEAR(*s.landing_velocity_m_s, std::sqrt(2 * g * apogee), 1e-6 * apogee);
+  EXPECT_FALSE(rec.event(event_ejection));
+  EXPECT_FALSE(s.descent_rate_m_s) << "no parachute to descend under";
   EXPECT_NEAR(*s.optimum_delay_s, apogee_t - 2, 1e-6);
   EXPECT_EQ(*s.landing_distance_m, 0);
+}
+
+TEST(PhysicalFlight, FallingFreelyWithDragTowardsItsTerminalVelocity) {
+  // From rest at the apogee, straight down in still air under a drag
+  // 1/2 rho v^2 Cd A: v^2 = v_t^2 (1 - e^(-2 g h / v_t^2)) after falling h,
+  // in a time (v_t / g) acosh(e^(g h / v_t^2)), with v_t = sqrt(2 m g /
+  // (rho Cd A)). The air thickens on the way down: the flight lies between
+  // the fall through the apogee's air and through the ground's.
+  FlightSetup s = c6_rocket();
+  s.recovery.clear();
+  s.drag = DragCoefficient(3);
+  const FlightSummary out = fly(s);
+  ASSERT_TRUE(out.landing_time_s);
+  const double g = standard_gravity_m_s2, h = *out.apogee_m;
+  const double area = 3 * pi * s.diameter_m * s.diameter_m / 4;
+  const Atmosphere air(s.site);
+  struct Fall {
+    double speed, time;
+  };
+  const auto fall = [&](double rho) {
+    const double vt2 = 2 * s.empty_mass_kg * g / (rho * area), vt = std::sqrt(vt2);
+    return Fall{vt * std::sqrt(1 - std::exp(-2 * g * h / vt2)),
+                vt / g * std::acosh(std::exp(g * h / vt2))};
+  };
+  const Fall thin = fall(air.at(h).density_kg_m3), thick = fall(air.at(0).density_kg_m3);
+  EXPECT_LT(*out.landing_velocity_m_s, thin.speed);
+  EXPECT_GT(*out.landing_velocity_m_s, thick.speed);
+  const double fall_time = *out.landing_time_s - *out.apogee_time_s;
+  EXPECT_GT(fall_time, thin.time);
+  EXPECT_LT(fall_time, thick.time);
+  // Nearly at its terminal velocity by then: within 1% of it at the ground.
+  EXPECT_NEAR(*out.landing_velocity_m_s, thick.speed, 0.01 * thick.speed);
+  EXPECT_TRUE(out.warnings & warning_hard_landing);
 }
 
 TEST(PhysicalFlight, ImpulseFlownInVacuumGivesTheRocketEquation) {
@@ -105,27 +140,93 @@ TEST(PhysicalFlight, ImpulseFlownInVacuumGivesTheRocketEquation) {
 
 TEST(PhysicalFlight, UnderParachutesTheDescentEndsAtTerminalVelocity) {
   // sqrt(2 m g / (rho Cd A)) at the ground, with the drag areas of the
-  // parachutes open.
-  const double rho = 1.225;
-  struct Case {
-    FlightSetup setup;
-    double drag_area_m2;
-  };
-  FlightSetup c6 = c6_rocket();
-  FlightSetup k = k1000t_rocket();
+  // parachutes open: the descent rates the summary gives, and the speed the
+  // flight reaches on touching down.
+  const double rho = Atmosphere().at(0).density_kg_m3, g = standard_gravity_m_s2;
   const auto area = [](const RecoveryDevice& d) {
     return d.parachute.cd * pi * d.parachute.diameter_m * d.parachute.diameter_m / 4;
   };
-  const Case cases[] = {
-      {c6, area(c6.recovery[0])},
-      {k, area(k.recovery[0]) + area(k.recovery[1])},
-  };
-  for (const Case& c : cases) {
-    const FlightSummary s = fly(c.setup);
-    const double expected =
-        std::sqrt(2 * c.setup.empty_mass_kg * standard_gravity_m_s2 / (rho * c.drag_area_m2));
-    EXPECT_NEAR(*s.descent_rate_m_s, expected, 1e-3 * expected);
+  const FlightSetup c6 = c6_rocket(), k = k1000t_rocket();
+  const double m6 = c6.empty_mass_kg, mk = k.empty_mass_kg;
+  const double c6_rate = std::sqrt(2 * m6 * g / (rho * area(c6.recovery[0])));
+  const double drogue = std::sqrt(2 * mk * g / (rho * area(k.recovery[0])));
+  const double main = std::sqrt(2 * mk * g / (rho * (area(k.recovery[0]) + area(k.recovery[1]))));
+  const FlightSummary a = fly(c6), b = fly(k);
+  EXPECT_NEAR(*a.descent_rate_m_s, c6_rate, 1e-9 * c6_rate);
+  EXPECT_NEAR(*a.devices[0].descent_rate_m_s, c6_rate, 1e-9 * c6_rate);
+  EXPECT_NEAR(*a.landing_velocity_m_s, c6_rate, 1e-3 * c6_rate);
+  EXPECT_NEAR(*b.devices[0].descent_rate_m_s, drogue, 1e-9 * drogue);
+  EXPECT_NEAR(*b.devices[1].descent_rate_m_s, main, 1e-9 * main);
+  EXPECT_NEAR(*b.descent_rate_m_s, main, 1e-9 * main);
+  EXPECT_NEAR(*b.landing_velocity_m_s, main, 1e-3 * main);
+  // A main opened just above the ground has no time to slow the rocket: the
+  // descent rate is still the steady one under it, the landing harder.
+  FlightSetup low = k;
+  low.recovery[1].altitude_m = 2;
+  const FlightSummary c = fly(low);
+  EXPECT_NEAR(*c.descent_rate_m_s, main, 1e-9 * main);
+  EXPECT_GT(*c.landing_velocity_m_s, 1.5 * main);
+  EXPECT_TRUE(c.warnings & warning_hard_landing);
+}
+
+TEST(PhysicalFlight, EachParachuteOpensWithTheDragOfItsSpeedThroughTheAir) {
+  // The load as a device opens is 1/2 rho v^2 Cd A at its height and speed
+  // through the air, the rows there giving the state; the drogue of the K
+  // rocket opens at the apogee, in a wind, the main at its altitude.
+  FlightSetup k = k1000t_rocket();
+  k.wind_m_s = 5;
+  Recorder rec;
+  const FlightSummary out = fly(k, &rec);
+  const Atmosphere air(k.site);
+  const WindProfile wind(k.wind_m_s, k.wind_exponent);
+  const Event events[] = {event_ejection, event_main_opening};
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const Row* row = rec.event(events[i]);
+    ASSERT_NE(row, nullptr);
+    const DeviceOpening& d = out.devices[i];
+    const Parachute& p = k.recovery[i].parachute;
+    const double rx = row->horizontal_velocity_m_s - wind.at(row->altitude_m);
+    const double v = std::hypot(rx, row->vertical_velocity_m_s);
+    const double load = 0.5 * air.at(row->altitude_m).density_kg_m3 * v * v * p.cd * pi *
+                        p.diameter_m * p.diameter_m / 4;
+    EXPECT_EQ(*d.time_s, row->time_s);
+    EXPECT_EQ(*d.altitude_m, row->altitude_m);
+    EXPECT_NEAR(*d.velocity_m_s, v, 1e-9 * v);
+    EXPECT_NEAR(*d.load_n, load, 1e-9 * load);
   }
+  EXPECT_NEAR(*out.devices[1].altitude_m, 150, 0.1);
+  EXPECT_EQ(*out.devices[0].time_s, *out.apogee_time_s);
+}
+
+// The optimum delay is the coast from burnout to the apogee of the flight
+// without recovery: the same bits whatever delay is flown, with the motor's
+// delays listed or not, to the ground or to the apogee.
+TEST(PhysicalFlight, TheOptimumDelayIsTheSameForEveryDelay) {
+  FlightSetup bare = c6_rocket();
+  bare.recovery.clear();
+  bare.delay_s.reset();
+  bare.to_apogee = true;
+  const FlightSummary without = fly(bare);
+  const double optimum = *without.apogee_time_s - bare.thrust.burn_time_s();
+  ASSERT_EQ(*without.optimum_delay_s, optimum);
+  for (const double delay : {0.0, 3.0, 5.0, 5.6, 7.0, 9.0, 60.0}) {
+    for (const bool listed : {false, true}) {
+      for (const bool to_apogee : {false, true}) {
+        FlightSetup s = c6_rocket();
+        s.delay_s = delay;
+        if (listed) s.listed_delays_s = {3, 5, 7};
+        s.to_apogee = to_apogee;
+        const FlightSummary out = fly(s);
+        EXPECT_EQ(*out.optimum_delay_s, optimum) << delay << (listed ? " listed" : "");
+      }
+    }
+  }
+  // The ejection before the apogee lowers the apogee; the optimum is still
+  // the coast to the higher one.
+  FlightSetup early = c6_rocket();
+  early.delay_s = 3;
+  EXPECT_LT(*fly(early).apogee_m, *without.apogee_m - 10);
 }
 
 TEST(PhysicalFlight, DriftUnderAParachuteIsTheWindTimesTheDescent) {
@@ -228,7 +329,7 @@ TEST(PhysicalFlight, DualDeploymentOpensTheMainAtItsHeight) {
   const Row* main = rec.event(event_main_opening);
   ASSERT_NE(main, nullptr);
   EXPECT_NEAR(main->altitude_m, 150, std::fabs(main->vertical_velocity_m_s) * 1e-3);
-  EXPECT_EQ(main->time_s, *out.main_opening_time_s);
+  EXPECT_EQ(main->time_s, *find_opening(out, Deploy::altitude)->time_s);
   EXPECT_EQ(*out.ejection_time_s, *out.apogee_time_s);
   EXPECT_FALSE(out.warnings & warning_transonic) << "a drag curve was given";
   EXPECT_GT(out.max_mach, 1);
@@ -247,10 +348,11 @@ TEST(PhysicalFlight, RecommendedDelayIsTheListedOneSlowestAtEjection) {
     const FlightSummary f = fly(fixed);
     slowest = std::min(slowest, *f.ejection_velocity_m_s);
     if (d == *out.recommended_delay_s) {
-      EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, *f.ejection_velocity_m_s, 1e-6);
+      EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, *f.ejection_velocity_m_s,
+                  1e-6 * *f.ejection_velocity_m_s);
     }
   }
-  EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, slowest, 1e-6);
+  EXPECT_NEAR(*out.recommended_ejection_velocity_m_s, slowest, 1e-6 * slowest);
   // Without a delay given, the recommended one is flown.
   EXPECT_EQ(*out.ejection_time_s, s.thrust.burn_time_s() + *out.recommended_delay_s);
   EXPECT_EQ(*out.recommended_delay_s, 5);
@@ -278,7 +380,25 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
       {"heavy", heavy, warning_slow_off_rail | warning_low_thrust_to_weight, FlightStatus::ok});
   FlightSetup early = c6_rocket();
   early.delay_s = 0;
-  cases.push_back({"ejected at burnout", early, warning_fast_ejection, FlightStatus::ok});
+  cases.push_back({"ejected at burnout", early, warning_fast_ejection | warning_hard_opening,
+                   FlightStatus::ok});
+  FlightSetup late = c6_rocket();
+  late.delay_s = 9;
+  cases.push_back({"ejected 3 s after the apogee", late,
+                   warning_fast_ejection | warning_late_ejection, FlightStatus::ok});
+  FlightSetup never = c6_rocket();
+  never.delay_s = 60;
+  cases.push_back({"landed before the ejection", never, warning_hard_landing | warning_no_ejection,
+                   FlightStatus::ok});
+  FlightSetup main_high = k1000t_rocket();
+  main_high.recovery[1].altitude_m = 1e4;
+  cases.push_back(
+      {"a main above the apogee", main_high, warning_main_above_apogee, FlightStatus::ok});
+  FlightSetup main_late = late;
+  main_late.recovery.push_back(opened_at_altitude({0.9, 0.8}, 300));
+  cases.push_back({"a main above the rocket at a late ejection", main_late,
+                   warning_fast_ejection | warning_late_ejection | warning_main_at_ejection,
+                   FlightStatus::ok});
   FlightSetup small_chute = c6_rocket();
   small_chute.recovery[0].parachute.diameter_m = 0.15;
   cases.push_back({"small parachute", small_chute, warning_hard_landing, FlightStatus::ok});
@@ -306,9 +426,14 @@ TEST(PhysicalFlight, WarningsAndStatuses) {
   EXPECT_EQ(slow_out.end_time_s, 30);
   EXPECT_GT(slow_out.end_height_m, 0);
   EXPECT_FALSE(slow_out.landing_time_s);
-  // Without a recovery device the flight ends at its apogee.
+  // A main that the rocket is already below opens at once, and one above
+  // the apogee opens there.
+  const FlightSummary main_late_out = fly(main_late), main_high_out = fly(main_high);
+  EXPECT_EQ(*main_late_out.devices[1].time_s, *main_late_out.ejection_time_s);
+  EXPECT_EQ(*main_high_out.devices[1].time_s, *main_high_out.apogee_time_s);
+  // Flown to the apogee, the flight ends there.
   FlightSetup bare = c6_rocket();
-  bare.recovery.clear();
+  bare.to_apogee = true;
   Recorder rec;
   const FlightSummary bare_out = fly(bare, &rec);
   EXPECT_EQ(rec.rows.back().events & event_apogee, event_apogee);

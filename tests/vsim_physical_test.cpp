@@ -175,10 +175,11 @@ TEST(VsimPhysicalFly, TableSummaryRoundedAndInTheUnitsAsked) {
         ", " + tenth(distance) + " m downrange", std::string("Maximum acceleration: ")}) {
     EXPECT_NE(m.output.find(text), std::string::npos) << text << " not in:\n" << m.output;
   }
-  for (const std::string& text : {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
-                                  "Apogee: " + tenth(apogee / 0.3048) + " ft at",
-                                  ", " + tenth(distance / 0.3048) + " ft downrange",
-                                  std::string(" ft/s^2\n"), std::string(" ft/s, ")}) {
+  for (const std::string& text :
+       {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
+        "Apogee: " + tenth(apogee / 0.3048) + " ft at",
+        ", " + tenth(distance / 0.3048) + " ft downrange", std::string(" ft/s^2\n"),
+        std::string(" ft/s over the ground, ")}) {
     EXPECT_NE(i.output.find(text), std::string::npos) << text << " not in:\n" << i.output;
   }
   EXPECT_EQ(i.output.find(" m/s"), std::string::npos) << i.output;
@@ -473,7 +474,7 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
   std::getline(early_file, line);
   n = 0;
   while (std::getline(early_file, line)) {
-    EXPECT_EQ(cells_of(line)[column("warnings")], "fast_ejection") << line;
+    EXPECT_EQ(cells_of(line)[column("warnings")], "fast_ejection;hard_opening") << line;
     ++n;
   }
   EXPECT_EQ(n, 400);
@@ -585,6 +586,124 @@ TEST(VsimPhysicalFly, AFlightThatCannotGoOnEndsInErrorWithItsReason) {
   EXPECT_TRUE(summary["apogee_m"].is_null());
   EXPECT_NE(table.output.find("Status: error (" + reason + ")\n"), std::string::npos)
       << table.output;
+}
+
+// The summary of a flight as JSON: c6_arguments and `extra`.
+nlohmann::json summary_of(const Files& files, const std::vector<std::string>& extra,
+                          bool chute = true) {
+  std::vector<std::string> args = c6_arguments(files, true, chute);
+  args.insert(args.end(), extra.begin(), extra.end());
+  args.insert(args.end(), {"--format", "json", "--summary-only"});
+  const ProcessResult r = volo_sim(args);
+  EXPECT_EQ(r.status, 0) << r.errors;
+  return nlohmann::json::parse(r.output)["summary"];
+}
+
+TEST(VsimPhysicalFly, TheOptimumDelayIsTheSameForEveryDelay) {
+  // The coast from burnout to the apogee of the flight without recovery,
+  // whatever delay is flown: with the motor file (whose delays are studied)
+  // and with a constant thrust.
+  const Files files;
+  const nlohmann::json without = summary_of(files, {"--to-apogee"}, false);
+  const double optimum = without["apogee_time_s"].get<double>() - 1.86;
+  // The flight flown ejects on its way up (its motor's delay), its steps
+  // then other than those of the flight without it: the same apogee to well
+  // within a millisecond.
+  EXPECT_NEAR(without["optimum_delay_s"].get<double>(), optimum, 1e-5);
+  for (const char* delay : {"3", "5", "7"}) {
+    const nlohmann::json s = summary_of(files, {"--delay", delay});
+    EXPECT_EQ(s["optimum_delay_s"], without["optimum_delay_s"]) << delay;
+    EXPECT_EQ(s["recommended_delay_s"], 5) << delay;
+  }
+  std::vector<nlohmann::json> constant;
+  for (const char* delay : {"3", "5", "7"}) {
+    const ProcessResult r = volo_sim({"fly", "--model", "physical", "1", "60", "50", "5", "25",
+                                      ".75", "--chute-diameter", "300", "--delay", delay,
+                                      "--format", "json", "--summary-only"});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    constant.push_back(nlohmann::json::parse(r.output)["summary"]);
+  }
+  EXPECT_EQ(constant[0]["optimum_delay_s"], constant[1]["optimum_delay_s"]);
+  EXPECT_EQ(constant[0]["optimum_delay_s"], constant[2]["optimum_delay_s"]);
+  EXPECT_LT(constant[0]["apogee_m"].get<double>(), constant[2]["apogee_m"].get<double>())
+      << "a 3 s delay opens the parachute on the way up";
+}
+
+TEST(VsimPhysicalFly, WithoutAParachuteItFallsToTheGroundUnlessFlownToTheApogee) {
+  const Files files;
+  std::vector<std::string> args = c6_arguments(files, true, false);
+  args.insert(args.end(), {"--format", "json"});
+  std::vector<std::string> to_apogee = args;
+  to_apogee.push_back("--to-apogee");
+  const ProcessResult falling = volo_sim(args), cut = volo_sim(to_apogee);
+  ASSERT_EQ(falling.status, 0) << falling.errors;
+  ASSERT_EQ(cut.status, 0) << cut.errors;
+  const nlohmann::json fall = nlohmann::json::parse(falling.output);
+  const nlohmann::json up = nlohmann::json::parse(cut.output);
+  const nlohmann::json& s = fall["summary"];
+  EXPECT_EQ(fall["rows"].back()["event"], "landing");
+  EXPECT_GT(s["landing_velocity_m_s"].get<double>(), 40) << "no parachute to slow it";
+  EXPECT_TRUE(s["descent_rate_m_s"].is_null());
+  EXPECT_FALSE(s["landing_distance_m"].is_null());
+  EXPECT_NE(s["warnings"].dump().find("hard_landing"), std::string::npos) << s["warnings"];
+  EXPECT_EQ(up["rows"].back()["event"], "apogee");
+  EXPECT_TRUE(up["summary"]["landing_time_s"].is_null());
+  EXPECT_EQ(up["summary"]["apogee_m"], s["apogee_m"]);
+  EXPECT_EQ(up["physical_inputs"]["to_apogee"], true);
+  EXPECT_EQ(fall["physical_inputs"]["to_apogee"], false);
+  const ProcessResult volo = volo_sim({"fly", "1", "60", "50", "5", "25", ".75", "--to-apogee"});
+  EXPECT_EQ(volo.status, 2);
+  EXPECT_NE(volo.errors.find("--to-apogee needs --model physical"), std::string::npos)
+      << volo.errors;
+}
+
+TEST(VsimPhysicalFly, RecoveryWarningsAndHowEachParachuteOpens) {
+  const Files files;
+  struct Case {
+    std::vector<std::string> extra;
+    std::vector<std::string> warnings;
+    bool main_opened;
+  };
+  const Case cases[] = {
+      {{}, {}, false},
+      {{"--main-diameter", "900", "--main-altitude", "150"}, {}, true},
+      {{"--main-diameter", "900", "--main-altitude", "400"}, {"main_above_apogee"}, true},
+      {{"--delay", "9", "--main-diameter", "900", "--main-altitude", "300"},
+       {"fast_ejection", "late_ejection", "hard_opening", "main_at_ejection"},
+       true},
+      {{"--delay", "60"}, {"hard_landing", "no_ejection"}, false},
+      {{"--delay", "0"}, {"fast_ejection", "hard_opening"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.extra.empty() ? "as flown" : c.extra[0] + " " + c.extra[1];
+    SCOPED_TRACE(what);
+    const nlohmann::json s = summary_of(files, c.extra);
+    EXPECT_EQ(s["warnings"], nlohmann::json(c.warnings));
+    const bool ejected = !s["ejection_time_s"].is_null();
+    for (const char* f :
+         {"chute_opening_velocity_m_s", "chute_opening_load_n", "chute_descent_rate_m_s"}) {
+      EXPECT_EQ(s[f].is_null(), !ejected) << f;
+    }
+    for (const char* f :
+         {"main_opening_time_s", "main_opening_altitude_m", "main_opening_velocity_m_s",
+          "main_opening_load_n", "main_descent_rate_m_s"}) {
+      EXPECT_EQ(s[f].is_null(), !c.main_opened) << f;
+    }
+    if (!ejected) continue;
+    // The descent rate is the steady one under the last parachute open.
+    EXPECT_EQ(s["descent_rate_m_s"],
+              s[c.main_opened ? "main_descent_rate_m_s" : "chute_descent_rate_m_s"]);
+  }
+  // The table says how each opened.
+  std::vector<std::string> args = c6_arguments(files);
+  args.insert(args.end(), {"--main-diameter", "900", "--main-altitude", "150", "--summary-only"});
+  const ProcessResult table = volo_sim(args);
+  ASSERT_EQ(table.status, 0) << table.errors;
+  for (const char* text :
+       {"\nParachute: opens at ", "\nMain parachute: opens at ", " through the air (load ",
+        ", then descends at ", " over the ground, "}) {
+    EXPECT_NE(table.output.find(text), std::string::npos) << text << " not in:\n" << table.output;
+  }
 }
 
 }  // namespace

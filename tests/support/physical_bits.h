@@ -61,16 +61,28 @@ inline std::string physical_flight_bits() {
   mountain.rail_m = 2;
   mountain.angle_deg = 12;
   mountain.recovery = {physical::opened_at_ejection({0.6, 0.9})};
+  // Falling freely, the ejection before the apogee: the climb flown on
+  // without it for the optimum delay.
+  physical::FlightSetup ballistic = c6_rocket();
+  ballistic.recovery.clear();
+  ballistic.delay_s = 3;
+  ballistic.wind_m_s = 3;
   std::string out;
-  for (const physical::FlightSetup& setup : {windy, k1000t_rocket(), mountain}) {
+  for (const physical::FlightSetup& setup : {windy, k1000t_rocket(), mountain, ballistic}) {
     BitsRecorder recorder(out);
     const physical::FlightSummary s = physical::fly(setup, &recorder);
     for (const std::optional<double>& v :
          {s.liftoff_time_s, s.apogee_m, s.apogee_time_s, s.burnout_height_m, s.burnout_velocity_m_s,
           s.rail_exit_velocity_m_s, s.optimum_delay_s, s.ejection_time_s, s.ejection_altitude_m,
-          s.ejection_velocity_m_s, s.main_opening_time_s, s.descent_rate_m_s, s.landing_time_s,
-          s.landing_distance_m, s.recommended_delay_s, s.recommended_ejection_velocity_m_s}) {
+          s.ejection_velocity_m_s, s.descent_rate_m_s, s.landing_time_s, s.landing_distance_m,
+          s.landing_velocity_m_s, s.recommended_delay_s, s.recommended_ejection_velocity_m_s}) {
       append_bits(out, v);
+    }
+    for (const physical::DeviceOpening& d : s.devices) {
+      for (const std::optional<double>& v :
+           {d.time_s, d.altitude_m, d.velocity_m_s, d.load_n, d.descent_rate_m_s}) {
+        append_bits(out, v);
+      }
     }
     for (double v : {s.burnout_time_s, s.max_velocity_m_s, s.max_acceleration_m_s2,
                      s.liftoff_thrust_to_weight, s.max_mach, s.end_time_s, s.end_height_m}) {

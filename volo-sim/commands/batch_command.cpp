@@ -360,9 +360,7 @@ class BatchRows {
     if (flown || columns) {
       add_physical_input_fields(record, input.physical ? *input.physical : PhysicalFlightInput{});
     } else {
-      record.open("physical_inputs").text("model", "physical");
-      for (const PhysicalOptionInfo& info : physical_option_infos()) record.null(info.column);
-      record.close();
+      add_no_physical_input_fields(record);
     }
     if (flown) {
       const physical::FlightSummary summary = physical::fly(input.physical->setup);

@@ -78,9 +78,26 @@ constexpr CommandInfo commands[] = {
      "With --model physical the rows are those of the physical flight: one every --interval "
      "seconds and one at each event (liftoff, rail_exit, burnout, max_velocity, apogee, "
      "ejection, main_opening, landing), with the time, altitude, downrange distance, "
-     "velocities, acceleration, mass, thrust, drag, Mach number and air density; the summary "
-     "adds the speed off the rail, the optimum and recommended delays, the ejection, the "
-     "descent rate and the landing point.",
+     "velocities, acceleration, mass, thrust, drag, Mach number and air density. Every flight "
+     "comes down to the ground, under its parachutes or, without one, falling freely "
+     "(--to-apogee ends it at the apogee). The summary adds the speed off the rail "
+     "(rail_exit_velocity_m_s), the optimum delay (optimum_delay_s: the coast from burnout to "
+     "the apogee of the flight without recovery, the same whatever delay is flown) and the "
+     "recommended one, the ejection, how each parachute opened (chute_opening_velocity_m_s and "
+     "main_opening_velocity_m_s, the speed through the air; chute_opening_load_n and "
+     "main_opening_load_n, the drag as it opens; main_opening_time_s and "
+     "main_opening_altitude_m), the steady descent rates under the parachute and under the main "
+     "(chute_descent_rate_m_s, main_descent_rate_m_s, at the ground) and under the last one "
+     "open (descent_rate_m_s), and the landing (landing_time_s, landing_distance_m, negative "
+     "upwind, landing_velocity_m_s over the ground). Its status is ok, no_liftoff, time_limit "
+     "(still flying after 3600 s) or error (error_text says why: a state no longer finite, or "
+     "a motion too stiff to integrate). Its warnings: slow_off_rail (below 15 m/s), transonic "
+     "(above Mach 0.8 with a constant Cd), fast_ejection (above 20 m/s), hard_landing "
+     "(touching the ground faster than 7 m/s downwards), low_thrust_to_weight (below 5), "
+     "main_above_apogee (the main's altitude at or above the apogee), no_ejection (landed "
+     "before the delay ended), late_ejection (more than 2 s after the apogee), hard_opening (a "
+     "parachute opening above 30 m/s through the air) and main_at_ejection (the rocket already "
+     "below the main's altitude at ejection: the main opened with the parachute).",
      fly_examples},
     {Command::batch, "batch", "[FILE|-]",
      "One flight per row of a CSV file whose header names the columns burn, full, empty, "
@@ -400,6 +417,14 @@ std::vector<OptionInfo> make_options() {
     option.section = Section::model;
     options.push_back(option);
   }
+  OptionInfo to_apogee;
+  to_apogee.name = "to-apogee";
+  to_apogee.help =
+      "ends the physical flight at its apogee, instead of flying it down to the ground under its "
+      "parachutes or, without one, falling freely";
+  to_apogee.commands = physical_commands;
+  to_apogee.section = Section::model;
+  options.push_back(to_apogee);
   return options;
 }
 

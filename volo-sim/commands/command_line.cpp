@@ -176,6 +176,7 @@ void CommandLine::physical_options(PhysicalTexts& texts) {
   for (const PhysicalOptionInfo& info : physical_option_infos()) {
     text(info.option, texts[info.name]);
   }
+  flag("to-apogee", texts.to_apogee);
 }
 
 void CommandLine::picture_options(PictureOptions& options) {

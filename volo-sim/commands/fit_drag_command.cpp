@@ -101,6 +101,7 @@ void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
       q, options.quantities.motor, constant_thrust_given(options.quantities), options.physical);
   physical::FlightSetup to_apogee = input.setup;
   to_apogee.recovery.clear();
+  to_apogee.to_apogee = true;
   to_apogee.listed_delays_s.clear();
   to_apogee.interval_s = 0;
   const auto apogee = [&](double cd) {

@@ -39,11 +39,13 @@ constexpr std::array<PhysicalOptionInfo, physical_option_count> infos{{
      "the motor's recommended delay; without a motor file, ejection at the apogee"},
     {PhysicalName::chute_diameter, "chute-diameter", "chute_diameter", "MM",
      "the parachute's diameter in millimetres, opened at ejection",
-     "none: the flight ends at the apogee"},
+     "none: the rocket falls freely to the ground"},
     {PhysicalName::chute_cd, "chute-cd", "chute_cd", "CD", "the parachute's drag coefficient",
      "0.8"},
     {PhysicalName::main_diameter, "main-diameter", "main_diameter", "MM",
-     "the main parachute's diameter in millimetres, opened on the way down at --main-altitude", ""},
+     "the main parachute's diameter in millimetres, opened on the way down at --main-altitude "
+     "(at once when the rocket is already below it at ejection)",
+     ""},
     {PhysicalName::main_cd, "main-cd", "main_cd", "CD", "the main parachute's drag coefficient",
      "0.8"},
     {PhysicalName::main_altitude, "main-altitude", "main_altitude", "M",
@@ -113,6 +115,7 @@ FlightModel flight_model(const PhysicalTexts& texts) {
       fail_usage("--" + std::string(info.option) + " needs --model physical");
     }
   }
+  if (texts.to_apogee) fail_usage("--to-apogee needs --model physical");
   return FlightModel::volo;
 }
 
@@ -229,6 +232,7 @@ PhysicalFlightInput physical_input(const Quantities& quantities,
   }
   s.interval_s = read.within(PhysicalName::interval, 0.1, 0, huge, true,
                              "the rows' interval in seconds, above 0");
+  s.to_apogee = texts.to_apogee;
   if (const std::optional<std::string>& file = texts[PhysicalName::drag_curve]) {
     s.drag = DragCoefficient(read_drag_curve(*file));
     input.drag_curve_file = *file;

@@ -50,6 +50,7 @@ const PhysicalOptionInfo* find_physical_option(std::string_view column);
 struct PhysicalTexts {
   std::optional<std::string> model;
   std::array<std::optional<std::string>, physical_option_count> values;
+  bool to_apogee = false;  // --to-apogee: the flight ends at its apogee
   std::optional<std::string>& operator[](PhysicalName name) {
     return values[static_cast<std::size_t>(name)];
   }

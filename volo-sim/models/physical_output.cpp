@@ -16,6 +16,17 @@ struct Figure {
   std::optional<double> (*get)(const PhysicalSummary&);
 };
 
+// A figure of the first device opened by `deploy`: the parachute opened at
+// ejection, or the main opened by altitude.
+template <physical::Deploy deploy, std::optional<double> physical::DeviceOpening::*field>
+std::optional<double> device_figure(const PhysicalSummary& s) {
+  const physical::DeviceOpening* d = physical::find_opening(s, deploy);
+  return d ? d->*field : std::nullopt;
+}
+constexpr physical::Deploy at_ejection = physical::Deploy::ejection;
+constexpr physical::Deploy by_altitude = physical::Deploy::altitude;
+using Opening = physical::DeviceOpening;
+
 #define VOLO_FIGURE(name)                                                             \
   Figure {                                                                            \
 #name, [](const PhysicalSummary& s) -> std::optional < double> { return s.name; } \
@@ -39,10 +50,18 @@ const Figure figures[] = {
     VOLO_FIGURE(ejection_time_s),
     VOLO_FIGURE(ejection_altitude_m),
     VOLO_FIGURE(ejection_velocity_m_s),
-    VOLO_FIGURE(main_opening_time_s),
+    Figure{"chute_opening_velocity_m_s", device_figure<at_ejection, &Opening::velocity_m_s>},
+    Figure{"chute_opening_load_n", device_figure<at_ejection, &Opening::load_n>},
+    Figure{"chute_descent_rate_m_s", device_figure<at_ejection, &Opening::descent_rate_m_s>},
+    Figure{"main_opening_time_s", device_figure<by_altitude, &Opening::time_s>},
+    Figure{"main_opening_altitude_m", device_figure<by_altitude, &Opening::altitude_m>},
+    Figure{"main_opening_velocity_m_s", device_figure<by_altitude, &Opening::velocity_m_s>},
+    Figure{"main_opening_load_n", device_figure<by_altitude, &Opening::load_n>},
+    Figure{"main_descent_rate_m_s", device_figure<by_altitude, &Opening::descent_rate_m_s>},
     VOLO_FIGURE(descent_rate_m_s),
     VOLO_FIGURE(landing_time_s),
     VOLO_FIGURE(landing_distance_m),
+    VOLO_FIGURE(landing_velocity_m_s),
     VOLO_FIGURE(end_time_s),
     VOLO_FIGURE(end_height_m),
 };
@@ -147,11 +166,22 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
     line("Ejection: at " + significant(*s.ejection_time_s) + " s, " +
          height(*s.ejection_altitude_m) + ", " + speed(*s.ejection_velocity_m_s));
   }
-  if (s.main_opening_time_s)
-    line("Main parachute open at " + significant(*s.main_opening_time_s) + " s");
+  // How each parachute opened (the main also where), and the steady descent
+  // under it.
+  const auto opening = [&](const char* name, physical::Deploy deploy, bool where) {
+    const physical::DeviceOpening* d = physical::find_opening(s, deploy);
+    if (!d || !d->time_s) return;
+    std::string text = std::string(name) + ": opens at ";
+    if (where) text += significant(*d->time_s) + " s, " + height(*d->altitude_m) + ", ";
+    text += speed(*d->velocity_m_s) + " through the air (load " + significant(*d->load_n) + " N)";
+    if (d->descent_rate_m_s) text += ", then descends at " + speed(*d->descent_rate_m_s);
+    line(text);
+  };
+  opening("Parachute", at_ejection, false);
+  opening("Main parachute", by_altitude, true);
   if (s.landing_time_s) {
-    line("Landing: at " + significant(*s.landing_time_s) + " s, descending at " +
-         speed(*s.descent_rate_m_s) + ", " + height(*s.landing_distance_m) + " downrange");
+    line("Landing: at " + significant(*s.landing_time_s) + " s, " + speed(*s.landing_velocity_m_s) +
+         " over the ground, " + height(*s.landing_distance_m) + " downrange");
   }
   const std::string warnings = physical::warning_names(s.warnings);
   if (!warnings.empty()) line("Warnings: " + warnings);
@@ -197,6 +227,14 @@ void add_physical_input_fields(Record& record, const PhysicalFlightInput& in) {
       record.text(info.column, in.drag_curve_file);
     }
   }
+  record.flag("to_apogee", in.setup.to_apogee);
+  record.close();
+}
+
+void add_no_physical_input_fields(Record& record) {
+  record.open("physical_inputs").text("model", "physical");
+  for (const PhysicalOptionInfo& info : physical_option_infos()) record.null(info.column);
+  record.null("to_apogee");
   record.close();
 }
 

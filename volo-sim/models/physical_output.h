@@ -21,6 +21,8 @@ const std::vector<std::string_view>& physical_row_columns();
 // the summary's status, figures and warnings (`warnings`: the names joined
 // by ';', kept alive by the caller).
 void add_physical_input_fields(Record& record, const PhysicalFlightInput& input);
+// The same group for a row that was not read: every value null.
+void add_no_physical_input_fields(Record& record);
 void add_physical_summary_fields(Record& record, const physical::FlightSummary& summary,
                                  const std::string& warnings);
 // The same fields for a row that was not flown: `status`, every figure null.
