@@ -82,6 +82,7 @@ struct Incidence {
   double alpha_rad = 0;
   double sin_alpha = 0;
 };
+// From the angle, -pi to pi (as atan2 gives it).
 Incidence incidence(double alpha_rad);
 // From the air's velocity along the body's axis (forwards positive) and
 // across it: the angle by atan2 and its sine as the exact ratio.
