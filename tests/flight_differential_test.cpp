@@ -124,9 +124,10 @@ struct Tally {
   long mismatches = 0;
 };
 
-void compare_flights(std::uint64_t first, std::uint64_t count, Tally& tally) {
+void compare_flights(std::uint64_t first, std::uint64_t count, Tally& tally,
+                     FlightParameters (*flight)(std::uint64_t) = random_flight) {
   for (std::uint64_t i = first; i < first + count; ++i) {
-    const FlightParameters p = random_flight(i);
+    const FlightParameters p = flight(i);
     for (ArithmeticKind kind : {ArithmeticKind::software, ArithmeticKind::coprocessor}) {
       const std::string difference = kind == ArithmeticKind::software
                                          ? compare_flight<ArithmeticKind::software>(p)
@@ -154,6 +155,15 @@ TEST_P(Differential, FastFlightsMatchCheckedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TenThousandFlights, Differential, ::testing::Range(0, 8));
+
+// Flights near equilibrium, whose intermediate values often sit on binary32
+// midpoints, where the software arithmetic must round as the coprocessor
+// does.
+TEST(Differential, NearEquilibriumFlightsMatchCheckedOnes) {
+  Tally tally;
+  compare_flights(0, 500, tally, near_equilibrium_flight);
+  EXPECT_EQ(tally.mismatches, 0);
+}
 
 TEST(Differential, WorkedExampleMatches) {
   EXPECT_EQ(compare_flight<ArithmeticKind::software>(worked_example()), "");

@@ -59,6 +59,21 @@ std::vector<FlightParameters> tie_flights() {
   return list;
 }
 
+// A flight whose height at its 998th pass, v dt + h, is rounded by binary64
+// exactly onto the midpoint between two binary32 values, with the
+// coprocessor's value just above it: a sum of two exact operands that is not
+// exact itself.
+FlightParameters height_on_midpoint_flight() {
+  return {single(3.64564705f), single(520.771423f), single(271.571198f),
+          single(189.112564f), single(68.5707245f), single(0.304252863f)};
+}
+
+std::vector<FlightParameters> near_equilibrium_flights(int count) {
+  std::vector<FlightParameters> list;
+  for (int i = 0; i < count; ++i) list.push_back(near_equilibrium_flight(static_cast<unsigned>(i)));
+  return list;
+}
+
 // The random set (a tenth faulting, a third of any finite values), the
 // worked example, the flights on ties, and flights whose velocity in km/h
 // overflows a powered row.
@@ -164,6 +179,32 @@ TEST_P(Dispatch, RealisticFlightsKeepTheLanesBusy) {
   EXPECT_LT(t_vector_counts.unsure_flights, 20);
 }
 
+// Flights whose binary64 values land on binary32 midpoints, where the
+// coprocessor's value may round either way: such a store is not the lanes'
+// to take. Every step seen, and rows only (the lanes then asked at the rows
+// and the final row alone).
+TEST_P(Dispatch, FlightsOnMidpointsShowWhatSingleFlightsShow) {
+  std::vector<FlightParameters> set = near_equilibrium_flights(1000);
+  set.push_back(height_on_midpoint_flight());
+  EXPECT_EQ(mismatches_in_blocks<Recorder>(set, GetParam().name), 0);
+  EXPECT_EQ(mismatches_in_blocks<RowRecorder>(set, GetParam().name), 0);
+}
+
+// Groups whose every lane ends on the same pass with a store that was not
+// taken: an empty mass of 0 makes the first coasting pass divide by zero,
+// and its velocity, not positive, ends the flight there, so that only the
+// final row's test is left to find the lanes unsure.
+TEST_P(Dispatch, GroupsEndingTogetherOnAnUnsurePass) {
+  std::vector<FlightParameters> set;
+  for (int i = 0; i < 16; ++i) {
+    const float f = static_cast<float>(i);
+    set.push_back({single(0.5f + 0.25f * f), single(50 + 10 * f), single(0), single(5 + f),
+                   single(20 + f), single(i % 3 == 0 ? 0.0f : 0.5f)});
+  }
+  EXPECT_EQ(mismatches_in_blocks<Recorder>(set, GetParam().name), 0);
+  EXPECT_EQ(mismatches_in_blocks<RowRecorder>(set, GetParam().name), 0);
+}
+
 // A further 8,000 random flights with every step seen.
 TEST_P(Dispatch, MoreRandomFlights) {
   if (GetParam().level == VectorLevel::software)
@@ -208,6 +249,98 @@ TEST(VectorFlight, TieFlightsStoreTies) {
   }
   EXPECT_GT(ties, 100);
 }
+
+// The near-equilibrium flights do land on midpoints: in many powered passes
+// the acceleration's binary64 value, ((thrust - drag) / (mass_full -
+// mass_spent)) + -9.8 from the records of the pass before, with an inexact
+// quotient, lies exactly halfway between two binary32 values; and in many
+// of those the coprocessor stored the other one of the two than binary64's
+// tie to even gives, so that a lane taking the store would be wrong.
+TEST(VectorFlight, NearEquilibriumFlightsSitOnMidpoints) {
+  const auto value = [](std::uint32_t bits) { return double{std::bit_cast<float>(bits)}; };
+  long midpoints = 0;
+  long other_way = 0;
+  for (const FlightParameters& p : near_equilibrium_flights(200)) {
+    Recorder steps;
+    simulate_flight(p, ArithmeticKind::coprocessor, steps);
+    for (std::size_t i = 2; i < steps.calls.size(); ++i) {
+      const Call& call = steps.calls[i];
+      const Call& before = steps.calls[i - 1];
+      if (call.hook != 'p' || call.phase != FlightPhase::powered || before.hook != 'p') continue;
+      // Fields 3 and 1 of the records: thrust, mass_full; 10, 9 and 11:
+      // drag, mass_spent and acceleration.
+      const double force = value(call.records[3]) - value(before.records[10]);
+      const double mass = value(call.records[1]) - value(before.records[9]);
+      const double quotient = force / mass;
+      const double acceleration = quotient + value(0xC11CCCCD);
+      const float nearest = static_cast<float>(acceleration);
+      const float other = std::nextafter(nearest, acceleration > nearest ? 1e30f : -1e30f);
+      const bool midpoint = acceleration != nearest &&
+                            acceleration == (double{nearest} + double{other}) / 2 &&
+                            std::fma(quotient, mass, -force) != 0;
+      midpoints += midpoint;
+      other_way += midpoint && std::bit_cast<std::uint32_t>(nearest) != call.records[11];
+    }
+  }
+  EXPECT_GT(midpoints, 300);
+  EXPECT_GT(other_way, 100);
+}
+
+#ifdef VOLO_VECTOR_FLIGHT
+// The store on values built to sit where its rule matters, x * y + z, each
+// lane against the coprocessor's double-extended result: a lane is unsure
+// exactly where binary64 cannot tell the binary32 that the coprocessor
+// stores.
+template <class N>
+void check_stores() {
+  constexpr int K = N::lanes;
+  struct Case {
+    const char* what;
+    float x, y, z;
+    bool unsure;
+  };
+  const Case cases[] = {
+      // 1 + 2^-23 + 2^-24 - 2^-56: binary64 drops the last term and gives the
+      // midpoint, whose tie to even is 1 + 2^-22; the coprocessor keeps it,
+      // below the midpoint, and stores 1 + 2^-23.
+      {"a sum of exact operands rounded onto a midpoint", 0x1.0001p-24f, 0x1.fffep-1f,
+       0x1.000002p0f, true},
+      // The same below a power of two, where the units on either side differ:
+      // 1 - 2^-25 - 2^-57, whose tie to even is 1, stored as 1 - 2^-24.
+      {"the same just below a power of two", 0x1.0001p-25f, 0x1.fffep-1f, 0x1.fffffep-1f, true},
+      // 1 + 2^-23 + 2^-24 exactly: a tie both round to even.
+      {"an exact tie", 0x1p-24f, 1.0f, 0x1.000002p0f, false},
+      {"a sum rounded far from a midpoint", 0.333333343f, 0.142857149f, 1e6f, false},
+  };
+  std::array<float, K> x, y, z;
+  for (int i = 0; i < K; ++i) {
+    const Case& c = cases[i % std::size(cases)];
+    x[i] = c.x;
+    y[i] = c.y;
+    z[i] = c.z;
+  }
+  VectorSession session;
+  N::backend::clear();
+  const N product = std::bit_cast<N>(x) * std::bit_cast<N>(y) + std::bit_cast<N>(z);
+  const unsigned unsure = N::backend::unsure_lanes();
+  for (int i = 0; i < K; ++i) {
+    const Case& c = cases[i % std::size(cases)];
+    const float coprocessor =
+        static_cast<float>(static_cast<long double>(c.x) * static_cast<long double>(c.y) + c.z);
+    EXPECT_EQ(((unsure >> i) & 1) != 0, c.unsure) << K << " lanes: " << c.what;
+    if (!((unsure >> i) & 1)) {
+      EXPECT_EQ(product.lane_bits(i), std::bit_cast<std::uint32_t>(coprocessor))
+          << K << " lanes: " << c.what;
+    }
+  }
+}
+
+TEST(VectorNumber, TakesOnlyTheStoresThatBinary64Decides) {
+  if (!vector_level_supported(VectorLevel::avx2)) GTEST_SKIP() << "no AVX2 here";
+  check_stores<avx2::VectorNumber<4>>();
+  if (vector_level_supported(VectorLevel::avx512)) check_stores<avx512::VectorNumber<8>>();
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Levels, Dispatch, ::testing::ValuesIn(kLevels),
                          [](const ::testing::TestParamInfo<Level>& info) {

@@ -55,6 +55,20 @@ FlightParameters random_flight(std::uint64_t index) {
   return {wild(), wild(), wild(), wild(), wild(), wild()};
 }
 
+FlightParameters near_equilibrium_flight(std::uint64_t index) {
+  std::mt19937_64 random(0xE9B1ull ^ (index * 0x9E3779B97F4A7C15ull));
+  auto between = [&](float low, float high) {
+    return std::uniform_real_distribution<float>(low, high)(random);
+  };
+  const float full = between(20, 1500);
+  const float propellant = std::exp(between(std::log(1e-6f), std::log(1e-2f)));
+  // The weight in newtons of the full mass in grams, as the flight takes g.
+  const float full_weight = 9.8f * full / 1000;
+  return {single(between(0.5f, 5)),        single(full),
+          single(full * (1 - propellant)), single(full_weight * (1 - propellant * between(0, 1))),
+          single(between(10, 100)),        single(between(0.2f, 1.2f))};
+}
+
 std::string describe(const FlightParameters& p) {
   std::string text;
   for (Single x : {p.burn_time, p.mass_full, p.mass_empty, p.thrust, p.diameter, p.drag_factor}) {

@@ -18,6 +18,16 @@ FlightParameters worked_example();
 // underflows and rows beyond the binary32 range all come up.
 FlightParameters random_flight(std::uint64_t index);
 
+// Flight `index` of a fixed random set near equilibrium: the thrust lies
+// between the empty and the full weight, and the propellant is a small part
+// of the mass (10^-6 to 10^-2 of it), so that the acceleration stays near
+// zero through the burn. Its last operation, adding the gravity's -9.8 to a
+// quotient of nearly 9.8, then cancels most of the quotient's bits: what is
+// left of the binary64 quotient, with its rounding error, often lies exactly
+// halfway between two binary32 values, where the double-extended value of the
+// coprocessor may round the other way.
+FlightParameters near_equilibrium_flight(std::uint64_t index);
+
 // The six quantities as text, for a failure message.
 std::string describe(const FlightParameters& p);
 
