@@ -15,7 +15,7 @@
 
 #include "bench/whole_run.h"
 #include "volo-sim/commands/command_line.h"
-#include "volo-sim/models/volo_flight.h"
+#include "volo-sim/models/volo_model.h"
 #include "volo-sim/studies/fit_drag.h"
 
 namespace {
@@ -110,11 +110,18 @@ void fit_drag_worked_example(benchmark::State& state) {
   q.entered = {Single::from_bits(0x3F800000), Single::from_bits(0x42700000),
                Single::from_bits(0x42480000), Single::from_bits(0x40A00000),
                Single::from_bits(0x41C80000), Single()};
-  const Single measured = Single::from_bits(0x432A0000);  // 170 m
-  const ApogeeOfDrag apogee_of = apogee_of_drag(q, flights_arithmetic());
+  const double measured = 170;
+  const VoloModel model(flights_arithmetic());
+  // The volo model's flight with each drag factor, as fit-drag flies it.
+  const ApogeeOfDrag apogee_of = [&](double drag) {
+    const Quantities flown = model.with_drag(q, drag);
+    VoloSummary summary[1];
+    model.fly_many(std::span(&flown, 1), summary);
+    return model.apogee(summary[0]);
+  };
   int flights = 0;
   for (auto _ : state) {
-    const DragFit fit = fit_drag(measured, apogee_of);
+    const DragFit fit = fit_drag(measured, apogee_of, true);
     benchmark::DoNotOptimize(fit.best.drag_factor);
     flights = fit.flights;
   }

@@ -63,9 +63,12 @@ TEST(Batch, SameBytesForAnyNumberOfThreads) {
     ASSERT_EQ(eight.status, 1) << eight.errors;
     EXPECT_EQ(one.output, eight.output) << format;
     EXPECT_EQ(one.errors, eight.errors);
+    // The columns no model reads are named once, then the bad rows counted.
     EXPECT_EQ(one.errors,
               "volo-sim: " + path +
-                  ": 31 rows could not be read (status bad_input), the first on line 7\n");
+                  ": the columns id, name and note are read by no model; carried over as they "
+                  "are\nvolo-sim: " +
+                  path + ": 31 rows could not be read (status bad_input), the first on line 7\n");
   }
 }
 
@@ -297,8 +300,9 @@ TEST(Batch, BadRecordsResynchronize) {
     const ProcessResult r = volo_sim({"batch", "--format", "json", "--jobs", "2"}, input);
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_EQ(r.errors,
-              "volo-sim: standard input: 1 row could not be read (status bad_input), the first "
-              "on line 3\n")
+              "volo-sim: standard input: the columns id and note are read by no model; carried "
+              "over as they are\nvolo-sim: standard input: 1 row could not be read (status "
+              "bad_input), the first on line 3\n")
         << c.what;
     const auto rows = nlohmann::json::parse(r.output);
     ASSERT_EQ(rows.size(), 3u) << c.what;
@@ -399,6 +403,10 @@ std::size_t whole_rows(const std::string& output) {
   return lines.size() - 1;
 }
 
+// The line that names many_rows' column id, which no model reads.
+constexpr const char* unread_id =
+    "volo-sim: standard input: the column id is read by no model; carried over as it is\n";
+
 // SIGINT or SIGTERM while rows are still to come: the rows read are written
 // whole, one line says how many, and the program ends by the signal.
 TEST(Batch, SignalEndsAtAWholeRow) {
@@ -425,8 +433,8 @@ TEST(Batch, SignalEndsAtAWholeRow) {
     } else {
       rows = whole_rows(output);
     }
-    EXPECT_EQ(r.errors, "volo-sim: stopped by " + std::string(c.name) + "; " +
-                            std::to_string(rows) + " rows written\n");
+    EXPECT_EQ(r.errors, std::string(unread_id) + "volo-sim: stopped by " + std::string(c.name) +
+                            "; " + std::to_string(rows) + " rows written\n");
     EXPECT_LE(rows, 5000u) << c.name;
   }
 }
@@ -446,7 +454,8 @@ TEST(Batch, FileSizeLimitEndsAtAWholeRow) {
   EXPECT_LE(output.size(), 100000u);
   EXPECT_GT(output.size(), 99000u);
   const std::size_t rows = whole_rows(output);
-  EXPECT_EQ(r.errors, "volo-sim: cannot write standard output: File too large; " +
+  EXPECT_EQ(r.errors, std::string(unread_id) +
+                          "volo-sim: cannot write standard output: File too large; " +
                           std::to_string(rows) + " rows written\n");
 }
 

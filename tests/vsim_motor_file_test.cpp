@@ -139,7 +139,7 @@ class MotorQuantities : public ::testing::Test {
     write_file(directory.file("two.eng"), two_motors);
   }
   vsim::Quantities resolve(QuantityTexts texts) {
-    return vsim::read_quantities(texts, vsim::QuantitySource::command_line);
+    return vsim::read_quantities(texts, vsim::QuantitySource::command_line).take();
   }
   QuantityTexts with_motor(std::string motor, std::optional<std::string> rocket) {
     QuantityTexts texts;

@@ -176,7 +176,7 @@ TEST(VsimPhysicalFly, TableSummaryRoundedAndInTheUnitsAsked) {
     EXPECT_NE(m.output.find(text), std::string::npos) << text << " not in:\n" << m.output;
   }
   for (const std::string& text :
-       {std::string("thrust 5.177 N,"), std::string("full mass 2.434 oz"),
+       {std::string("thrust 1.164 lbf,"), std::string("full mass 2.434 oz"),
         "Apogee: " + tenth(apogee / 0.3048) + " ft at",
         ", " + tenth(distance / 0.3048) + " ft downrange", std::string(" ft/s^2\n"),
         std::string(" ft/s over the ground, ")}) {
@@ -374,19 +374,14 @@ TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
   ASSERT_EQ(a.status, 0) << a.errors;
   EXPECT_EQ(a.output, b.output);
   const nlohmann::json out = nlohmann::json::parse(a.output);
-  EXPECT_EQ(out["delay_s"].get<double>(), 5) << "the nominal flight's recommended delay";
-  bool landing = false;
-  for (const nlohmann::json& figure : out["figures"]) {
-    if (figure["figure"] != "landing_distance_m") continue;
-    landing = true;
-    EXPECT_EQ(figure["count"], 400);
-    // A wind of 2 to 6 m/s carries it well downrange, more in more wind.
-    EXPECT_GT(figure["p5"].get<double>(), 100);
-    EXPECT_GT(figure["p95"].get<double>(), figure["p5"].get<double>() * 1.5);
-  }
-  EXPECT_TRUE(landing);
-  EXPECT_EQ(out["statuses"][0]["status"], "ok");
-  EXPECT_EQ(out["statuses"][0]["count"], 400);
+  EXPECT_EQ(out["physical_inputs"]["delay"].get<double>(), 5)
+      << "the nominal flight's recommended delay, held";
+  const nlohmann::json& figure = out["figures"]["landing_distance_m"];
+  EXPECT_EQ(figure["count"], 400);
+  // A wind of 2 to 6 m/s carries it well downrange, more in more wind.
+  EXPECT_GT(figure["p5"].get<double>(), 100);
+  EXPECT_GT(figure["p95"].get<double>(), figure["p5"].get<double>() * 1.5);
+  EXPECT_EQ(out["status"]["ok"]["count"], 400);
   // --plot draws the apogees, and the landing distances beside them.
   std::vector<std::string> plotted = one;
   plotted.insert(plotted.end(), {"--plot", files("spread.svg")});
@@ -461,11 +456,8 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
   EXPECT_EQ(n, 400);
   EXPECT_EQ(winds.size(), 400u) << "each sample's own wind";
   const nlohmann::json out = nlohmann::json::parse(plain.output);
-  for (const nlohmann::json& figure : out["figures"]) {
-    if (figure["figure"] != "landing_distance_m") continue;
-    EXPECT_EQ(figure["min"].get<float>(), low);
-    EXPECT_EQ(figure["max"].get<float>(), high);
-  }
+  EXPECT_EQ(out["figures"]["landing_distance_m"]["min"].get<float>(), low);
+  EXPECT_EQ(out["figures"]["landing_distance_m"]["max"].get<float>(), high);
   // Each row's warnings are its own flight's.
   std::vector<std::string> early = args;
   early.insert(early.end(), {"--delay", "2", "--samples-out", files("early.csv")});
@@ -483,8 +475,8 @@ TEST(VsimPhysicalDisperse, SamplesOutHasEveryFlightInOrderAndChartDrawsTheApogee
   charted.insert(charted.end(), {"--chart", "--width", "60"});
   const ProcessResult c = volo_sim(charted);
   ASSERT_EQ(c.status, 0) << c.errors;
-  const std::size_t table = c.output.find("landing_distance_m");
-  const std::size_t chart = c.output.find("Apogees of 400 flights (400 with an apogee)");
+  const std::size_t table = c.output.find("\nlanding dist. ");
+  const std::size_t chart = c.output.find("Apogees of 400 flights (400 ran)");
   EXPECT_NE(table, std::string::npos) << c.output;
   EXPECT_NE(chart, std::string::npos) << c.output;
   EXPECT_LT(table, chart);
@@ -501,28 +493,29 @@ TEST(VsimPhysicalDisperse, TableInTheUnitsAskedJsonMetric) {
   ASSERT_EQ(t.status, 0) << t.errors;
   EXPECT_EQ(imperial_json.output, metric_json.output);
   const nlohmann::json out = nlohmann::json::parse(metric_json.output);
-  // Each figure's row: its name in the units, and its mean converted.
+  // Each figure's row: its label, its unit in the units asked, and its
+  // mean converted.
   struct Case {
     const char* metric;
-    const char* imperial;
+    const char* label;
+    const char* unit;
     double factor;
   };
-  const Case cases[] = {{"apogee_m", "apogee_ft", 1 / 0.3048},
-                        {"landing_distance_m", "landing_distance_ft", 1 / 0.3048},
-                        {"max_velocity_m_s", "max_velocity_ft_s", 1 / 0.3048},
-                        {"max_acceleration_m_s2", "max_acceleration_ft_s2", 1 / 0.3048},
-                        {"apogee_time_s", "apogee_time_s", 1}};
+  const Case cases[] = {{"apogee_m", "apogee", "ft", 1 / 0.3048},
+                        {"landing_distance_m", "landing dist.", "ft", 1 / 0.3048},
+                        {"max_velocity_m_s", "max velocity", "ft/s", 1 / 0.3048},
+                        {"max_acceleration_m_s2", "max accel.", "ft/s^2", 1 / 0.3048},
+                        {"apogee_time_s", "apogee time", "s", 1}};
   for (const Case& c : cases) {
-    const std::size_t at = t.output.find(std::string("\n") + c.imperial + " ");
-    ASSERT_NE(at, std::string::npos) << c.imperial << " not in:\n" << t.output;
-    std::istringstream row(t.output.substr(at + 1));
-    std::string name;
-    double count = 0, mean = 0;
-    row >> name >> count >> mean;
-    for (const nlohmann::json& figure : out["figures"]) {
-      if (figure["figure"] != c.metric) continue;
-      EXPECT_NEAR(mean, figure["mean"].get<double>() * c.factor, 0.05 + mean * 5e-4) << name;
-    }
+    const std::size_t at = t.output.find(std::string("\n") + c.label + " ");
+    ASSERT_NE(at, std::string::npos) << c.label << " not in:\n" << t.output;
+    std::istringstream row(t.output.substr(at + 1 + std::string(c.label).size()));
+    std::string unit;
+    double mean = 0;
+    row >> unit >> mean;
+    EXPECT_EQ(unit, c.unit) << c.label;
+    EXPECT_NEAR(mean, out["figures"][c.metric]["mean"].get<double>() * c.factor, 0.05 + mean * 5e-4)
+        << c.label;
   }
   EXPECT_NE(t.output.find("full mass 2.434 oz"), std::string::npos) << t.output;
 }
@@ -547,7 +540,7 @@ TEST(VsimPhysicalFly, BadInputIsOneLineAndNothingFlown) {
       {{"--main-diameter", "900"}, "--main-diameter needs --main-altitude M", 2},
       {{"--site-altitude", "25000"}, "--site-altitude '25000' is out of range", 2},
       {{"--rail", "-1"}, "--rail '-1' is out of range", 2},
-      {{"--angle", "90"}, "--angle: the rail cannot lie flat", 2},
+      {{"--angle", "90"}, "--angle '90' is out of range", 2},
       {{"--temperature", "warm"}, "--temperature 'warm' is not a number", 2},
       {{"--rail", "1e400"}, "--rail '1e400' is beyond the binary64 range (about 1.8e308)", 2},
       {{"--interval", "0"}, "--interval '0' is out of range", 2},

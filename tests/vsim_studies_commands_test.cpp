@@ -144,7 +144,7 @@ TEST(SweepCommand, UsageErrors) {
       // Refused on the counts, before 20 million values are made.
       {{"sweep", "--vary", "drag=0:0.9999999:0.0000001", "--vary", "thrust=0:0.9999999:0.0000001"},
        "the sweep gives 100000000000000 flights"},
-      {with({"sweep", "--vary", "mass=1,2"}, worked_example), "'mass' is not a quantity"},
+      {with({"sweep", "--vary", "mass=1,2"}, worked_example), "'mass' cannot be varied"},
       {with({"sweep", "--vary", "drag=1", "--vary", "thrust=1", "--vary", "burn=1"},
             worked_example),
        "one or two"},

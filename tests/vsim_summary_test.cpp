@@ -334,9 +334,9 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
     const VoloSummary& b = together[i];
     errors += a.status == VoloStatus::error;
     const auto figures = [](const VoloSummary& s) {
-      std::vector<std::optional<std::uint32_t>> all;
-      for (const vsim::SummaryFigure& figure : vsim::summary_figures()) {
-        all.push_back(bits(figure.value(s)));
+      std::vector<std::optional<double>> all;
+      for (std::size_t f = 0; f < vsim::volo_summary_fields().size(); ++f) {
+        all.push_back(vsim::volo_figure(s, f));
       }
       return all;
     };

@@ -12,9 +12,9 @@
 #   design                    physical: a rocket's design, beside the flight
 #   volo-sim/output           what is written (writers, number text, messages)
 #   volo-sim/input            output
-#   volo-sim/models           input, output
-#   volo-sim/pictures         models, input, output
-#   volo-sim/studies          pictures, models, input, output
+#   volo-sim/pictures         input, output
+#   volo-sim/models           pictures, input, output
+#   volo-sim/studies          models, pictures, input, output
 #   volo-sim/commands         every folder of volo-sim but the drawing program's
 #   volo-sim/pictures/drawing the drawing program's part: only the request that
 #                             volo-sim hands it (pictures/plot_request.h)
@@ -33,19 +33,19 @@ set(allowed_physical physical)
 set(allowed_design design physical)
 set(allowed_volo-sim/output volo-sim/output ${below_volo_sim})
 set(allowed_volo-sim/input volo-sim/input volo-sim/output ${below_volo_sim})
-set(allowed_volo-sim/models volo-sim/models volo-sim/input volo-sim/output ${below_volo_sim})
-set(allowed_volo-sim/pictures volo-sim/pictures volo-sim/models volo-sim/input volo-sim/output
+set(allowed_volo-sim/pictures volo-sim/pictures volo-sim/input volo-sim/output ${below_volo_sim})
+set(allowed_volo-sim/models volo-sim/models volo-sim/pictures volo-sim/input volo-sim/output
     ${below_volo_sim})
-set(allowed_volo-sim/studies volo-sim/studies volo-sim/pictures volo-sim/models volo-sim/input
+set(allowed_volo-sim/studies volo-sim/studies volo-sim/models volo-sim/pictures volo-sim/input
     volo-sim/output ${below_volo_sim})
-set(allowed_volo-sim/commands volo-sim/commands volo-sim/studies volo-sim/pictures
-    volo-sim/models volo-sim/input volo-sim/output ${below_volo_sim})
+set(allowed_volo-sim/commands volo-sim/commands volo-sim/studies volo-sim/models
+    volo-sim/pictures volo-sim/input volo-sim/output ${below_volo_sim})
 # Only the one header of its parent folder: a file, not a folder.
 set(allowed_volo-sim/pictures/drawing volo-sim/pictures/drawing
     volo-sim/pictures/plot_request.h)
 
-set(folders platform console sim physical design volo-sim/output volo-sim/input volo-sim/models
-    volo-sim/pictures volo-sim/studies volo-sim/commands volo-sim/pictures/drawing)
+set(folders platform console sim physical design volo-sim/output volo-sim/input volo-sim/pictures
+    volo-sim/models volo-sim/studies volo-sim/commands volo-sim/pictures/drawing)
 
 # The folder of the project a header path belongs to: the longest of the
 # folders it lies in (pictures/drawing before pictures).

@@ -1,5 +1,5 @@
 // batch: one flight per row of a CSV file, one output row per input row, in
-// order, the input's other columns carried over.
+// order, the input's other columns carried over, in any model.
 #include <fcntl.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
@@ -16,13 +16,8 @@
 #include "volo-sim/commands/commands.h"
 #include "volo-sim/input/csv_reader.h"
 #include "volo-sim/input/motor_file.h"
-#include "volo-sim/input/quantities.h"
-#include "volo-sim/models/physical_options.h"
-#include "volo-sim/models/physical_output.h"
-#include "volo-sim/models/volo_flight.h"
-#include "volo-sim/models/volo_summary_format.h"
+#include "volo-sim/models/models.h"
 #include "volo-sim/output/failure.h"
-#include "volo-sim/output/number_format.h"
 #include "volo-sim/output/record_writer.h"
 #include "volo-sim/output/row_output.h"
 #include "volo-sim/output/text.h"
@@ -35,11 +30,13 @@ namespace {
 constexpr std::string_view bad_input_status = "bad_input";
 // Columns of the table format are as wide as their names, at least this.
 constexpr std::size_t table_column_width = 10;
+// Most names a message lists of a header.
+constexpr std::size_t names_shown = 12;
 
 struct BatchOptions {
   std::string input;              // empty: standard input
   std::optional<char> separator;  // else detected from the header
-  PhysicalTexts physical;         // the physical model's options for every row
+  ModelTexts texts;               // --model and its options for every row
 };
 
 // Where each input column goes.
@@ -47,31 +44,43 @@ struct BatchLayout {
   std::array<std::optional<std::size_t>, 6> quantity_column;  // by QuantityName
   std::optional<std::size_t> motor_column;                    // motor_file: FILE.eng[:NAME]
   std::optional<std::size_t> rocket_column;                   // rocket: grams without the motor
-  // With --model physical: the columns of the physical model's options
-  // (rail, angle, ..., by PhysicalName), each row's own values.
-  bool physical = false;
-  std::array<std::optional<std::size_t>, physical_option_count> physical_column;
-  std::vector<std::size_t> carried;  // input columns carried over (these two too)
+  // The columns of the model's own inputs (wind, rail, ...): each row's values.
+  std::vector<std::pair<const InputInfo*, std::size_t>> input_columns;
+  std::vector<std::size_t> carried;  // input columns carried over (motor_file and rocket too)
   std::vector<std::string> carried_names;
   // Their JSON member names: the header's, or column_N (N from 1) for a name
   // that is empty, repeats an earlier one or is one of the output's.
   std::vector<std::string> carried_json_names;
-  std::size_t input_columns = 0;
+  std::vector<std::string> unread;  // carried columns no model reads
+  std::size_t columns = 0;
   // How the cells are read: a decimal comma (with ';' between the fields),
-  // and the folder that a motor file's relative path starts from (empty:
-  // the working folder).
+  // and the folder that a file's relative path starts from (empty: the
+  // working folder).
   bool decimal_comma = false;
   std::filesystem::path folder;
 };
 
-// The header's names for a message: the first few, and how many there are.
-std::string names_found(const std::vector<std::string>& header) {
-  constexpr std::size_t shown = 12;
-  std::string names;
-  for (std::size_t i = 0; i < header.size() && i < shown; ++i) {
-    names += (i == 0 ? "" : ", ") + printable(header[i]);
+// "a, b and c" (or with `last` ", ": "a, b, c") of the first few, and how
+// many there are.
+std::string names_list(const std::vector<std::string>& names, std::string_view last = " and ") {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < names_shown; ++i) {
+    text += std::string(i == 0 ? "" : i + 1 == names.size() ? last : ", ") + printable(names[i]);
   }
-  if (header.size() > shown) names += ", ... (" + std::to_string(header.size()) + " columns)";
+  if (names.size() > names_shown) text += ", ... (" + std::to_string(names.size()) + " columns)";
+  return text;
+}
+
+// The names of every model's outputs: a column named so is an output's (a
+// file of results can be flown again), neither read nor carried.
+const std::unordered_set<std::string_view>& output_names() {
+  static const std::unordered_set<std::string_view> names = [] {
+    std::unordered_set<std::string_view> all{"reason", "motor", "model"};
+    for (const ModelInfo* model : model_infos()) {
+      for (const FieldInfo& field : model->summary_fields) all.insert(field.name);
+    }
+    return all;
+  }();
   return names;
 }
 
@@ -81,8 +90,8 @@ std::string names_found(const std::vector<std::string>& header) {
 // meets a real one takes a suffix _2, _3, ...
 std::vector<std::string> json_names(const BatchLayout& layout,
                                     const std::vector<std::string>& header) {
-  std::unordered_set<std::string> used{"inputs", "reason"};
-  for (std::string_view name : summary_columns()) used.emplace(name);
+  std::unordered_set<std::string> used{"inputs", "reason", "physical_inputs"};
+  for (std::string_view name : output_names()) used.emplace(name);
   std::vector<std::string> names(layout.carried.size());
   std::vector<bool> generated(names.size());
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -98,45 +107,59 @@ std::vector<std::string> json_names(const BatchLayout& layout,
   return names;
 }
 
+// The model, of those not flown, that reads a column of this name.
+const ModelInfo* other_model_reading(std::string_view name, const ModelInfo& flown) {
+  for (const ModelInfo* model : model_infos()) {
+    if (model != &flown && find_input(*model, name) != nullptr) return model;
+  }
+  return nullptr;
+}
+
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name,
-                        bool physical) {
+                        const ModelInfo& model) {
   BatchLayout layout;
-  layout.physical = physical;
-  layout.input_columns = header.size();
-  // The output's own column names; sets, so that a header of many columns
-  // is read in time proportional to its size.
-  static const std::unordered_set<std::string_view> output_names = [] {
-    std::unordered_set<std::string_view> names{"reason"};
-    for (std::string_view name : summary_columns()) names.insert(name);
-    for (std::string_view name : quantity_columns()) names.insert(name);
-    return names;
-  }();
+  layout.columns = header.size();
+  std::vector<std::string> foreign;  // columns of another model
+  const ModelInfo* foreign_model = nullptr;
+  const auto twice = [&](const std::string& name) {
+    fail_input_output(input_name + ":1: the column " + name + " is named twice");
+  };
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = lower_trimmed(header[i]);
     if (const QuantityInfo* info = find_quantity(name)) {
       auto& slot = layout.quantity_column[static_cast<std::size_t>(info->name)];
-      if (slot) {
-        fail_input_output(input_name + ":1: the column " + name + " is named twice");
-      }
+      if (slot) twice(name);
       slot = i;
       continue;
     }
-    if (physical) {
-      if (const PhysicalOptionInfo* info = find_physical_option(name)) {
-        auto& slot = layout.physical_column[static_cast<std::size_t>(info->name)];
-        if (slot) fail_input_output(input_name + ":1: the column " + name + " is named twice");
-        slot = i;
-        continue;
+    if (const InputInfo* input = find_input(model, name)) {
+      for (const auto& [read, column] : layout.input_columns) {
+        if (read == input) twice(name);
       }
-      if (name == "model") continue;  // the output's
+      layout.input_columns.emplace_back(input, i);
+      continue;
     }
-    // A column named like one of the output's is the output's (a file of
-    // results can be flown again).
-    if (output_names.contains(name)) continue;
-    if (name == "motor_file") layout.motor_column = i;
-    if (name == "rocket") layout.rocket_column = i;
+    if (const ModelInfo* other = other_model_reading(name, model)) {
+      foreign.push_back(name);
+      foreign_model = other;
+      continue;
+    }
+    if (output_names().contains(name)) continue;
+    if (name == "motor_file") {
+      layout.motor_column = i;
+    } else if (name == rocket_info().key) {
+      layout.rocket_column = i;
+    } else {
+      layout.unread.push_back(header[i]);
+    }
     layout.carried.push_back(i);
     layout.carried_names.push_back(header[i]);
+  }
+  if (!foreign.empty()) {
+    fail_usage(input_name + ":1: the column" + (foreign.size() == 1 ? " " : "s ") +
+               names_list(foreign) + (foreign.size() == 1 ? " is" : " are") + " read by --model " +
+               std::string(foreign_model->name) + "; give it, or rename the column" +
+               (foreign.size() == 1 ? "" : "s"));
   }
   layout.carried_json_names = json_names(layout, header);
   // A motor file gives burn time, thrust and masses.
@@ -148,7 +171,7 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
   }
   if (!missing.empty()) {
     fail_input_output(input_name + ":1: the header has no column for " + missing + " (it names " +
-                      names_found(header) +
+                      names_list(header, ", ") +
                       "); expected a header naming the columns burn, full, empty, thrust, "
                       "diameter and drag (or motor_file and rocket for the first four)");
   }
@@ -157,24 +180,27 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
 
 using BatchJob = CsvRecord;
 
+// Turns a block of input rows into output rows: reads each row's
+// quantities and options, flies the good rows side by side, and forms each
+// row's fields.
+template <FlightModel M>
 class BatchRows {
  public:
-  BatchRows(const BatchLayout& layout, OutputFormat format, Units units, char separator,
-            ArithmeticKind kind, const PhysicalTexts& physical)
-      : layout_(layout),
-        physical_(physical),
+  BatchRows(const M& model, const typename M::Options& options, const BatchLayout& layout,
+            OutputFormat format, Units units, char separator)
+      : model_(model),
+        options_(options),
+        layout_(layout),
         names_(format == OutputFormat::json ? layout.carried_json_names : layout.carried_names),
-        writer_(make_writer(format, writer_options(units, separator))),
-        kind_(kind) {}
+        writer_(make_writer(format, writer_options(units, separator))) {}
 
   std::string header() const {
     std::string out;
     Record columns;
-    if (layout_.physical) {
-      add_physical_fields(columns, {}, RowInput{}, true);
-    } else {
-      add_fields(columns, {}, RowInput{}, nullptr, true);
-    }
+    add_carried(columns, {});
+    model_.add_input_fields(columns, nullptr);
+    model_.add_no_summary_fields(columns, "");
+    columns.null("reason");
     writer_->header(out, columns);
     return out;
   }
@@ -187,34 +213,40 @@ class BatchRows {
     return out;
   }
 
-  // The output rows of a block of input rows; the flights of the good rows
-  // are flown together.
+  // The output rows of a block of input rows, in order; a row's problem is
+  // set when it cannot be flown.
   void rows(std::span<BatchJob> jobs, std::vector<std::string>& out) const {
-    std::vector<RowInput> inputs;
-    inputs.reserve(jobs.size());
-    std::vector<Quantities> flown;
-    for (BatchJob& job : jobs) {
-      inputs.push_back(read_row(job));
-      if (inputs.back().reason.empty()) flown.push_back(inputs.back().quantities);
-    }
-    Record record;
-    if (layout_.physical) {
-      for (std::size_t i = 0; i < jobs.size(); ++i) {
-        record.clear();
-        add_physical_fields(record, jobs[i].fields, inputs[i]);
-        std::string text;
-        writer_->format(text, record);
-        out.push_back(std::move(text));
+    std::vector<typename M::Flight> flights;
+    flights.reserve(jobs.size());
+    std::vector<bool> good(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      Read<typename M::Flight> flight = read_row(jobs[i]);
+      good[i] = static_cast<bool>(flight);
+      if (good[i]) {
+        flights.push_back(std::move(*flight));
+      } else if (jobs[i].problem.empty()) {
+        jobs[i].problem = flight.problem().message;
       }
-      return;
     }
-    std::vector<VoloSummary> summaries(flown.size());
-    summarize_flights(flown, kind_, summaries);
+    std::vector<typename M::Outcome> outcomes(flights.size());
+    model_.fly_many(flights, outcomes);
+    Record record;
     std::size_t next = 0;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-      const VoloSummary* summary = inputs[i].reason.empty() ? &summaries[next++] : nullptr;
       record.clear();
-      add_fields(record, jobs[i].fields, inputs[i], summary);
+      add_carried(record, jobs[i].fields);
+      if (good[i]) {
+        model_.add_input_fields(record, &flights[next]);
+        model_.add_summary_fields(record, outcomes[next]);
+        ++next;
+        record.null("reason");
+      } else {
+        const std::vector<std::string>& fields = jobs[i].fields;
+        model_.add_input_texts(record,
+                               [&](std::string_view column) { return cell(fields, column); });
+        model_.add_no_summary_fields(record, bad_input_status);
+        record.text("reason", jobs[i].problem);
+      }
       std::string text;
       writer_->format(text, record);
       out.push_back(std::move(text));
@@ -232,63 +264,43 @@ class BatchRows {
     return options;
   }
 
-  // What a row gives: its quantities, or why they cannot be flown.
-  struct RowInput {
-    Quantities quantities;
-    std::string reason;
-    std::optional<PhysicalFlightInput> physical;  // with --model physical
-  };
-
-  // The job's problem is set when its row cannot be flown.
-  RowInput read_row(BatchJob& job) const {
+  // The row's own values, then a motor file's for those it leaves empty;
+  // its cells of the model's options over the command line's.
+  Read<typename M::Flight> read_row(BatchJob& job) const {
     const std::vector<std::string>& fields = job.fields;
-    RowInput input;
-    Quantities& quantities = input.quantities;
-    std::string& reason = input.reason;
-    if (!job.problem.empty()) {
-      reason = job.problem;
-    } else if (fields.size() > layout_.input_columns) {
-      reason = "the row has " + std::to_string(fields.size()) + " fields, the header " +
-               std::to_string(layout_.input_columns);
-    }
-    if (!reason.empty()) {
-      job.problem = reason;
-      return input;
-    }
-    // The row's own values, then a motor file's for those it leaves empty.
+    if (!job.problem.empty()) return Problem::usage(job.problem);
+    if (fields.size() > layout_.columns) return Problem::usage(extra_fields(fields));
     QuantityTexts texts;
     for (const QuantityInfo& info : quantity_infos()) {
       const std::size_t i = static_cast<std::size_t>(info.name);
-      if (const std::string* text = cell(fields, layout_.quantity_column[i])) {
+      if (const std::string* text = nonblank(fields, layout_.quantity_column[i])) {
         texts.named[i] = number_text(*text);
       }
     }
-    if (const std::string* motor = cell(fields, layout_.motor_column)) {
+    if (const std::string* motor = nonblank(fields, layout_.motor_column)) {
       texts.motor = motor_reference_in(layout_.folder, *motor);
     }
-    if (const std::string* rocket = cell(fields, layout_.rocket_column)) {
+    if (const std::string* rocket = nonblank(fields, layout_.rocket_column)) {
       texts.rocket = number_text(*rocket);
     }
-    try {
-      quantities = read_quantities(texts, QuantitySource::batch_row);
-      if (layout_.physical) {
-        // The command line's options, each replaced by the row's own cell.
-        PhysicalTexts physical = physical_;
-        for (const PhysicalOptionInfo& info : physical_option_infos()) {
-          const std::size_t i = static_cast<std::size_t>(info.name);
-          if (const std::string* text = cell(fields, layout_.physical_column[i])) {
-            physical.values[i] =
-                info.name == PhysicalName::drag_curve ? path_in_folder(*text) : number_text(*text);
-          }
-        }
-        input.physical = physical_input(quantities, texts.motor, constant_thrust_given(texts),
-                                        physical, "column ");
+    OptionTexts cells;
+    for (const auto& [input, column] : layout_.input_columns) {
+      if (const std::string* text = nonblank(fields, column)) {
+        cells.given.emplace_back(input->name, input->file ? path_text(*text) : number_text(*text));
       }
-    } catch (const Failure& failure) {
-      reason = failure.what();
-      job.problem = reason;
     }
-    return input;
+    return model_.read_row(texts, options_, cells);
+  }
+
+  // A row with more fields than the header: what it is, and the fields past
+  // the header's, so that nothing of the row is lost.
+  std::string extra_fields(const std::vector<std::string>& fields) const {
+    std::string text = "the row has " + std::to_string(fields.size()) + " fields, the header " +
+                       std::to_string(layout_.columns) + "; past the header:";
+    for (std::size_t i = layout_.columns; i < fields.size(); ++i) {
+      text += (i == layout_.columns ? " '" : ", '") + fields[i] + "'";
+    }
+    return text;
   }
 
   // A number's text as an entry reads it: with a decimal comma, as
@@ -302,39 +314,9 @@ class BatchRows {
   }
 
   // A file's path relative to the input's folder.
-  std::string path_in_folder(const std::string& reference) const {
+  std::string path_text(const std::string& reference) const {
     if (layout_.folder.empty() || !std::filesystem::path(reference).is_relative()) return reference;
     return (layout_.folder / reference).string();
-  }
-
-  // The fields of an output row: the carried columns, the quantities flown
-  // and the summary, or for a row that could not be flown its quantities'
-  // texts as they stand in it and the reason. With `columns`, the fields
-  // that name the columns.
-  void add_fields(Record& record, const std::vector<std::string>& fields, const RowInput& input,
-                  const VoloSummary* summary, bool columns = false) const {
-    add_carried(record, fields);
-    if (summary != nullptr || columns) {
-      add_quantity_fields(record, summary != nullptr ? &input.quantities : nullptr);
-    } else {
-      record.open("inputs");
-      for (const QuantityInfo& info : quantity_infos()) {
-        const std::optional<std::size_t> column =
-            layout_.quantity_column[static_cast<std::size_t>(info.name)];
-        if (column && *column < fields.size()) {
-          record.text(info.key, fields[*column]);
-        } else {
-          record.null(info.key);
-        }
-      }
-      record.null("motor").close();
-    }
-    add_summary_fields(record, summary, bad_input_status);
-    if (summary == nullptr && !input.reason.empty()) {
-      record.text("reason", input.reason);
-    } else {
-      record.null("reason");
-    }
   }
 
   // The input's columns carried over, as the row has them.
@@ -349,50 +331,31 @@ class BatchRows {
     }
   }
 
-  // The physical model's row: the carried columns, the quantities, the
-  // physical inputs and the summary of the flight, or for a row that could
-  // not be flown its status and reason.
-  void add_physical_fields(Record& record, const std::vector<std::string>& fields,
-                           const RowInput& input, bool columns = false) const {
-    add_carried(record, fields);
-    const bool flown = input.reason.empty() && input.physical;
-    add_quantity_fields(record, flown || columns ? &input.quantities : nullptr);
-    if (flown || columns) {
-      add_physical_input_fields(record, input.physical ? *input.physical : PhysicalFlightInput{});
-    } else {
-      add_no_physical_input_fields(record);
+  // The cell of a quantity's or an input's column, as the row has it.
+  const std::string* cell(const std::vector<std::string>& fields, std::string_view name) const {
+    std::optional<std::size_t> column;
+    if (const QuantityInfo* q = find_quantity(name)) {
+      column = layout_.quantity_column[static_cast<std::size_t>(q->name)];
     }
-    if (flown) {
-      const physical::FlightSummary summary = physical::fly(input.physical->setup);
-      warnings_ = physical::warning_names(summary.warnings);
-      add_physical_summary_fields(record, summary, warnings_);
-    } else {
-      add_no_physical_summary_fields(record, columns ? "ok" : bad_input_status);
+    for (const auto& [input, at] : layout_.input_columns) {
+      if (input->name == name) column = at;
     }
-    if (!flown && !input.reason.empty()) {
-      record.text("reason", input.reason);
-    } else {
-      record.null("reason");
-    }
+    return column && *column < fields.size() ? &fields[*column] : nullptr;
   }
 
   // The non-blank cell of a column, if the row has one there.
-  static const std::string* cell(const std::vector<std::string>& fields,
-                                 std::optional<std::size_t> column) {
+  static const std::string* nonblank(const std::vector<std::string>& fields,
+                                     std::optional<std::size_t> column) {
     if (!column || *column >= fields.size() || is_blank(fields[*column])) return nullptr;
     return &fields[*column];
   }
 
+  const M& model_;
+  const typename M::Options& options_;
   const BatchLayout& layout_;
-  const PhysicalTexts& physical_;
   const std::vector<std::string>& names_;  // of the carried columns
-  // The warnings' text of the row being formed (a record keeps no copy).
-  static thread_local std::string warnings_;
   std::unique_ptr<RecordWriter> writer_;
-  ArithmeticKind kind_;
 };
-
-thread_local std::string BatchRows::warnings_;
 
 // The rows that could not be read, counted on any thread.
 class BadRows {
@@ -416,45 +379,75 @@ class BadRows {
   std::size_t first_line_ = 0;
 };
 
-void run_batch(const BatchOptions& options, const CommonOptions& common) {
-  const bool from_standard_input = options.input.empty() || options.input == "-";
-  // Rows typed at the terminal only when asked for with "-".
-  if (options.input.empty() && standard_input_is_terminal()) {
-    fail_usage(
-        "batch expected a CSV file or rows piped to standard input; give FILE, or - to type "
-        "the rows");
-  }
-  const std::string input_name = from_standard_input ? "standard input" : options.input;
-  const int fd =
-      from_standard_input ? STDIN_FILENO : ::open(options.input.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    fail_input_output(options.input + ": cannot be opened for reading: " + std::strerror(errno));
-  }
-  struct Closer {
-    int fd;
-    bool owned;
-    ~Closer() {
-      if (owned) ::close(fd);
+// The input file, opened (standard input for none or "-"), closed at the end.
+class BatchInput {
+ public:
+  explicit BatchInput(const std::string& path) {
+    from_standard_input_ = path.empty() || path == "-";
+    // Rows typed at the terminal only when asked for with "-".
+    if (path.empty() && standard_input_is_terminal()) {
+      fail_usage(
+          "batch expected a CSV file or rows piped to standard input; give FILE, or - to type "
+          "the rows");
     }
-  } closer{fd, !from_standard_input};
+    name_ = from_standard_input_ ? "standard input" : path;
+    fd_ = from_standard_input_ ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0)
+      fail_input_output(path + ": cannot be opened for reading: " + std::strerror(errno));
+    if (!from_standard_input_) folder_ = std::filesystem::path(path).parent_path();
+  }
+  ~BatchInput() {
+    if (!from_standard_input_) ::close(fd_);
+  }
+  BatchInput(const BatchInput&) = delete;
+  BatchInput& operator=(const BatchInput&) = delete;
 
-  CsvReader reader(fd, input_name, options.separator);
+  int fd() const { return fd_; }
+  const std::string& name() const { return name_; }
+  bool from_standard_input() const { return from_standard_input_; }
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  bool from_standard_input_ = true;
+  std::string name_;
+  int fd_ = -1;
+  std::filesystem::path folder_;
+};
+
+// The header, read and laid out; a warning names the columns no model reads.
+BatchLayout batch_layout(CsvReader& reader, const BatchInput& input, const ModelInfo& model) {
   BatchJob header;
   if (!reader.next(header)) {
-    fail_input_output(input_name +
+    fail_input_output(input.name() +
                       ": is empty; expected a header naming the columns burn, "
                       "full, empty, thrust, diameter and drag");
   }
   if (!header.problem.empty()) {
-    fail_input_output(input_name + ":" + std::to_string(header.line) + ": " + header.problem);
+    fail_input_output(input.name() + ":" + std::to_string(header.line) + ": " + header.problem);
   }
-  const bool physical = flight_model(options.physical) == FlightModel::physical;
-  BatchLayout layout = read_layout(header.fields, input_name, physical);
+  BatchLayout layout = read_layout(header.fields, input.name(), model);
   layout.decimal_comma = reader.separator() == ';';
-  if (!from_standard_input) layout.folder = std::filesystem::path(options.input).parent_path();
+  layout.folder = input.folder();
+  if (!layout.unread.empty()) {
+    std::fprintf(stderr, "%s: %s: the column%s %s %s read by no model; carried over as %s\n",
+                 program_name, input.name().c_str(), layout.unread.size() == 1 ? "" : "s",
+                 names_list(layout.unread).c_str(), layout.unread.size() == 1 ? "is" : "are",
+                 layout.unread.size() == 1 ? "it is" : "they are");
+  }
+  return layout;
+}
+
+template <FlightModel M>
+void run_batch(const M& model, const BatchOptions& options, const CommonOptions& common) {
+  // The command line's options once: a bad one is a usage error, not a bad
+  // row each.
+  const typename M::Options model_options =
+      model.read_options(options.texts.options, InputSource::command_line).take();
+  const BatchInput input(options.input);
+  CsvReader reader(input.fd(), input.name(), options.separator);
+  const BatchLayout layout = batch_layout(reader, input, model.info());
   const OutputFormat format = common.format_or(false);
-  const BatchRows writer(layout, format, common.units, reader.separator(), common.arithmetic,
-                         options.physical);
+  const BatchRows<M> rows(model, model_options, layout, format, common.units, reader.separator());
 
   // The rows go out whole. A signal ends the reading; the rows read are
   // still flown and written. A failed write stops the output after a whole
@@ -462,23 +455,20 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
   const StopSignals stop;
   reader.stop_when_readable(stop.wake_fd());
   RowOutput output;
-  output.text(writer.header());
+  output.text(rows.header());
   BadRows bad;
   JobRunOptions run;
   run.threads = common.threads();
   run.progress_label = "rows";
-  // Blocks of many rows: with blocks that fly in a few milliseconds, a
-  // thread that the system pauses on a loaded machine holds back the rows
-  // after its block until the others run out of room and wait too.
-  run.block_size = 1024;
+  run.block_size = M::batch_block_size;
   // Rows written to the terminal as they come show the progress themselves.
   run.progress = !standard_output_is_terminal();
   // Rows typed at the terminal are flown one by one, as they come.
-  const bool typed = from_standard_input && standard_input_is_terminal();
+  const bool typed = input.from_standard_input() && standard_input_is_terminal();
   if (typed) run.block_size = 1;
   std::error_code size_error;
   const std::uintmax_t size =
-      from_standard_input ? 0 : std::filesystem::file_size(options.input, size_error);
+      input.from_standard_input() ? 0 : std::filesystem::file_size(options.input, size_error);
   if (size > 0 && !size_error) {
     run.share_done = [&reader, size] {
       return std::min(1.0, static_cast<double>(reader.bytes_read()) / static_cast<double>(size));
@@ -491,27 +481,27 @@ void run_batch(const BatchOptions& options, const CommonOptions& common) {
         return job;
       },
       [&](std::span<BatchJob> jobs, std::vector<std::string>& texts) {
-        writer.rows(jobs, texts);
+        rows.rows(jobs, texts);
         for (const BatchJob& job : jobs) {
           if (!job.problem.empty()) bad.add(job.line);
         }
       },
       [&](std::string& text) {
-        writer.place(text);
+        rows.place(text);
         output.row(text);
         if (typed) output.flush();
       },
       run);
-  output.text(writer.footer());
+  output.text(rows.footer());
   output.flush();
   if (stop.received() != 0) {
-    const std::size_t rows = output.rows_written();
+    const std::size_t written = output.rows_written();
     std::fprintf(stderr, "%s: stopped by %s; %zu %s written\n", program_name,
-                 stop.received() == SIGINT ? "SIGINT" : "SIGTERM", rows,
-                 rows == 1 ? "row" : "rows");
+                 stop.received() == SIGINT ? "SIGINT" : "SIGTERM", written,
+                 written == 1 ? "row" : "rows");
     stop.end_process();
   }
-  bad.report(input_name);
+  bad.report(input.name());
 }
 
 }  // namespace
@@ -523,9 +513,13 @@ void add_batch_command(CLI::App& app, CommonOptions& common) {
   line.option("separator",
               [options](const std::string& separator) { options->separator = separator.front(); });
   line.motor_folders();
-  line.physical_options(options->physical);
+  line.model_options(options->texts);
   line.common_options();
-  line.app().callback([options, &common] { run_batch(*options, common); });
+  CLI::App* command = &line.app();
+  line.app().callback([options, &common, command] {
+    with_model(chosen_model(*command, options->texts), common.arithmetic,
+               [&](const auto& model) { run_batch(model, *options, common); });
+  });
 }
 
 }  // namespace volo::vsim

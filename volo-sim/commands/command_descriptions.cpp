@@ -2,12 +2,12 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "volo-sim/input/quantities.h"
-#include "volo-sim/models/physical_options.h"
-#include "volo-sim/models/volo_summary_format.h"
+#include "volo-sim/models/models.h"
 #include "volo-sim/output/text.h"
 #include "volo-sim/pictures/chart.h"
 
@@ -77,27 +77,16 @@ constexpr CommandInfo commands[] = {
      "them.\n\n"
      "With --model physical the rows are those of the physical flight: one every --interval "
      "seconds and one at each event (liftoff, rail_exit, burnout, max_velocity, apogee, "
-     "ejection, main_opening, landing), with the time, altitude, downrange distance, "
-     "velocities, acceleration, mass, thrust, drag, Mach number and air density. Every flight "
-     "comes down to the ground, under its parachutes or, without one, falling freely "
-     "(--to-apogee ends it at the apogee). The summary adds the speed off the rail "
-     "(rail_exit_velocity_m_s), the optimum delay (optimum_delay_s: the coast from burnout to "
-     "the apogee of the flight without recovery, the same whatever delay is flown) and the "
-     "recommended one, the ejection, how each parachute opened (chute_opening_velocity_m_s and "
-     "main_opening_velocity_m_s, the speed through the air; chute_opening_load_n and "
-     "main_opening_load_n, the drag as it opens; main_opening_time_s and "
-     "main_opening_altitude_m), the steady descent rates under the parachute and under the main "
-     "(chute_descent_rate_m_s, main_descent_rate_m_s, at the ground) and under the last one "
-     "open (descent_rate_m_s), and the landing (landing_time_s, landing_distance_m, negative "
-     "upwind, landing_velocity_m_s over the ground). Its status is ok, no_liftoff, time_limit "
-     "(still flying after 3600 s) or error (error_text says why: a state no longer finite, or "
-     "a motion too stiff to integrate). Its warnings: slow_off_rail (below 15 m/s), transonic "
-     "(above Mach 0.8 with a constant Cd), fast_ejection (above 20 m/s), hard_landing "
-     "(touching the ground faster than 7 m/s downwards), low_thrust_to_weight (below 5), "
-     "main_above_apogee (the main's altitude at or above the apogee), no_ejection (landed "
-     "before the delay ended), late_ejection (more than 2 s after the apogee), hard_opening (a "
-     "parachute opening above 30 m/s through the air) and main_at_ejection (the rocket already "
-     "below the main's altitude at ejection: the main opened with the parachute).",
+     "ejection, main_opening, landing). Its table shows the columns a person reads (time, "
+     "altitude, downrange, vertical and horizontal velocity, acceleration, Mach, event) within "
+     "80 columns, --wide every one; CSV and JSON have them all. Every flight comes down to the "
+     "ground, under its parachutes or, without one, falling freely (--to-apogee ends it at the "
+     "apogee). The summary adds the speed off the rail, the optimum delay (the coast from "
+     "burnout to the apogee of the flight without recovery, the same whatever delay is flown) "
+     "and the recommended one, the ejection, how each parachute opened (its speed through the "
+     "air and its load) and the steady descent under it, and the landing point and "
+     "speed.\n\n"
+     "@OUTPUT@",
      fly_examples},
     {Command::batch, "batch", "[FILE|-]",
      "One flight per row of a CSV file whose header names the columns burn, full, empty, "
@@ -109,10 +98,10 @@ constexpr CommandInfo commands[] = {
      "rocket (the rocket's mass without a motor, in grams) gives the burn time, thrust and "
      "masses where the row leaves them empty. A row that cannot be read gets the status "
      "bad_input and a reason; the others still run, and the exit status is then 1. The file "
-     "is streamed: memory does not grow with the number of rows. With --model physical the "
-     "columns rail, angle, site_altitude, temperature, pressure, drag_curve, wind, delay, "
-     "chute_diameter, chute_cd, main_diameter, main_cd, main_altitude and interval give each "
-     "row its own value of those options, in place of the command line's.",
+     "is streamed: memory does not grow with the number of rows. @MODEL_COLUMNS@ A column "
+     "of another model's options is a usage error that names it; a column no model reads is "
+     "carried over and named in one warning line. A row with more fields than the header is "
+     "bad_input, its reason holding the fields past the header.",
      batch_examples},
     {Command::sweep, "sweep", "--vary NAME=RANGE [--vary NAME=RANGE] [quantities]",
      "A flight for every value of one varied quantity (or every pair of two, the first "
@@ -121,17 +110,22 @@ constexpr CommandInfo commands[] = {
      "(0.3:1:0.05 gives 0.3, 0.35, ..., 1); --vary NAME=V1,V2,... a list. Each value is read as "
      "the dialogue reads an entry. NAME is burn, full, empty, thrust, diameter or drag, or "
      "rocket with --motor (the masses then follow from each value). The values in order are "
-     "the quantities that are not varied. With --model physical NAME may also be one of the "
-     "physical model's options by its column name (wind, angle, delay, chute_diameter, "
-     "site_altitude, ...), its values read as that option's.",
+     "the quantities that are not varied. @MODEL_VARIED@ A sweep of more than "
+     "1000000000 flights is refused before any flies. --plot draws the apogee, or the "
+     "figure --plot-figure names, against the varied values.",
      sweep_examples},
     {Command::fit_drag, "fit-drag", "--apogee M [burn full empty thrust diameter]",
      "The drag factor whose apogee is nearest to a measured one, with its apogee and the "
      "apogees of the drag factors just outside the range that gives it.",
      "Give every quantity but the drag factor. The search runs over the binary32 drag factors "
-     "from 0 up (the apogee falls as the drag rises). The measured apogee of the flight "
+     "from 0 up (the apogee falls as the drag rises); with --model physical over the binary64 "
+     "drag coefficients up to 1000000, on the flight fly flies with the same options, the "
+     "delay held at the one given or at the one recommended for a first guess of Cd 0.55 (the "
+     "answer says which). The measured apogee of the flight "
      "without drag gives 0. An apogee above that one, or below the lowest apogee that drag "
-     "factors flying without a run-time error reach, is a usage error.\n\n"
+     "factors flying without a run-time error reach, is a usage error; so is an answer whose "
+     "apogee misses the measured one by more than 0.05%. An answer outside 0.05 to 5 is "
+     "given with a warning.\n\n"
      "Ties: where several drag factors give the nearest apogee, the answer is the middle one "
      "of that range (the lower of the two middle ones), shown with the range; of two apogees "
      "equally near the measured one, the one of the smaller drag factor. The neighbours are "
@@ -144,18 +138,17 @@ constexpr CommandInfo commands[] = {
      "--spread NAME=A draws NAME uniformly within +-A of its value (NAME=A%: A percent of it); "
      "with --normal, normally with the standard deviation A. NAME is burn, full, empty, "
      "thrust, diameter or drag, or rocket with --motor (the masses then follow from each "
-     "draw); give --spread once for each quantity to spread. With --model physical NAME may "
-     "also be wind (m/s), angle (degrees), temperature (degrees Celsius at the ground) or "
-     "thrust_factor (a factor on the thrust curve, nominally 1), drawn from a stream of their "
-     "own; without --delay every flight ejects at the delay recommended for the nominal one, "
-     "and the statistics include the landing distance.\n\n"
+     "draw); give --spread once for each quantity to spread. @MODEL_SPREAD@ A "
+     "signal (SIGINT, SIGTERM) stops the draws: the statistics of the samples flown are "
+     "given, and --samples-out ends at a whole row.\n\n"
      "The draws: sample n takes its own SplitMix64 stream, seeded with output n of SplitMix64 "
      "seeded with --seed. A uniform draw is 24 bits, r = (2k + 1 - 2^24) / 2^24; a normal one "
      "comes from Marsaglia's polar method on two 63-bit uniforms, its logarithm and square root "
      "computed in the program's software double-extended arithmetic. Every drawn value is "
      "stored as the program stores a result, so a seed gives the same bytes on every machine, "
      "arithmetic and --jobs.\n\n"
-     "Statistics are over the flights that ran (every status but error), in sample order; the "
+     "Statistics are over the flights that ran (every status but error and invalid), in sample "
+     "order; the "
      "standard deviation divides by n - 1 (none for one flight); percentile p is the value at "
      "rank ceil(p n / 100). Flights without an apogee (no_liftoff, coast_limit) count in the "
      "shares of the statuses but are left out of the statistics of the apogee and the delays; "
@@ -183,9 +176,6 @@ constexpr CommandInfo commands[] = {
 };
 
 constexpr std::string_view formats[] = {"table", "csv", "json"};
-constexpr std::string_view models[] = {"volo", "physical"};
-// The commands that fly the physical model too.
-constexpr Commands physical_commands = Commands::flights();
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 
@@ -242,15 +232,8 @@ constexpr OptionInfo fixed_options[] = {
              "(either may be left out: 5: or :20)",
      .commands = {Command::motors},
      .section = Section::motor},
-    {.name = "model",
-     .value = "volo|physical",
-     .help = "the flight model: volo, the program's own flight, bit for bit; or physical, a "
-             "point mass flown on the motor file's thrust curve through the standard atmosphere, "
-             "off a rail, in a wind, down under its parachutes",
-     .default_text = "volo",
-     .choices = models,
-     .commands = physical_commands,
-     .section = Section::model},
+    // Its value, help, default and choices come from the models.
+    {.name = "model", .commands = Commands::flights(), .section = Section::model},
     {.name = "file",
      .value = "FILE|-",
      .help = "the CSV file, or - for standard input (the default when it is not a terminal)",
@@ -335,7 +318,14 @@ constexpr OptionInfo fixed_options[] = {
      .minimum = 1,
      .maximum = 1'000'000,
      .commands = {Command::fly},
-     .section = Section::output},
+     .section = Section::output,
+     .models = {"volo"}},
+    {.name = "wide",
+     .help = "the table of rows with every column (mass, thrust, drag and air density too); "
+             "without it the columns a person reads, within 80 columns",
+     .commands = {Command::fly},
+     .section = Section::output,
+     .models = {"physical"}},
     {.name = "plot",
      .value = "FILE",
      .help = "draws a picture into FILE, SVG, PNG or PDF by its extension: for fly the "
@@ -345,6 +335,13 @@ constexpr OptionInfo fixed_options[] = {
              "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
              "--model physical also that of the landing distances, in FILE-landing beside it)",
      .commands = {Command::fly, Command::sweep, Command::disperse},
+     .section = Section::pictures},
+    {.name = "plot-figure",
+     .value = "NAME",
+     .help = "the summary's figure that sweep's --plot draws against the varied quantity, by "
+             "its column's name (landing_distance_m, max_velocity_m_s, ...)",
+     .default_text = "apogee_m",
+     .commands = {Command::sweep},
      .section = Section::pictures},
     {.name = "plot-size",
      .value = "WxH",
@@ -378,6 +375,37 @@ constexpr OptionInfo fixed_options[] = {
      .section = Section::running},
 };
 
+// --model: one of the models, each said in a few words, the first the
+// default.
+void describe_model_option(OptionInfo& option) {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const ModelInfo* model : model_infos()) all.push_back(model->name);
+    return all;
+  }();
+  static const std::string value = [] {
+    std::string text;
+    for (std::string_view name : names) {
+      if (!text.empty()) text += '|';
+      text += name;
+    }
+    return text;
+  }();
+  static const std::string help = [] {
+    std::string text = "the flight model: ";
+    const std::span<const ModelInfo* const> models = model_infos();
+    for (std::size_t i = 0; i < models.size(); ++i) {
+      if (i != 0) text += i + 1 == models.size() ? "; or " : "; ";
+      text += models[i]->summary;
+    }
+    return text;
+  }();
+  option.value = value;
+  option.help = help;
+  option.default_text = names.front();
+  option.choices = names;
+}
+
 std::vector<OptionInfo> make_options() {
   std::vector<OptionInfo> options;
   for (const QuantityInfo& q : quantity_infos()) {
@@ -394,6 +422,7 @@ std::vector<OptionInfo> make_options() {
   bool rocket_added = false;
   for (const OptionInfo& option : fixed_options) {
     options.push_back(option);
+    if (option.name == "model") describe_model_option(options.back());
     if (rocket_added || option.name != "motor") continue;
     const QuantityInfo& rocket = rocket_info();
     OptionInfo mass;
@@ -407,24 +436,33 @@ std::vector<OptionInfo> make_options() {
     options.push_back(mass);
     rocket_added = true;
   }
-  for (const PhysicalOptionInfo& p : physical_option_infos()) {
-    OptionInfo option;
-    option.name = p.option;
-    option.value = p.placeholder;
-    option.help = p.description;
-    option.default_text = p.default_text;
-    option.commands = physical_commands;
-    option.section = Section::model;
-    options.push_back(option);
+  // The models' own options, each once, naming the models that read it.
+  for (const ModelInfo* model : model_infos()) {
+    for (const InputInfo& input : model->inputs) {
+      if (input.option.empty()) continue;
+      OptionInfo* same = nullptr;
+      for (OptionInfo& o : options) {
+        if (o.name == input.option) same = &o;
+      }
+      if (same == nullptr) {
+        OptionInfo option;
+        option.name = input.option;
+        option.value = input.value;
+        option.help = input.help;
+        option.default_text = input.default_text;
+        option.commands = Commands::flights();
+        option.section = Section::model;
+        if (input.range) option.range_text = input.range->text;
+        options.push_back(option);
+        same = &options.back();
+      }
+      for (std::string_view& name : same->models) {
+        if (!name.empty()) continue;
+        name = model->name;
+        break;
+      }
+    }
   }
-  OptionInfo to_apogee;
-  to_apogee.name = "to-apogee";
-  to_apogee.help =
-      "ends the physical flight at its apogee, instead of flying it down to the ground under its "
-      "parachutes or, without one, falling freely";
-  to_apogee.commands = physical_commands;
-  to_apogee.section = Section::model;
-  options.push_back(to_apogee);
   return options;
 }
 
@@ -478,56 +516,18 @@ std::string commands_text(Commands set) {
   return text;
 }
 
-constexpr std::string_view manual_output =
-    R"(.SH OUTPUT
-Numbers in CSV and JSON are the shortest decimal texts that read back as the
-same binary32 values. The rows' columns are
-.BR time_ms ,
-.BR mass_g ,
-.BR acceleration_m_s2 ,
-.B velocity_km_h
-and
-.BR height_m :
-the values of volo's table before the floor (each value's floor is the number
-volo prints). The summary's columns are
-@SUMMARY_COLUMNS@
-The status is
-.BR ok ,
-.B no_liftoff
-(the first step's acceleration is not positive),
-.B coast_limit
-(still climbing after the 1000 coasting steps),
-.B invalid
-(quantities that cannot happen: a burn time not above 0, a negative mass,
-thrust, diameter or drag, an empty mass above the full one; flown as volo
-flies them) or
-.B error
-(the run-time error volo would stop with: 6 Overflow, 11 Division by zero);
-an error flight has no figures. A
-.B no_liftoff
-or
-.B coast_limit
-flight has no apogee, apogee time, ejection delay or recommended delay: empty
-in CSV, null in JSON;
-.B end_height_m
-and
-.B end_time_s
-say where every flight ended. The recommended delay is the motor's listed
-delay that ejects nearest the apogee without ejecting more than 1 s after it
-(0 only when no other is listed; of two as good, the shorter). The warnings,
-separated by semicolons:
-.BR low_thrust_to_weight ,
-.BR empty_above_full ,
-.BR nonpositive_burn ,
-.B negative_quantity
-and
-.B delay_far
-(the best listed delay ejects more than 2 s from the apogee). The table
-format rounds its figures for reading (4 significant digits, heights to
-0.1), in the units of
-.BR \-\-units ;
-CSV and JSON are always metric.
-.SH ENVIRONMENT
+constexpr std::string_view output_text =
+    "Numbers in CSV and JSON are the shortest decimal texts that read back as the same value "
+    "(binary32 for the quantities and the volo model's figures, binary64 for the physical "
+    "model's own), in the metric units their names say. The table format rounds its figures "
+    "for reading (4 significant digits, heights to 0.1) in the units of --units: imperial "
+    "gives feet, ft/s, ft/s^2 and ounces, and for the physical model inches and pounds-force "
+    "too. A figure a flight does not have is empty in CSV and null in JSON. batch adds the "
+    "input's other columns, the status bad_input for a row that cannot be read, and the "
+    "reason.";
+
+constexpr std::string_view environment_text =
+    R"(.SH ENVIRONMENT
 .TP
 .B NO87
 present: the flights run on the software arithmetic instead of the
@@ -540,6 +540,46 @@ name is looked up after those of
 an entry that is no folder is passed over.
 )";
 
+// "the height above the site (m)": a field's description with its unit.
+std::string described(const FieldInfo& field) {
+  std::string text(field.description);
+  const std::string_view unit = unit_symbol(field.measure, Units::metric, field.unit);
+  if (!unit.empty() && field.figure) text += " (" + std::string(unit) + ")";
+  return text;
+}
+
+// A list of words and what each means, as tagged paragraphs.
+template <class Items, class Entry>
+void append_tagged(std::string& out, std::string_view heading, const Items& items, Entry entry) {
+  out += ".PP\n" + std::string(heading) + ":\n";
+  for (const auto& item : items) {
+    const auto [word, meaning] = entry(item);
+    out += ".TP\n.B " + roff(word) + "\n" + roff(meaning) + "\n";
+  }
+}
+
+// The OUTPUT section: for each model its rows, summary, statuses and
+// warnings, as the model describes them.
+std::string manual_output() {
+  std::string out = ".SH OUTPUT\n" + roff(output_text) + "\n";
+  for (const ModelInfo* model : model_infos()) {
+    out += ".SS The " + std::string(model->name) + " model (\\-\\-model " +
+           std::string(model->name) + ")\n";
+    if (!model->notes.empty()) out += roff(model->notes) + "\n";
+    const auto field = [](const FieldInfo& f) {
+      return std::pair<std::string, std::string>(f.name, described(f));
+    };
+    const auto word = [](const WordInfo& w) {
+      return std::pair<std::string, std::string>(w.word, w.description);
+    };
+    append_tagged(out, "The rows' columns", model->row_fields, field);
+    append_tagged(out, "The summary's columns", model->summary_fields, field);
+    append_tagged(out, "The statuses", model->statuses, word);
+    append_tagged(out, "The warnings, separated by semicolons", model->warnings, word);
+  }
+  return out + std::string(environment_text);
+}
+
 }  // namespace
 
 std::string_view section_title(Section section) {
@@ -548,8 +588,18 @@ std::string_view section_title(Section section) {
       return "Quantities";
     case Section::motor:
       return "Motors";
-    case Section::model:
-      return "Physical model (with --model physical)";
+    case Section::model: {
+      // Named by the models that have options of their own.
+      static const std::string title = [] {
+        std::string models;
+        for (const ModelInfo* model : model_infos()) {
+          if (model->inputs.empty()) continue;
+          models += (models.empty() ? "--model " : " or --model ") + std::string(model->name);
+        }
+        return "Model options (with " + models + ")";
+      }();
+      return title;
+    }
     case Section::study:
       return "Study";
     case Section::output:
@@ -594,6 +644,23 @@ std::string option_flag(const OptionInfo& option) {
   return option.positional ? std::string(option.name) : "--" + std::string(option.name);
 }
 
+bool read_by(const OptionInfo& option, std::string_view model) {
+  if (option.models.front().empty()) return true;
+  for (std::string_view name : option.models) {
+    if (name == model) return true;
+  }
+  return false;
+}
+
+std::string models_text(const OptionInfo& option) {
+  std::string text;
+  for (std::string_view name : option.models) {
+    if (name.empty()) break;
+    text += (text.empty() ? "--model " : " or --model ") + std::string(name);
+  }
+  return text;
+}
+
 std::string option_help(const OptionInfo& option) {
   std::string text(option.help);
   text += quantity_note(option);
@@ -601,6 +668,7 @@ std::string option_help(const OptionInfo& option) {
   if (option.maximum != 0) {
     more = std::to_string(option.minimum) + " to " + std::to_string(option.maximum);
   }
+  if (!option.range_text.empty()) more = std::string(option.range_text);
   if (!option.default_text.empty()) {
     more +=
         (more.empty() ? "" : "; ") + std::string("default: ") + std::string(option.default_text);
@@ -609,10 +677,101 @@ std::string option_help(const OptionInfo& option) {
   return text;
 }
 
+namespace {
+
+// "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// What each model with inputs of its own adds, in a sentence per model.
+std::string per_model(const std::function<std::string(const ModelInfo&)>& sentence) {
+  std::string text;
+  for (const ModelInfo* model : model_infos()) {
+    if (model->inputs.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += sentence(*model);
+  }
+  return text;
+}
+
+std::string model_columns() {
+  return per_model([](const ModelInfo& model) {
+    std::vector<std::string> names;
+    for (const InputInfo& input : model.inputs) names.emplace_back(input.name);
+    return "With --model " + std::string(model.name) + " the columns " + listed(names) +
+           " give each row its own value of those options, in place of the command line's.";
+  });
+}
+
+std::string model_variables(bool spread) {
+  return per_model([spread](const ModelInfo& model) {
+    std::vector<std::string> names;
+    for (const InputInfo& input : model.inputs) {
+      if (!(spread ? input.variation.spread : input.variation.varied)) continue;
+      std::string name(input.name);
+      const std::string_view unit = unit_symbol(input.measure, Units::metric, input.unit);
+      if (!unit.empty()) name += " (" + std::string(unit) + ")";
+      if (spread && !input.variation.percent) name += ", by an amount only (in kelvin)";
+      names.push_back(name);
+    }
+    std::string text = "With --model " + std::string(model.name) +
+                       " NAME may also be one of its options by its column name: " + listed(names) +
+                       ", " +
+                       (spread ? "drawn from a stream of their own"
+                               : "each value read as that "
+                                 "option's") +
+                       ".";
+    if (spread) {
+      text += " Without --delay every flight ejects at the delay recommended for the nominal one.";
+    }
+    return text;
+  });
+}
+
+// A model's outputs in a sentence: its summary's columns, statuses and
+// warnings.
+std::string model_output(const ModelInfo& model) {
+  const auto words = [](auto items, auto name) {
+    std::vector<std::string> all;
+    for (const auto& item : items) all.emplace_back(name(item));
+    return listed(all);
+  };
+  return "The " + std::string(model.name) + " model's summary: " +
+         words(model.summary_fields, [](const FieldInfo& f) { return f.name; }) +
+         "; its statuses: " + words(model.statuses, [](const WordInfo& w) { return w.word; }) +
+         "; its warnings: " + words(model.warnings, [](const WordInfo& w) { return w.word; }) + ".";
+}
+
+std::string replaced(std::string text, std::string_view mark, const std::string& with) {
+  const std::size_t at = text.find(mark);
+  if (at != std::string::npos) text.replace(at, mark.size(), with);
+  return text;
+}
+
+}  // namespace
+
+std::string command_details(const CommandInfo& command) {
+  std::string text(command.details);
+  text = replaced(text, "@MODEL_COLUMNS@", model_columns());
+  text = replaced(text, "@MODEL_VARIED@", model_variables(false));
+  text = replaced(text, "@MODEL_SPREAD@", model_variables(true));
+  std::string output;
+  for (const ModelInfo* model : model_infos()) {
+    output += (output.empty() ? "" : "\n\n") + model_output(*model);
+  }
+  return replaced(text, "@OUTPUT@", output);
+}
+
 std::string help_footer(const CommandInfo* command, std::size_t width) {
   std::string out;
   if (command != nullptr) {
-    for (std::string_view paragraph : paragraphs(command->details)) {
+    const std::string details = command_details(*command);
+    for (std::string_view paragraph : paragraphs(details)) {
       append_filled(out, paragraph, width);
       out += '\n';
     }
@@ -652,8 +811,8 @@ std::string manual_page() {
   out += ".SH COMMANDS\n";
   for (const CommandInfo& c : commands) {
     out += ".TP\n.B " + roff(c.name) + "\n" + roff(c.summary) + "\n";
-    for (std::string_view paragraph : paragraphs(c.details))
-      out += ".IP\n" + roff(paragraph) + "\n";
+    const std::string details = command_details(c);
+    for (std::string_view paragraph : paragraphs(details)) out += ".IP\n" + roff(paragraph) + "\n";
   }
   out += ".SH OPTIONS\n";
   for (Section section : {Section::quantities, Section::motor, Section::model, Section::study,
@@ -678,21 +837,7 @@ std::string manual_page() {
     }
   }
   out += ".TP\n.B \\-\\-version\nthe version (without a command).\n";
-  // The summary's columns as the program writes them.
-  std::string columns;
-  const std::vector<std::string_view>& names = summary_columns();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i + 1 == names.size()) {
-      columns += "and\n.BR " + roff(names[i]) + " .";
-    } else {
-      columns += (i + 2 == names.size() ? ".B " : ".BR ") + roff(names[i]) +
-                 (i + 2 == names.size() ? "\n" : " ,\n");
-    }
-  }
-  std::string output(manual_output);
-  output.replace(output.find("@SUMMARY_COLUMNS@"), std::string_view("@SUMMARY_COLUMNS@").size(),
-                 columns);
-  out += output;
+  out += manual_output();
   out += ".SH EXIT STATUS\n" + roff(exit_status_text) + "\n";
   out += ".SH EXAMPLES\n.nf\n";
   for (const CommandInfo& c : commands) {

@@ -7,6 +7,7 @@
 // binding it to where its value goes (CommandLine::option and its kin).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -52,8 +53,9 @@ struct CommandInfo {
 enum class Section { quantities, motor, model, study, output, pictures, running };
 std::string_view section_title(Section section);
 
+// Every member has its default, so that the table names only what it needs.
 struct OptionInfo {
-  std::string_view name;            // "every": the option --every; a positional's name
+  std::string_view name{};          // "every": the option --every; a positional's name
   std::string_view value{};         // "N", as the help shows the value; empty: a flag
   std::string_view help{};          // what it gives
   std::string_view default_text{};  // the value without the option; empty: none to say
@@ -65,7 +67,15 @@ struct OptionInfo {
   Section section = Section::running;
   bool positional = false;
   bool repeated = false;  // may be given more than once
+  // The models that read it (by name); none named: every model.
+  std::array<std::string_view, 3> models{};
+  std::string_view range_text{};  // a number's physical range, as the help says it
 };
+
+// Whether the model named `model` reads the option.
+bool read_by(const OptionInfo& option, std::string_view model);
+// "--model physical": the models that read an option, as a message names them.
+std::string models_text(const OptionInfo& option);
 
 // In the order of `volo-sim --help`.
 std::span<const CommandInfo> command_infos();
@@ -84,6 +94,9 @@ const OptionInfo& option_info(std::string_view name, Command command);
 std::string option_flag(const OptionInfo& option);
 // The help text of an option: what it gives, then its range and default.
 std::string option_help(const OptionInfo& option);
+// A command's details, with the names that come from the models' own
+// descriptions (their columns, variables) filled in.
+std::string command_details(const CommandInfo& command);
 // The help's text after the options of a command (or of the program for
 // none): its details and examples, lines filled to `width` columns.
 std::string help_footer(const CommandInfo* command, std::size_t width = 79);

@@ -15,7 +15,7 @@
 #include "platform/standard_streams.h"
 #include "volo-sim/input/motor_catalogue.h"
 #include "volo-sim/input/quantities.h"
-#include "volo-sim/models/physical_options.h"
+#include "volo-sim/models/models.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/text.h"
 #include "volo-sim/pictures/picture_options.h"
@@ -94,6 +94,10 @@ const OptionInfo& CommandLine::own(std::string_view name) const {
 
 CLI::Option* CommandLine::describe(CLI::Option* option, const OptionInfo& info) {
   option->option_text(std::string(info.value))->group(std::string(section_title(info.section)));
+  // An option given twice is a mistake the message names.
+  if (!info.repeated && !info.positional && !info.value.empty()) {
+    option->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+  }
   if (!info.choices.empty() || info.maximum != 0) option->check(value_check(info));
   return option;
 }
@@ -171,12 +175,31 @@ void CommandLine::motor_folders() {
   describe(option, info);
 }
 
-void CommandLine::physical_options(PhysicalTexts& texts) {
+void CommandLine::model_options(ModelTexts& texts) {
+  // batch reads its quantities from the rows.
+  if (option_info("burn").commands.has(command_)) quantities(texts.quantities);
   text("model", texts.model);
-  for (const PhysicalOptionInfo& info : physical_option_infos()) {
-    text(info.option, texts[info.name]);
+  OptionTexts& given = texts.options;
+  for (const ModelInfo* model : model_infos()) {
+    for (const InputInfo& input : model->inputs) {
+      if (input.option.empty() || app_->get_option_no_throw("--" + std::string(input.option))) {
+        continue;  // none, or bound for another model that reads it too
+      }
+      if (input.flag) {
+        const OptionInfo& info = own(input.option);
+        describe(
+            app_->add_flag_function(
+                option_flag(info),
+                [&given, &input](std::int64_t) { given.given.emplace_back(input.name, "true"); },
+                option_help(info)),
+            info);
+        continue;
+      }
+      option(input.option, [&given, &input](const std::string& value) {
+        given.given.emplace_back(input.name, value);
+      });
+    }
   }
-  flag("to-apogee", texts.to_apogee);
 }
 
 void CommandLine::picture_options(PictureOptions& options) {
@@ -210,6 +233,18 @@ void CommandLine::common_options() {
   option("jobs", [&common](const std::string& text) {
     common.jobs = static_cast<unsigned>(std::strtoul(text.c_str(), nullptr, 10));
   });
+}
+
+std::string_view chosen_model(CLI::App& command, const ModelTexts& texts) {
+  const std::string_view name =
+      texts.model ? std::string_view(*texts.model) : model_infos().front()->name;
+  for (const OptionInfo& info : option_infos()) {
+    if (info.positional || read_by(info, name)) continue;
+    const std::string flag = option_flag(info);
+    if (command.get_option_no_throw(flag) == nullptr || command.count(flag) == 0) continue;
+    fail_usage(flag + " needs " + models_text(info));
+  }
+  return name;
 }
 
 ArithmeticKind arithmetic_from_environment() {

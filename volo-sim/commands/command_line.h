@@ -13,6 +13,8 @@
 
 #include "console/arithmetic.h"
 #include "volo-sim/commands/command_descriptions.h"
+#include "volo-sim/input/quantities.h"
+#include "volo-sim/models/flight_model.h"
 #include "volo-sim/output/record_writer.h"
 
 namespace CLI {
@@ -22,8 +24,6 @@ class Option;
 
 namespace volo::vsim {
 
-struct QuantityTexts;
-struct PhysicalTexts;
 struct PictureOptions;
 
 inline constexpr const char* program_name = "volo-sim";
@@ -42,6 +42,14 @@ struct CommonOptions {
   OutputFormat format_or(bool table_by_default) const;
   // --jobs as given, else the number of cores.
   unsigned threads() const;
+};
+
+// The texts of a flight's inputs as the command line gives them: the
+// quantities, --model and the models' own options.
+struct ModelTexts {
+  QuantityTexts quantities;
+  std::optional<std::string> model;
+  OptionTexts options;
 };
 
 // One command on the command line: its CLI11 subcommand made from its
@@ -70,8 +78,8 @@ class CommandLine {
   void quantities(QuantityTexts& texts);
   // --motor-dir, as often as given: the folders a motor's name is looked up in.
   void motor_folders();
-  // --model and the physical model's options.
-  void physical_options(PhysicalTexts& texts);
+  // The quantities, --model and every model's own options.
+  void model_options(ModelTexts& texts);
   // --plot FILE and --plot-size WxH, and --chart with --width N for the
   // commands that draw in the terminal.
   void picture_options(PictureOptions& options);
@@ -90,6 +98,11 @@ class CommandLine {
   Command command_;
   CommonOptions& common_;
 };
+
+// The name of the model `texts` ask for, once the command line is read: an
+// option given that the model does not read (--wind without --model
+// physical, --every with it) is a usage error naming the model that does.
+std::string_view chosen_model(CLI::App& command, const ModelTexts& texts);
 
 // The arithmetic of the flights as the environment asks for it: the software
 // one when NO87 is in the environment (as for volo), else the coprocessor

@@ -1,13 +1,14 @@
-// fit-drag: the drag factor whose apogee is nearest to a measured one.
+// fit-drag: the drag factor whose apogee is nearest to a measured one, in
+// any model: the same flight fly flies with the same options, searched over
+// the values of the model's precision.
 #include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
 
+#include "volo-sim/commands/command_line.h"
 #include "volo-sim/commands/commands.h"
 #include "volo-sim/input/decimal.h"
-#include "volo-sim/input/quantities.h"
-#include "volo-sim/models/physical_options.h"
-#include "volo-sim/models/physical_output.h"
-#include "volo-sim/models/volo_flight.h"
-#include "volo-sim/models/volo_summary_format.h"
+#include "volo-sim/models/models.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/number_format.h"
 #include "volo-sim/output/record_writer.h"
@@ -17,52 +18,113 @@ namespace volo::vsim {
 namespace {
 
 struct FitDragOptions {
-  QuantityTexts quantities;
+  ModelTexts texts;
   std::string apogee;
-  PhysicalTexts physical;
 };
 
-std::string apogee_text(const std::optional<Single>& apogee, Units units) {
-  return apogee ? human_figure(*apogee, Measure::height, units) : "a run-time error";
+// A fit whose apogee misses the measured one by more than this share is
+// no answer: the flights cannot reach it (their apogee jumps as the drag
+// changes, or steps in coarse units).
+constexpr double fit_tolerance = 0.0005;
+// Where a model rocket's drag coefficient lies; a fit outside is more
+// likely a wrong measurement or quantity than a rocket.
+constexpr double plausible_low_cd = 0.05;
+constexpr double plausible_high_cd = 5;
+
+// Numbers of the fit as the fit's precision writes them: binary32 as the
+// quantities are, binary64 as the physical model's figures are.
+struct FitNumbers {
+  bool binary32;
+
+  std::string text(double v) const { return fit_number_text(v, binary32); }
+  std::string human(double v, Units units) const {
+    return human_real(v, Measure::height, units) + " " +
+           std::string(unit_symbol(Measure::height, units));
+  }
+  std::string apogee(const std::optional<double>& v, Units units) const {
+    return v ? human(*v, units) : "a run-time error";
+  }
+  void exact(Record& record, std::string_view name, double v) const {
+    if (binary32) {
+      record.entered(name, from_float(static_cast<float>(v)));
+    } else {
+      record.real(name, v);
+    }
+  }
+  void height(Record& record, std::string_view name, std::optional<double> v) const {
+    if (binary32) {
+      record.number(name,
+                    v ? std::optional<Single>(from_float(static_cast<float>(*v))) : std::nullopt,
+                    Measure::height);
+    } else {
+      record.real(name, v, Measure::height);
+    }
+  }
+};
+
+// The measured apogee, read in the fit's precision (as an entry for
+// binary32 values).
+double measured_apogee(const std::string& text, bool binary32) {
+  if (binary32) {
+    const EntryReading measured = read_entry(text);
+    if (!measured.value) {
+      fail_usage("--apogee '" + text + "' " + measured.problem +
+                 "; expected the measured apogee in metres");
+    }
+    return to_float(*measured.value);
+  }
+  const DecimalReading measured = read_decimal(text);
+  if (!measured) {
+    fail_usage("--apogee '" + text + "' " + std::string(decimal_problem_text(measured.problem)) +
+               "; expected the measured apogee in metres");
+  }
+  return measured.value;
 }
 
-std::string table_output(const Quantities& q, Single measured, const DragFit& fit, Units units) {
-  std::string out = "Drag factor: " + number_string(fit.best.drag_factor) + "\n";
-  out += "Apogee: " + apogee_text(fit.best.apogee_m, units) + " (measured " +
-         human_figure(measured, Measure::height, units) + ")\n";
-  if (fit.run_first.bits() != fit.run_last.bits()) {
-    out += "Same apogee: drag factors " + number_string(fit.run_first) + " to " +
-           number_string(fit.run_last) + "\n";
+std::string table_output(const std::string& inputs, const std::string& motor,
+                         const DragFitSetup& setup, double measured, const DragFit& fit,
+                         Units units) {
+  const FitNumbers n{setup.binary32};
+  std::string out = setup.label + ": " + n.text(fit.best.drag_factor) + "\n";
+  out += "Apogee: " + n.apogee(fit.best.apogee_m, units) + " (measured " +
+         n.human(measured, units) + ")\n";
+  if (fit.run_first != fit.run_last) {
+    out += "Same apogee: " + setup.plural + " " + n.text(fit.run_first) + " to " +
+           n.text(fit.run_last) + "\n";
   }
   out += "Neighbours:";
   if (fit.lower) {
-    out += " " + number_string(fit.lower->drag_factor) + " gives " +
-           apogee_text(fit.lower->apogee_m, units);
+    out += " " + n.text(fit.lower->drag_factor) + " gives " + n.apogee(fit.lower->apogee_m, units);
   }
   if (fit.upper) {
-    out += std::string(fit.lower ? "," : "") + " " + number_string(fit.upper->drag_factor) +
-           " gives " + apogee_text(fit.upper->apogee_m, units);
+    out += std::string(fit.lower ? "," : "") + " " + n.text(fit.upper->drag_factor) + " gives " +
+           n.apogee(fit.upper->apogee_m, units);
   }
-  out += "\nFlown: " + quantities_text(q, units) + "\n";
-  if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
+  out += "\n";
+  for (const std::string& note : setup.notes) out += note + "\n";
+  out += "Flown: " + inputs + "\n";
+  if (!motor.empty()) out += "Motor: " + motor + "\n";
   return out;
 }
 
-// The fit's fields: in CSV one row after the quantities, in JSON one object.
-void add_fit_fields(Record& record, const Quantities& q, Single measured, const DragFit& fit) {
-  add_quantity_fields(record, &q);
-  record.number("measured_apogee_m", measured, Measure::height);
-  record.entered("drag", fit.best.drag_factor).json_only();
-  record.number("apogee_m", fit.best.apogee_m, Measure::height);
+// The fit's fields after the inputs: in CSV one row, in JSON one object.
+void add_fit_fields(Record& record, const DragFitSetup& setup, double measured,
+                    const DragFit& fit) {
+  const FitNumbers n{setup.binary32};
+  n.height(record, "measured_apogee_m", measured);
+  n.exact(record, setup.field, fit.best.drag_factor);
+  if (setup.binary32) record.json_only();
+  n.height(record, "apogee_m", fit.best.apogee_m);
   record.open("same_apogee", true);
-  record.entered("from", fit.run_first).entered("to", fit.run_last);
+  n.exact(record, "from", fit.run_first);
+  n.exact(record, "to", fit.run_last);
   record.close();
   for (const auto& [name, point] :
        {std::pair<std::string_view, const std::optional<DragPoint>*>("lower", &fit.lower),
         {"upper", &fit.upper}}) {
     record.open(name, true, !point->has_value());
-    record.entered("drag", *point ? (*point)->drag_factor : Single{});
-    record.number("apogee_m", *point ? (*point)->apogee_m : std::nullopt, Measure::height);
+    n.exact(record, "drag", *point ? (*point)->drag_factor : 0);
+    n.height(record, "apogee_m", *point ? (*point)->apogee_m : std::nullopt);
     record.close();
   }
 }
@@ -83,106 +145,73 @@ std::string record_output(OutputFormat format, const Record& record) {
   return out;
 }
 
-// The physical model's drag coefficient for a measured apogee: the apogee
-// falls as the Cd rises, so bisection between a Cd whose apogee is above the
-// measured one and one whose apogee is below, down to the last bit.
-void run_physical_fit_drag(const FitDragOptions& options, OutputFormat format) {
-  Quantities q = read_quantities(options.quantities, QuantitySource::command_line,
-                                 {{QuantityName::drag, "fit-drag finds"}});
-  if (options.physical[PhysicalName::drag_curve]) {
-    fail_usage("--drag-curve: fit-drag finds a constant drag coefficient; give none");
+// A fit that misses the measured apogee is an error that says by how much
+// and why; one of an implausible drag coefficient is answered with a
+// warning.
+void check_fit(const std::string& text, double measured, const DragFit& fit,
+               const DragFitSetup& setup) {
+  const FitNumbers n{setup.binary32};
+  const double apogee = fit.best.apogee_m.value_or(0);
+  const std::string singular = setup.plural.substr(0, setup.plural.size() - 1);
+  if (setup.highest && fit.best.drag_factor == *setup.highest && apogee > measured) {
+    fail_usage("--apogee '" + text + "': below " + n.text(apogee) + " m, the apogee of the " +
+               "largest " + singular + " searched, " + n.text(*setup.highest) +
+               "; expected an apogee a rocket reaches");
   }
-  const DecimalReading measured = read_decimal(options.apogee);
-  if (!measured || !(measured.value > 0)) {
-    fail_usage("--apogee '" + options.apogee +
-               "': expected the measured apogee in metres, above 0");
+  if (!(std::fabs(apogee - measured) <= fit_tolerance * measured)) {
+    fail_usage("--apogee '" + text + "': the nearest apogee of any " +
+               setup.plural.substr(0, setup.plural.size() - 1) + ", " + n.text(apogee) + " m at " +
+               n.text(fit.best.drag_factor) + ", misses it by more than 0.05%: the " +
+               "apogee jumps there as the drag changes; expected an apogee the flight reaches");
   }
-  PhysicalFlightInput input = physical_input(
-      q, options.quantities.motor, constant_thrust_given(options.quantities), options.physical);
-  physical::FlightSetup to_apogee = input.setup;
-  to_apogee.recovery.clear();
-  to_apogee.to_apogee = true;
-  to_apogee.listed_delays_s.clear();
-  to_apogee.interval_s = 0;
-  const auto apogee = [&](double cd) {
-    to_apogee.drag = physical::DragCoefficient(cd);
-    const physical::FlightSummary s = physical::fly(to_apogee);
-    return s.apogee_m ? *s.apogee_m : 0.0;
-  };
-  const double without_drag = apogee(0);
-  if (measured.value > without_drag) {
-    fail_usage("--apogee '" + options.apogee + "': above the apogee without drag, " +
-               std::to_string(without_drag) + " m");
+  const double drag = fit.best.drag_factor;
+  if (drag < plausible_low_cd || drag > plausible_high_cd) {
+    std::fprintf(stderr,
+                 "%s: warning: the %s found, %s, lies outside %g to %g, where a model rocket's "
+                 "lies; check the measured apogee and the quantities\n",
+                 program_name, setup.plural.substr(0, setup.plural.size() - 1).c_str(),
+                 n.text(drag).c_str(), plausible_low_cd, plausible_high_cd);
   }
-  double low = 0, high = 1;
-  while (apogee(high) > measured.value) {
-    low = high;
-    high *= 2;
-    if (high > 1e6) fail_usage("--apogee '" + options.apogee + "': no drag coefficient gives it");
-  }
-  for (int i = 0; i < 200; ++i) {
-    const double middle = 0.5 * (low + high);
-    if (middle <= low || middle >= high) break;
-    (apogee(middle) > measured.value ? low : high) = middle;
-  }
-  // The nearer of the two ends.
-  const double cd = measured.value - apogee(high) < apogee(low) - measured.value ? high : low;
-  input.setup.drag = physical::DragCoefficient(cd);
-  const physical::FlightSummary flown = physical::fly(input.setup);
-  q.entered.drag_factor = from_float(static_cast<float>(cd));  // as the quantities show it
-  std::string out;
-  if (format == OutputFormat::table) {
-    out = "Drag coefficient: ";
-    append_real(out, cd);
-    out += "\nApogee: ";
-    append_real(out, *flown.apogee_m);
-    out += " m (measured ";
-    append_real(out, measured.value);
-    out += " m)\nFlown: " + quantities_text(q, Units::metric) + " (physical model)\n";
-    if (!q.motor_name.empty()) out += "Motor: " + q.motor_name + "\n";
-  } else {
-    Record record;
-    add_quantity_fields(record, &q);
-    add_physical_input_fields(record, input);
-    record.real("measured_apogee_m", measured.value, Measure::height);
-    record.real("cd", cd);
-    record.real("apogee_m", flown.apogee_m, Measure::height);
-    out = record_output(format, record);
-  }
-  standard_output().write(out);
 }
 
-void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
+template <FlightModel M>
+void run_fit_drag(const M& model, const FitDragOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(true);
-  if (flight_model(options.physical) == FlightModel::physical) {
-    run_physical_fit_drag(options, format);
-    return;
-  }
-  Quantities q = read_quantities(options.quantities, QuantitySource::command_line,
-                                 {{QuantityName::drag, "fit-drag finds"}});
-  const EntryReading measured = read_entry(options.apogee);
-  if (!measured.value) {
-    fail_usage("--apogee '" + options.apogee + "' " + measured.problem +
-               "; expected the measured apogee in metres");
-  }
+  typename M::Flight flight =
+      model
+          .read_flight(options.texts.quantities, options.texts.options, InputSource::command_line,
+                       {{QuantityName::drag, "fit-drag finds"}})
+          .take();
+  const DragFitSetup setup = model.prepare_drag_fit(flight).take();
+  const double measured = measured_apogee(options.apogee, setup.binary32);
+  // The flight fly flies, with each drag factor in turn.
+  const auto apogee_of = [&model, &flight](double drag) {
+    const typename M::Flight flown = model.with_drag(flight, drag);
+    typename M::Outcome outcome[1];
+    model.fly_many(std::span(&flown, 1), outcome);
+    return model.apogee(outcome[0]);
+  };
   DragFit fit;
   try {
-    fit = fit_drag(*measured.value, apogee_of_drag(q, common.arithmetic), common.threads());
+    fit = fit_drag(measured, apogee_of, setup.binary32, common.threads(), setup.highest);
   } catch (const FitDragError& error) {
     fail_usage("--apogee '" + options.apogee + "': " + error.what());
   }
-  q.entered.drag_factor = fit.best.drag_factor;
+  check_fit(options.apogee, measured, fit, setup);
+  const typename M::Flight best = model.with_drag(flight, fit.best.drag_factor);
   std::string out;
-  switch (format) {
-    case OutputFormat::table:
-      out = table_output(q, *measured.value, fit, common.units);
-      break;
-    case OutputFormat::csv:
-    case OutputFormat::json:
-      Record record;
-      add_fit_fields(record, q, *measured.value, fit);
-      out = record_output(format, record);
-      break;
+  if (format == OutputFormat::table) {
+    std::string inputs = model.inputs_text(best, common.units);
+    if (&model.info() != model_infos().front()) {
+      inputs += " (" + std::string(model.info().name) + " model)";
+    }
+    out =
+        table_output(inputs, model.quantities(best).motor_name, setup, measured, fit, common.units);
+  } else {
+    Record record;
+    model.add_input_fields(record, &best);
+    add_fit_fields(record, setup, measured, fit);
+    out = record_output(format, record);
   }
   standard_output().write(out);
 }
@@ -192,11 +221,14 @@ void run_fit_drag(const FitDragOptions& options, const CommonOptions& common) {
 void add_fit_drag_command(CLI::App& app, CommonOptions& common) {
   auto options = std::make_shared<FitDragOptions>();
   CommandLine line(app, Command::fit_drag, common);
-  line.quantities(options->quantities);
+  line.model_options(options->texts);
   line.text("apogee", options->apogee)->required();
-  line.physical_options(options->physical);
   line.common_options();
-  line.app().callback([options, &common] { run_fit_drag(*options, common); });
+  CLI::App* command = &line.app();
+  line.app().callback([options, &common, command] {
+    with_model(chosen_model(*command, options->texts), common.arithmetic,
+               [&](const auto& model) { run_fit_drag(model, *options, common); });
+  });
 }
 
 }  // namespace volo::vsim

@@ -41,6 +41,28 @@ const OptionInfo* option_typed(std::string_view flag) {
   return nullptr;
 }
 
+// The option of `command` nearest to a mistyped one, if one is near enough
+// (at most two letters wrong).
+std::optional<std::string> nearest_option(std::string_view typed, std::string_view command) {
+  typed = typed.substr(0, typed.find('='));
+  const CommandInfo* info = nullptr;
+  for (const CommandInfo& c : command_infos()) {
+    if (c.name == command) info = &c;
+  }
+  std::optional<std::string> nearest;
+  std::size_t best = 3;
+  for (const OptionInfo& option : option_infos()) {
+    if (option.positional || (info != nullptr && !option.commands.has(info->command))) continue;
+    const std::string flag = option_flag(option);
+    const std::size_t distance = edit_distance(typed, flag);
+    if (distance < best) {
+      best = distance;
+      nearest = flag;
+    }
+  }
+  return nearest;
+}
+
 // CLI11's own messages as one line in the program's words: what was typed,
 // in single quotes, and what was expected.
 std::string usage_message(const CLI::ParseError& error, std::string_view command) {
@@ -55,7 +77,11 @@ std::string usage_message(const CLI::ParseError& error, std::string_view command
     if (colon != std::string::npos) {
       std::string first = message.substr(colon + 2);
       first = first.substr(0, first.find(' '));
-      if (first.starts_with("-")) return "unknown option '" + first + "'";
+      if (first.starts_with("-")) {
+        const std::optional<std::string> nearest = nearest_option(first, command);
+        return "unknown option '" + first + "'" +
+               (nearest ? "; did you mean '" + *nearest + "'?" : std::string());
+      }
       for (const CommandInfo& info : command_infos()) {
         if (info.name != command) continue;
         return "unexpected value '" + first + "'; expected volo-sim " + std::string(info.name) +
@@ -65,8 +91,11 @@ std::string usage_message(const CLI::ParseError& error, std::string_view command
     }
   }
   if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    // "--vary: 1 required TEXT missing"
+    // "--every: At Most 1 required but received 2"; "--vary: 1 required TEXT missing"
     const std::string flag = message.substr(0, message.find(": "));
+    if (message.find("At Most") != std::string::npos) {
+      return flag + " is given more than once; give it once";
+    }
     if (const OptionInfo* info = option_typed(flag); info != nullptr && !info->value.empty()) {
       return flag + " is given without its value; expected " + flag + " " +
              std::string(info->value);

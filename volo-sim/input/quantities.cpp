@@ -1,5 +1,8 @@
 #include "volo-sim/input/quantities.h"
 
+#include <map>
+#include <mutex>
+
 #include "console/run.h"
 #include "volo-sim/input/entry.h"
 #include "volo-sim/input/motor_file.h"
@@ -11,18 +14,19 @@ namespace volo::vsim {
 namespace {
 
 constexpr std::array<QuantityInfo, 6> infos{{
-    {QuantityName::burn, "burn", "S", "s", "burn time in seconds", "",
-     &FlightParameters::burn_time},
+    {QuantityName::burn, "burn", "S", "s", "burn time in seconds", "", &FlightParameters::burn_time,
+     "burn time (s)"},
     {QuantityName::full, "full", "G", "g", "mass with a full motor in grams", "",
-     &FlightParameters::mass_full},
+     &FlightParameters::mass_full, "full mass (g)"},
     {QuantityName::empty, "empty", "G", "g", "mass with an empty motor in grams", "",
-     &FlightParameters::mass_empty},
+     &FlightParameters::mass_empty, "empty mass (g)"},
     {QuantityName::thrust, "thrust", "N", "N", "average thrust in newtons", "",
-     &FlightParameters::thrust},
+     &FlightParameters::thrust, "thrust (N)"},
     {QuantityName::diameter, "diameter", "MM", "mm", "body diameter in millimetres", "",
-     &FlightParameters::diameter},
+     &FlightParameters::diameter, "diameter (mm)"},
     {QuantityName::drag, "drag", "F", "", "drag factor",
-     "a model rocket's usually lies between 0.3 and 0.8", &FlightParameters::drag_factor},
+     "a model rocket's usually lies between 0.3 and 0.8", &FlightParameters::drag_factor,
+     "drag factor"},
 }};
 
 constexpr QuantityInfo rocket{QuantityName::rocket,
@@ -31,7 +35,8 @@ constexpr QuantityInfo rocket{QuantityName::rocket,
                               "g",
                               "rocket's mass without a motor in grams",
                               "",
-                              nullptr};
+                              nullptr,
+                              "rocket without motor (g)"};
 
 std::size_t index_of(QuantityName name) { return static_cast<std::size_t>(name); }
 
@@ -56,30 +61,24 @@ struct Naming {
   }
 };
 
-[[noreturn]] void fail_unreadable(const std::string& where, std::string_view text,
-                                  const std::string& problem, const QuantityInfo& info) {
-  fail_usage(where + " '" + std::string(text) + "' " + problem + "; expected the " +
-             std::string(info.description));
-}
-
-Single read_or_fail(const std::string& where, std::string_view text, const QuantityInfo& info) {
-  const EntryReading reading = read_entry(text);
-  if (!reading.value) fail_unreadable(where, text, reading.problem, info);
-  return *reading.value;
+Problem unreadable(const std::string& where, std::string_view text, const std::string& problem,
+                   const QuantityInfo& info) {
+  return Problem::usage(where + " '" + std::string(text) + "' " + problem + "; expected the " +
+                        std::string(info.description));
 }
 
 // A value worked out from a motor file, stored as an entry of it would be. A
 // value beyond the binary32 range, or one that is not 0 but stores as 0, is
 // an error of the file.
-Single store_worked_out(double value, std::string_view what, std::string_view file) {
+Read<Single> store_worked_out(double value, std::string_view what, std::string_view file) {
   const StoreResult stored = arithmetic().store(extended_from_double(value));
   if (stored.overflow) {
-    fail_input_output(std::string(what) + " from " + std::string(file) +
-                      " is beyond the binary32 range");
+    return Problem::input_output(std::string(what) + " from " + std::string(file) +
+                                 " is beyond the binary32 range");
   }
   if ((stored.bits & 0x7FFFFFFFu) == 0 && value != 0) {
-    fail_input_output(std::string(what) + " from " + std::string(file) +
-                      " is too small for binary32 and would be 0");
+    return Problem::input_output(std::string(what) + " from " + std::string(file) +
+                                 " is too small for binary32 and would be 0");
   }
   return Single::from_bits(stored.bits);
 }
@@ -90,6 +89,24 @@ std::optional<Single> mass_on_motor(Single rocket_g, double grams) {
   const StoreResult stored = arithmetic().store(extended_from_double(value));
   if (stored.overflow) return std::nullopt;
   return Single::from_bits(stored.bits);
+}
+
+// The motor a reference names, or why there is none: found once per process
+// and kept, so that batch rows naming the same motor (or the same bad one)
+// cost no second look, nor an exception each.
+Read<std::shared_ptr<const Motor>> motor_of(const std::string& reference) {
+  static std::mutex mutex;
+  static std::map<std::string, Read<std::shared_ptr<const Motor>>, std::less<>> found;
+  std::lock_guard lock(mutex);
+  if (const auto it = found.find(reference); it != found.end()) return it->second;
+  Read<std::shared_ptr<const Motor>> motor = Problem::usage("");
+  try {
+    motor = load_motor(reference);
+  } catch (const Failure& failure) {
+    motor = Problem{failure.status(), failure.what()};
+  }
+  found.emplace(reference, motor);
+  return motor;
 }
 
 bool contains(const std::vector<StudiedQuantity>& studied, QuantityName name) {
@@ -159,8 +176,8 @@ bool set_quantity(Quantities& q, const QuantityInfo& quantity, Single value) {
   return true;
 }
 
-Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
-                           const std::vector<StudiedQuantity>& studied) {
+Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource source,
+                                 const std::vector<StudiedQuantity>& studied) {
   const Naming naming{source};
   const bool with_motor = texts.motor.has_value();
   // Each quantity's text and where it came from: by its name, or as value
@@ -175,8 +192,8 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     const std::size_t i = index_of(info.name);
     if (texts.named[i]) given[i] = &*texts.named[i];
     if (given[i] && contains(studied, info.name)) {
-      fail_usage(where(i) + " gives the " + std::string(info.description) + ", which " +
-                 studied_one(studied, info.name).by + "; leave out " + where(i));
+      return Problem::usage(where(i) + " gives the " + std::string(info.description) + ", which " +
+                            studied_one(studied, info.name).by + "; leave out " + where(i));
     }
   }
 
@@ -194,27 +211,28 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     if (count == infos.size() && !with_motor) {
       for (std::size_t i = 0; i < infos.size(); ++i) {
         if (!contains(studied, infos[i].name)) continue;
-        fail_usage("the " + ordinal(i + 1) + " value '" + texts.positional[i] + "' gives the " +
-                   std::string(infos[i].description) + ", which " +
-                   studied_one(studied, infos[i].name).by + "; give only " + keys(slots) +
-                   " as values");
+        return Problem::usage("the " + ordinal(i + 1) + " value '" + texts.positional[i] +
+                              "' gives the " + std::string(infos[i].description) + ", which " +
+                              studied_one(studied, infos[i].name).by + "; give only " +
+                              keys(slots) + " as values");
       }
       slots = {0, 1, 2, 3, 4, 5};
     } else if (count != slots.size()) {
-      fail_usage(slots.size() == infos.size()
-                     ? "expected the six quantities burn full empty thrust diameter drag as "
-                       "values, got " +
-                           std::to_string(count)
-                     : "expected the quantities " + keys(slots) + " as values" +
-                           (with_motor ? " (the motor gives the others)" : "") + ", got " +
-                           std::to_string(count));
+      return Problem::usage(
+          slots.size() == infos.size()
+              ? "expected the six quantities burn full empty thrust diameter drag as "
+                "values, got " +
+                    std::to_string(count)
+              : "expected the quantities " + keys(slots) + " as values" +
+                    (with_motor ? " (the motor gives the others)" : "") + ", got " +
+                    std::to_string(count));
     }
     for (std::size_t k = 0; k < slots.size(); ++k) {
       const std::size_t i = slots[k];
       if (given[i]) {
-        fail_usage("the " + ordinal(k + 1) + " value '" + texts.positional[k] + "' and " +
-                   where(i) + " both give the " + std::string(infos[i].description) +
-                   "; give it once");
+        return Problem::usage("the " + ordinal(k + 1) + " value '" + texts.positional[k] +
+                              "' and " + where(i) + " both give the " +
+                              std::string(infos[i].description) + "; give it once");
       }
       given[i] = &texts.positional[k];
       position[i] = k + 1;
@@ -227,64 +245,84 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
     const std::size_t i = index_of(info.name);
     if (!given[i]) continue;
     const EntryReading reading = read_entry(*given[i]);
-    if (!reading.value) fail_unreadable(where(i), *given[i], reading.problem, info);
+    if (!reading.value) return unreadable(where(i), *given[i], reading.problem, info);
     q.entered.*info.field = *reading.value;
     known[i] = true;
   }
 
+  q.thrust_given = known[index_of(QuantityName::burn)] || known[index_of(QuantityName::thrust)];
   const bool rocket_studied = contains(studied, QuantityName::rocket);
   if (texts.rocket && rocket_studied) {
-    fail_usage(naming.quantity(rocket) + " gives the " + std::string(rocket.description) +
-               ", which " + studied_one(studied, QuantityName::rocket).by + "; leave out " +
-               naming.quantity(rocket));
+    return Problem::usage(
+        naming.quantity(rocket) + " gives the " + std::string(rocket.description) + ", which " +
+        studied_one(studied, QuantityName::rocket).by + "; leave out " + naming.quantity(rocket));
   }
   if (!with_motor && (rocket_studied || (texts.rocket && source == QuantitySource::command_line))) {
-    fail_usage(naming.quantity(rocket) + " needs --motor FILE.eng, whose masses it is added to");
+    return Problem::usage(naming.quantity(rocket) +
+                          " needs --motor FILE.eng, whose masses it is added to");
   }
   if (with_motor) {
     const std::string& reference = *texts.motor;
-    const std::shared_ptr<const Motor> shared_motor = load_motor(reference);
-    const Motor& motor = *shared_motor;
+    const Read<std::shared_ptr<const Motor>> found = motor_of(reference);
+    if (!found) return found.problem();
+    const Motor& motor = **found;
+    q.motor = *found;
     q.motor_name = motor.name;
     q.delays_s = motor.delays_s;
     q.plugged = motor.plugged;
-    const auto set = [&](QuantityName name, double value, std::string_view what) {
+    const auto set = [&](QuantityName name, double value, std::string_view what) -> Read<Done> {
       const std::size_t i = index_of(name);
-      if (known[i]) return;  // an explicit value wins
-      q.entered.*infos[i].field = store_worked_out(value, what, reference);
+      if (known[i]) return done();  // an explicit value wins
+      const Read<Single> stored = store_worked_out(value, what, reference);
+      if (!stored) return stored.problem();
+      q.entered.*infos[i].field = *stored;
+      if (name == QuantityName::thrust) q.motor_thrust = *stored;
       known[i] = true;
+      return done();
     };
-    set(QuantityName::burn, motor.burn_time_s(), "the burn time");
-    set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
+    if (const Read<Done> set_burn = set(QuantityName::burn, motor.burn_time_s(), "the burn time");
+        !set_burn) {
+      return set_burn.problem();
+    }
+    if (const Read<Done> set_thrust =
+            set(QuantityName::thrust, motor.average_thrust_n(), "the average thrust");
+        !set_thrust) {
+      return set_thrust.problem();
+    }
     q.motor_loaded_g = motor.loaded_g;
     q.motor_propellant_g = motor.propellant_g;
     q.full_follows = !known[index_of(QuantityName::full)];
     q.empty_follows = !known[index_of(QuantityName::empty)];
     if (rocket_studied && !q.full_follows && !q.empty_follows) {
-      fail_usage("the full and the empty mass are given, so the rocket's mass, which " +
-                 studied_one(studied, QuantityName::rocket).by +
-                 ", changes nothing; leave "
-                 "out " +
-                 naming.quantity(infos[index_of(QuantityName::full)]) + " and " +
-                 naming.quantity(infos[index_of(QuantityName::empty)]));
+      return Problem::usage("the full and the empty mass are given, so the rocket's mass, which " +
+                            studied_one(studied, QuantityName::rocket).by +
+                            ", changes nothing; leave "
+                            "out " +
+                            naming.quantity(infos[index_of(QuantityName::full)]) + " and " +
+                            naming.quantity(infos[index_of(QuantityName::empty)]));
     }
     if (q.full_follows || q.empty_follows) {
       if (!rocket_studied) {
         if (!texts.rocket || is_blank(*texts.rocket)) {
-          fail_usage(naming.quantity(rocket) + " is missing; expected the " +
-                     std::string(rocket.description) + ", for the masses from " + naming.motor());
+          return Problem::usage(naming.quantity(rocket) + " is missing; expected the " +
+                                std::string(rocket.description) + ", for the masses from " +
+                                naming.motor());
         }
-        const Single rocket_g = read_or_fail(naming.quantity(rocket), *texts.rocket, rocket);
+        const EntryReading rocket_g = read_entry(*texts.rocket);
+        if (!rocket_g.value) {
+          return unreadable(naming.quantity(rocket), *texts.rocket, rocket_g.problem, rocket);
+        }
         // A negative mass would only lighten the motor: the masses that
         // follow would look possible, and nothing would say it.
-        if (to_float(rocket_g) < 0) {
-          fail_usage(naming.quantity(rocket) + " '" + *texts.rocket +
-                     "' is negative; expected the " + std::string(rocket.description) +
-                     ", 0 or more");
+        if (to_float(*rocket_g.value) < 0) {
+          return Problem::usage(naming.quantity(rocket) + " '" + *texts.rocket +
+                                "' is negative; expected the " + std::string(rocket.description) +
+                                ", 0 or more");
         }
-        if (!set_quantity(q, rocket, rocket_g)) {
-          fail_usage("the masses of the rocket of " + naming.quantity(rocket) + " '" +
-                     *texts.rocket + "' on " + reference + " are beyond the binary32 range");
+        if (!set_quantity(q, rocket, *rocket_g.value)) {
+          return Problem::usage("the masses of the rocket of " + naming.quantity(rocket) + " '" +
+                                *texts.rocket + "' on " + reference +
+                                " are beyond the binary32 range");
         }
       }
       known[index_of(QuantityName::full)] = known[index_of(QuantityName::empty)] = true;
@@ -298,7 +336,7 @@ Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
         naming.quantity(info) + " is missing; expected the " + std::string(info.description);
     if (given_by_motor(info.name)) message += naming.or_motor();
     if (source == QuantitySource::command_line) message += ", or the quantities as values";
-    fail_usage(message);
+    return Problem::usage(message);
   }
   return q;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 
 #include "sim/flight_model.h"
 #include "volo-sim/input/entry.h"
+#include "volo-sim/input/motor_file.h"
+#include "volo-sim/output/failure.h"
 
 namespace volo::vsim {
 
@@ -29,6 +32,12 @@ struct Quantities {
   double motor_propellant_g = 0;
   bool full_follows = false;
   bool empty_follows = false;
+  // The motor read, for a model that flies its thrust curve; and whether
+  // the burn time or the thrust was given explicitly all the same (a
+  // constant thrust, then).
+  std::shared_ptr<const Motor> motor;
+  Single motor_thrust;  // the average thrust as the motor gave it
+  bool thrust_given = false;
 };
 
 // The six in the dialogue's order, then the rocket's mass without a motor
@@ -43,6 +52,7 @@ struct QuantityInfo {
   std::string_view description;     // "burn time in seconds"
   std::string_view note;            // said in the help after the description, if any
   Single FlightParameters::*field;  // null for the rocket
+  std::string_view label;           // "burn time (s)": as an axis or a table's title names it
 };
 
 // The six, in the dialogue's order.
@@ -88,7 +98,8 @@ struct StudiedQuantity {
 // motor. A missing, unreadable or doubly given value is a usage error; a
 // motor file that cannot be read is an input error. Studied quantities stay
 // 0 (for the rocket: unset).
-Quantities read_quantities(const QuantityTexts& texts, QuantitySource source,
-                           const std::vector<StudiedQuantity>& studied = {});
+// Nothing is thrown: what is wrong comes back as the Read's problem.
+Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource source,
+                                 const std::vector<StudiedQuantity>& studied = {});
 
 }  // namespace volo::vsim

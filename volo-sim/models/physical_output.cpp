@@ -1,25 +1,30 @@
 #include "volo-sim/models/physical_output.h"
 
-#include <charconv>
+#include <array>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
-#include "volo-sim/models/volo_summary_format.h"
+#include "physical/recovery.h"
+#include "volo-sim/output/number_format.h"
 
 namespace volo::vsim {
 namespace {
 
-using PhysicalSummary = physical::FlightSummary;
+using physical::FlightSummary;
 using physical::Row;
 
-struct Figure {
-  std::string_view column;
-  std::optional<double> (*get)(const PhysicalSummary&);
+struct SummaryField {
+  FieldInfo info;
+  std::optional<double> (*value)(const FlightSummary&);  // a figure's; null for the others
 };
 
+// A figure of the summary, described with how it is taken from one. Flags:
+// in a dispersion's statistics, in a sweep's table.
 // A figure of the first device opened by `deploy`: the parachute opened at
 // ejection, or the main opened by altitude.
 template <physical::Deploy deploy, std::optional<double> physical::DeviceOpening::*field>
-std::optional<double> device_figure(const PhysicalSummary& s) {
+std::optional<double> device_figure(const FlightSummary& s) {
   const physical::DeviceOpening* d = physical::find_opening(s, deploy);
   return d ? d->*field : std::nullopt;
 }
@@ -27,72 +32,185 @@ constexpr physical::Deploy at_ejection = physical::Deploy::ejection;
 constexpr physical::Deploy by_altitude = physical::Deploy::altitude;
 using Opening = physical::DeviceOpening;
 
-#define VOLO_FIGURE(name)                                                             \
-  Figure {                                                                            \
-#name, [](const PhysicalSummary& s) -> std::optional < double> { return s.name; } \
+// A device's figure, described.
+constexpr FieldInfo device_field(std::string_view name, Measure measure, std::string_view unit,
+                                 std::string_view label, std::string_view description) {
+  return {name, measure, unit, label, description, true, false, false};
+}
+
+#define VOLO_FIGURE(name, measure, unit, label, description, dispersion, sweep)            \
+  SummaryField {                                                                           \
+    FieldInfo{#name, Measure::measure, unit, label, description, true, dispersion, sweep}, \
+        [](const FlightSummary& s) -> std::optional<double> { return s.name; }             \
   }
-// ejection_delay_s is the volo model's name for the optimum delay.
-const Figure figures[] = {
-    VOLO_FIGURE(apogee_m),
-    VOLO_FIGURE(apogee_time_s),
-    VOLO_FIGURE(burnout_time_s),
-    VOLO_FIGURE(burnout_height_m),
-    VOLO_FIGURE(burnout_velocity_m_s),
-    VOLO_FIGURE(max_velocity_m_s),
-    VOLO_FIGURE(max_acceleration_m_s2),
-    VOLO_FIGURE(liftoff_thrust_to_weight),
-    Figure{"ejection_delay_s", [](const PhysicalSummary& s) { return s.optimum_delay_s; }},
-    VOLO_FIGURE(recommended_delay_s),
-    VOLO_FIGURE(recommended_ejection_velocity_m_s),
-    VOLO_FIGURE(rail_exit_velocity_m_s),
-    VOLO_FIGURE(max_mach),
-    VOLO_FIGURE(optimum_delay_s),
-    VOLO_FIGURE(ejection_time_s),
-    VOLO_FIGURE(ejection_altitude_m),
-    VOLO_FIGURE(ejection_velocity_m_s),
-    Figure{"chute_opening_velocity_m_s", device_figure<at_ejection, &Opening::velocity_m_s>},
-    Figure{"chute_opening_load_n", device_figure<at_ejection, &Opening::load_n>},
-    Figure{"chute_descent_rate_m_s", device_figure<at_ejection, &Opening::descent_rate_m_s>},
-    Figure{"main_opening_time_s", device_figure<by_altitude, &Opening::time_s>},
-    Figure{"main_opening_altitude_m", device_figure<by_altitude, &Opening::altitude_m>},
-    Figure{"main_opening_velocity_m_s", device_figure<by_altitude, &Opening::velocity_m_s>},
-    Figure{"main_opening_load_n", device_figure<by_altitude, &Opening::load_n>},
-    Figure{"main_descent_rate_m_s", device_figure<by_altitude, &Opening::descent_rate_m_s>},
-    VOLO_FIGURE(descent_rate_m_s),
-    VOLO_FIGURE(landing_time_s),
-    VOLO_FIGURE(landing_distance_m),
-    VOLO_FIGURE(landing_velocity_m_s),
-    VOLO_FIGURE(end_time_s),
-    VOLO_FIGURE(end_height_m),
+
+const SummaryField fields[] = {
+    {{"status", Measure::plain, "", "status", "how the flight ended (its word below)", false, false,
+      false},
+     nullptr},
+    {{"error_text", Measure::plain, "", "error text", "for the status error: why, in a sentence",
+      false, false, false},
+     nullptr},
+    VOLO_FIGURE(apogee_m, height, "", "apogee", "the greatest height reached", true, true),
+    VOLO_FIGURE(apogee_time_s, plain, "s", "apogee time", "its time", true, true),
+    VOLO_FIGURE(burnout_time_s, plain, "s", "burnout time", "the end of the thrust curve", false,
+                false),
+    VOLO_FIGURE(burnout_height_m, height, "", "burnout height", "the height there", false, false),
+    VOLO_FIGURE(burnout_velocity_m_s, velocity, "", "burnout vel.", "the speed there", true, false),
+    VOLO_FIGURE(max_velocity_m_s, velocity, "", "max velocity", "the greatest speed", true, true),
+    VOLO_FIGURE(max_acceleration_m_s2, acceleration, "", "max accel.", "the greatest acceleration",
+                true, false),
+    VOLO_FIGURE(liftoff_thrust_to_weight, plain, "", "thrust/weight",
+                "the average thrust over the full weight", false, false),
+    SummaryField{{"ejection_delay_s", Measure::plain, "s", "ejection delay",
+                  "the optimum delay, under the volo model's name for it", true, false, false},
+                 [](const FlightSummary& s) { return s.optimum_delay_s; }},
+    VOLO_FIGURE(recommended_delay_s, plain, "s", "recommended delay",
+                "of the motor's listed delays, the one whose ejection is slowest", false, false),
+    VOLO_FIGURE(recommended_ejection_velocity_m_s, velocity, "", "recommended ej.",
+                "the speed at the ejection of the recommended delay", false, false),
+    VOLO_FIGURE(rail_exit_velocity_m_s, velocity, "", "off the rail", "the speed off the rail",
+                true, true),
+    VOLO_FIGURE(max_mach, plain, "", "max Mach", "the greatest Mach number", true, false),
+    VOLO_FIGURE(optimum_delay_s, plain, "s", "optimum delay",
+                "the coast from burnout to the apogee", true, false),
+    VOLO_FIGURE(ejection_time_s, plain, "s", "ejection time", "the time of the ejection", false,
+                false),
+    VOLO_FIGURE(ejection_altitude_m, height, "", "ejection height", "the height there", false,
+                false),
+    VOLO_FIGURE(ejection_velocity_m_s, velocity, "", "ejection vel.", "the speed there", true,
+                true),
+    {device_field("chute_opening_velocity_m_s", Measure::velocity, "", "chute opening",
+                  "the speed through the air as the parachute opens"),
+     device_figure<at_ejection, &Opening::velocity_m_s>},
+    {device_field("chute_opening_load_n", Measure::force, "", "chute load",
+                  "its drag as it opens, the peak of the opening shock"),
+     device_figure<at_ejection, &Opening::load_n>},
+    {device_field("chute_descent_rate_m_s", Measure::velocity, "", "chute descent",
+                  "the steady rate of descent under it, at the ground"),
+     device_figure<at_ejection, &Opening::descent_rate_m_s>},
+    {device_field("main_opening_time_s", Measure::plain, "s", "main opening",
+                  "when the main parachute opens"),
+     device_figure<by_altitude, &Opening::time_s>},
+    {device_field("main_opening_altitude_m", Measure::height, "", "main height",
+                  "the height where it opens"),
+     device_figure<by_altitude, &Opening::altitude_m>},
+    {device_field("main_opening_velocity_m_s", Measure::velocity, "", "main opening vel.",
+                  "the speed through the air as it opens"),
+     device_figure<by_altitude, &Opening::velocity_m_s>},
+    {device_field("main_opening_load_n", Measure::force, "", "main load", "its drag as it opens"),
+     device_figure<by_altitude, &Opening::load_n>},
+    {device_field("main_descent_rate_m_s", Measure::velocity, "", "main descent",
+                  "the steady rate of descent under the parachute and the main, at the ground"),
+     device_figure<by_altitude, &Opening::descent_rate_m_s>},
+    VOLO_FIGURE(descent_rate_m_s, velocity, "", "descent rate",
+                "the steady rate of descent under the last parachute open, at the ground", true,
+                true),
+    VOLO_FIGURE(landing_time_s, plain, "s", "landing time", "the time of the landing", true, false),
+    VOLO_FIGURE(landing_distance_m, height, "", "landing dist.",
+                "the landing point downrange (negative upwind)", true, true),
+    VOLO_FIGURE(landing_velocity_m_s, velocity, "", "landing speed",
+                "the speed over the ground on touching it", true, false),
+    VOLO_FIGURE(end_time_s, plain, "s", "end time", "where the flight ended: its time", false,
+                false),
+    VOLO_FIGURE(end_height_m, height, "", "end height", "and its height", false, false),
+    {{"warnings", Measure::plain, "", "warnings", "the warnings' words, separated by ';'", false,
+      false, false},
+     nullptr},
 };
 #undef VOLO_FIGURE
 
-// The physical inputs' values: the number as flown, absent where the model's
-// own default (the standard atmosphere, no delay, no parachute) applies.
-std::vector<std::optional<double>> input_values(const PhysicalFlightInput& in) {
-  const physical::FlightSetup& s = in.setup;
-  const physical::RecoveryDevice* chute = find_device(s.recovery, physical::Deploy::ejection);
-  const physical::RecoveryDevice* main = find_device(s.recovery, physical::Deploy::altitude);
-  const auto diameter = [](const physical::RecoveryDevice* d) {
-    return d ? std::optional<double>(d->parachute.diameter_m * 1000) : std::nullopt;
-  };
-  const auto cd = [](const physical::RecoveryDevice* d) {
-    return d ? std::optional<double>(d->parachute.cd) : std::nullopt;
-  };
-  return {s.rail_m,
-          s.angle_deg,
-          s.site.altitude_m,
-          s.site.temperature_c,
-          s.site.pressure_hpa,
-          std::nullopt,  // the drag curve: a file name
-          s.wind_m_s,
-          s.delay_s,
-          diameter(chute),
-          cd(chute),
-          diameter(main),
-          cd(main),
-          main ? std::optional<double>(main->altitude_m) : std::nullopt,
-          s.interval_s};
+const std::vector<FieldInfo>& summary_infos() {
+  static const std::vector<FieldInfo> infos = [] {
+    std::vector<FieldInfo> all;
+    for (const SummaryField& f : fields) all.push_back(f.info);
+    return all;
+  }();
+  return infos;
+}
+
+constexpr WordInfo statuses[] = {
+    {"ok", "the flight ran to its end"},
+    {"no_liftoff", "the thrust never exceeds the weight along the rail"},
+    {"time_limit", "the flight was still going after 3600 s of flight"},
+    {"error",
+     "the flight could not be computed (a state that is not a number, a descent made "
+     "stiff beyond any rocket's); error_text says why",
+     false},
+    {"invalid", "quantities or options the model cannot fly (not flown)", false},
+};
+
+constexpr WordInfo warnings[] = {
+    {"slow_off_rail", "below 15 m/s off the rail"},
+    {"transonic", "Mach above 0.8 with a constant Cd"},
+    {"fast_ejection", "above 20 m/s at ejection"},
+    {"hard_landing", "touching the ground faster than 7 m/s downwards"},
+    {"low_thrust_to_weight", "a thrust-to-weight at lift-off below 5"},
+    {"main_above_apogee", "the main parachute's altitude at or above the apogee"},
+    {"no_ejection", "the rocket lands before the delay ends"},
+    {"late_ejection", "ejection more than 2 s after the apogee"},
+    {"hard_opening", "a parachute opening above 30 m/s through the air"},
+    {"main_at_ejection",
+     "the rocket already below the main's altitude at ejection: the main opened with the "
+     "parachute"},
+};
+
+// A column of the table of rows: its heading, the figures' width and
+// decimals, and whether a person reads it (else it is shown with --wide).
+struct TableColumn {
+  std::string_view heading;
+  int width;
+  int decimals;
+  bool read;
+};
+
+constexpr FieldInfo row_field(std::string_view name, Measure measure, std::string_view unit,
+                              std::string_view label, std::string_view description) {
+  return {name, measure, unit, label, description, true, false, false};
+}
+
+constexpr FieldInfo row_infos[] = {
+    row_field("time_s", Measure::plain, "s", "time", "the time since ignition"),
+    row_field("altitude_m", Measure::height, "", "altitude", "the height above the site"),
+    row_field("downrange_m", Measure::height, "", "downrange",
+              "the distance downrange (negative upwind)"),
+    row_field("vertical_velocity_m_s", Measure::velocity, "", "vertical",
+              "the vertical velocity over the ground"),
+    row_field("horizontal_velocity_m_s", Measure::velocity, "", "horizontal",
+              "the horizontal velocity over the ground"),
+    row_field("acceleration_m_s2", Measure::acceleration, "", "accel",
+              "the rate of change of the speed"),
+    row_field("mass_g", Measure::mass, "", "mass", "the mass"),
+    row_field("thrust_n", Measure::force, "", "thrust", "the motor's thrust"),
+    row_field("drag_n", Measure::force, "", "drag", "the drag"),
+    row_field("mach", Measure::plain, "", "mach", "the Mach number of the speed in the air"),
+    row_field("air_density_kg_m3", Measure::plain, "kg/m^3", "density", "the air's density"),
+    {"event", Measure::plain, "", "event",
+     "the events of the row, separated by ';': liftoff, rail_exit, burnout, max_velocity, "
+     "apogee, ejection, main_opening, landing",
+     false, false, false},
+};
+
+constexpr TableColumn columns[] = {
+    {"time", 8, 3, true},     {"altitude", 9, 1, true},    {"downrange", 9, 1, true},
+    {"vertical", 8, 2, true}, {"horizontal", 10, 2, true}, {"accel", 7, 1, true},
+    {"mass", 7, 1, false},    {"thrust", 7, 2, false},     {"drag", 7, 3, false},
+    {"mach", 5, 3, true},     {"density", 8, 4, false},
+};
+static_assert(std::size(columns) + 1 == std::size(row_infos));
+
+std::array<double, std::size(columns)> row_values(const Row& r) {
+  return {r.time_s,
+          r.altitude_m,
+          r.downrange_m,
+          r.vertical_velocity_m_s,
+          r.horizontal_velocity_m_s,
+          r.acceleration_m_s2,
+          r.mass_g,
+          r.thrust_n,
+          r.drag_n,
+          r.mach,
+          r.air_density_kg_m3};
 }
 
 std::string fixed(double v, int decimals) {
@@ -107,26 +225,89 @@ std::string significant(double v) {
   return text;
 }
 
-constexpr std::string_view table_header =
-    "    time  altitude downrange vertical horizontal   accel    mass  thrust    drag  mach  "
-    "density  event\n"
-    "       s         m         m      m/s       m/s   m/s^2       g       N       N        "
-    "kg/m^3\n";
-
-void append_table_row(std::string& out, const Row& r) {
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "%8.3f %9.1f %9.1f %8.2f %10.2f %7.1f %7.1f %7.2f %7.3f %5.3f %8.4f  %s\n",
-                r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s,
-                r.horizontal_velocity_m_s, r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n,
-                r.mach, r.air_density_kg_m3, physical::event_names(r.events).c_str());
-  out += line;
+// `text` right-aligned in `width` columns, a blank before it.
+void append_cell(std::string& out, std::string_view text, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  out += ' ';
+  if (text.size() < w) out.append(w - text.size(), ' ');
+  out += text;
 }
 
-std::string summary_text(const Quantities& quantities, const PhysicalFlightInput& in,
-                         const PhysicalSummary& s, Units units) {
-  std::string out = "Physical model: " + quantities_text(quantities, units, true) + "\n";
-  if (!in.drag_curve_file.empty()) out += "Drag coefficient from " + in.drag_curve_file + "\n";
+}  // namespace
+
+std::span<const FieldInfo> physical_row_fields() { return row_infos; }
+std::span<const FieldInfo> physical_summary_fields() { return summary_infos(); }
+std::span<const WordInfo> physical_statuses() { return statuses; }
+std::span<const WordInfo> physical_warnings() { return warnings; }
+
+std::string_view physical_status_word(const FlightSummary& summary) {
+  return physical::status_name(summary.status);
+}
+
+std::optional<double> physical_figure(const FlightSummary& summary, std::size_t field) {
+  if (field >= std::size(fields) || fields[field].value == nullptr) return std::nullopt;
+  return fields[field].value(summary);
+}
+
+void add_physical_summary_fields(Record& record, const FlightSummary* summary,
+                                 std::string_view warnings, std::string_view status) {
+  for (const SummaryField& field : fields) {
+    const std::string_view name = field.info.name;
+    if (field.value != nullptr) {
+      record.real(name, summary != nullptr ? field.value(*summary) : std::nullopt,
+                  field.info.measure);
+    } else if (name == "status") {
+      record.text(name, summary != nullptr ? physical_status_word(*summary) : status);
+    } else if (name == "error_text") {
+      if (summary != nullptr && !summary->error_reason.empty()) {
+        record.text(name, summary->error_reason);
+      } else {
+        record.null(name);
+      }
+    } else {
+      record.words(name, summary != nullptr ? warnings : "");
+    }
+  }
+}
+
+void add_physical_row_fields(Record& record, const Row& row, std::string& event) {
+  const auto values = row_values(row);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    record.real(row_infos[i].name, values[i], row_infos[i].measure);
+  }
+  event = physical::event_names(row.events);
+  record.text("event", event);
+}
+
+void append_physical_table_header(std::string& out, Units units, bool wide) {
+  std::string names, symbols;
+  for (std::size_t i = 0; i < std::size(columns); ++i) {
+    if (!wide && !columns[i].read) continue;
+    append_cell(names, columns[i].heading, columns[i].width);
+    append_cell(symbols, unit_symbol(row_infos[i].measure, units, row_infos[i].unit),
+                columns[i].width);
+  }
+  names += "  event";
+  while (!symbols.empty() && symbols.back() == ' ') symbols.pop_back();
+  // The table starts in its first column, not after a blank.
+  out += names.substr(1) + "\n" + (symbols.empty() ? "" : symbols.substr(1)) + "\n";
+}
+
+void append_physical_table_row(std::string& out, const Row& row, Units units, bool wide) {
+  const auto values = row_values(row);
+  std::string line;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!wide && !columns[i].read) continue;
+    append_cell(line, fixed(in_units(values[i], row_infos[i].measure, units), columns[i].decimals),
+                columns[i].width);
+  }
+  const std::string events = physical::event_names(row.events);
+  if (!events.empty()) line += "  " + events;
+  out += line.substr(1);
+  out += '\n';
+}
+
+void append_physical_summary_text(std::string& out, const FlightSummary& s, Units units) {
   const auto line = [&](const std::string& text) { out += text + "\n"; };
   // Heights to a tenth, speeds and accelerations to 4 digits, with their units.
   const auto height = [units](double v) {
@@ -173,7 +354,8 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
     if (!d || !d->time_s) return;
     std::string text = std::string(name) + ": opens at ";
     if (where) text += significant(*d->time_s) + " s, " + height(*d->altitude_m) + ", ";
-    text += speed(*d->velocity_m_s) + " through the air (load " + significant(*d->load_n) + " N)";
+    text += speed(*d->velocity_m_s) + " through the air (load " +
+            speed(*d->load_n, Measure::force) + ")";
     if (d->descent_rate_m_s) text += ", then descends at " + speed(*d->descent_rate_m_s);
     line(text);
   };
@@ -185,162 +367,6 @@ std::string summary_text(const Quantities& quantities, const PhysicalFlightInput
   }
   const std::string warnings = physical::warning_names(s.warnings);
   if (!warnings.empty()) line("Warnings: " + warnings);
-  return out;
-}
-
-}  // namespace
-
-const std::vector<std::string_view>& physical_row_columns() {
-  static const std::vector<std::string_view> columns{"time_s",
-                                                     "altitude_m",
-                                                     "downrange_m",
-                                                     "vertical_velocity_m_s",
-                                                     "horizontal_velocity_m_s",
-                                                     "acceleration_m_s2",
-                                                     "mass_g",
-                                                     "thrust_n",
-                                                     "drag_n",
-                                                     "mach",
-                                                     "air_density_kg_m3",
-                                                     "event"};
-  return columns;
-}
-
-std::optional<double> physical_figure(const PhysicalSummary& s, std::string_view column) {
-  for (const Figure& f : figures) {
-    if (f.column == column) return f.get(s);
-  }
-  return std::nullopt;
-}
-
-void add_physical_input_fields(Record& record, const PhysicalFlightInput& in) {
-  record.open("physical_inputs");
-  record.text("model", "physical");
-  const std::vector<std::optional<double>> values = input_values(in);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const PhysicalOptionInfo& info = physical_option_infos()[i];
-    if (info.name != PhysicalName::drag_curve) {
-      record.real(info.column, values[i]);
-    } else if (in.drag_curve_file.empty()) {
-      record.null(info.column);
-    } else {
-      record.text(info.column, in.drag_curve_file);
-    }
-  }
-  record.flag("to_apogee", in.setup.to_apogee);
-  record.close();
-}
-
-void add_no_physical_input_fields(Record& record) {
-  record.open("physical_inputs").text("model", "physical");
-  for (const PhysicalOptionInfo& info : physical_option_infos()) record.null(info.column);
-  record.null("to_apogee");
-  record.close();
-}
-
-void add_physical_summary_fields(Record& record, const PhysicalSummary& s,
-                                 const std::string& warnings) {
-  record.text("status", physical::status_name(s.status));
-  if (s.error_reason.empty()) {
-    record.null("error_text");
-  } else {
-    record.text("error_text", s.error_reason);
-  }
-  for (const Figure& f : figures) record.real(f.column, f.get(s));
-  record.words("warnings", warnings);
-}
-
-void add_no_physical_summary_fields(Record& record, std::string_view status) {
-  record.text("status", status);
-  record.null("error_text");
-  for (const Figure& f : figures) record.null(f.column);
-  record.words("warnings", "");
-}
-
-PhysicalFlyWriter::PhysicalFlyWriter(OutputFormat format, const Quantities& quantities,
-                                     const PhysicalFlightInput& input, bool summary_only,
-                                     Units units)
-    : format_(format),
-      quantities_(quantities),
-      input_(input),
-      summary_only_(summary_only),
-      units_(units) {
-  WriterOptions options;
-  options.document = format == OutputFormat::json;
-  if (!summary_only) options.list = "rows";
-  writer_ = make_writer(format, options);
-  add_quantity_fields(inputs_, &quantities);
-  add_physical_input_fields(inputs_, input);
-}
-
-PhysicalFlyWriter::~PhysicalFlyWriter() = default;
-
-void PhysicalFlyWriter::add_row(const Row& r) {
-  row_.clear();
-  const std::array<double, 11> values{r.time_s,
-                                      r.altitude_m,
-                                      r.downrange_m,
-                                      r.vertical_velocity_m_s,
-                                      r.horizontal_velocity_m_s,
-                                      r.acceleration_m_s2,
-                                      r.mass_g,
-                                      r.thrust_n,
-                                      r.drag_n,
-                                      r.mach,
-                                      r.air_density_kg_m3};
-  for (std::size_t i = 0; i < values.size(); ++i) row_.real(physical_row_columns()[i], values[i]);
-  event_ = physical::event_names(r.events);
-  row_.text("event", event_);
-}
-
-void PhysicalFlyWriter::begin(std::string& out) {
-  if (summary_only_) return;
-  if (format_ == OutputFormat::table) {
-    out += table_header;
-    return;
-  }
-  add_row(Row{});
-  writer_->header(out, row_, &inputs_);
-}
-
-void PhysicalFlyWriter::row(std::string& out, const Row& r) {
-  if (summary_only_) return;
-  if (format_ == OutputFormat::table) {
-    append_table_row(out, r);
-    return;
-  }
-  add_row(r);
-  writer_->record(out, row_);
-}
-
-void PhysicalFlyWriter::end(std::string& out, const PhysicalSummary& summary) {
-  if (format_ == OutputFormat::table) {
-    if (!summary_only_) out += '\n';
-    out += summary_text(quantities_, input_, summary, units_);
-    return;
-  }
-  // CSV: the rows, or the summary alone; JSON: one object of the inputs,
-  // the rows and the summary.
-  const bool json = format_ == OutputFormat::json;
-  const std::string warnings = physical::warning_names(summary.warnings);
-  Record tail;
-  if (json) {
-    tail.open("summary");
-    add_physical_summary_fields(tail, summary, warnings);
-    tail.close();
-  } else {
-    tail = inputs_;
-    add_physical_summary_fields(tail, summary, warnings);
-  }
-  if (!summary_only_) {
-    writer_->footer(out, &tail);
-  } else if (json) {
-    writer_->header(out, tail, &inputs_);
-    writer_->footer(out, &tail);
-  } else {
-    writer_->header(out, tail);
-    writer_->record(out, tail);
-  }
 }
 
 }  // namespace volo::vsim

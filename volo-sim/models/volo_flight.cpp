@@ -2,6 +2,7 @@
 #include "volo-sim/models/volo_flight.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>

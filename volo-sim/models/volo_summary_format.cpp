@@ -1,6 +1,7 @@
 #include "volo-sim/models/volo_summary_format.h"
 
 #include <array>
+#include <iterator>
 
 #include "volo-sim/input/quantities.h"
 #include "volo-sim/output/number_format.h"
@@ -17,19 +18,76 @@ std::optional<Single> maybe(const VoloSummary& s) {
   return s.*field;
 }
 
-constexpr std::array<SummaryFigure, 11> figures{{
-    {"apogee_m", Measure::height, &maybe<&VoloSummary::apogee_m>},
-    {"apogee_time_s", Measure::plain, &maybe<&VoloSummary::apogee_time_s>},
-    {"burnout_time_s", Measure::plain, &always<&VoloSummary::burnout_time_s>},
-    {"burnout_height_m", Measure::height, &always<&VoloSummary::burnout_height_m>},
-    {"burnout_velocity_m_s", Measure::velocity, &always<&VoloSummary::burnout_velocity_m_s>},
-    {"max_velocity_m_s", Measure::velocity, &always<&VoloSummary::max_velocity_m_s>},
-    {"max_acceleration_m_s2", Measure::acceleration, &always<&VoloSummary::max_acceleration_m_s2>},
-    {"liftoff_thrust_to_weight", Measure::plain, &always<&VoloSummary::liftoff_thrust_to_weight>},
-    {"ejection_delay_s", Measure::plain, &maybe<&VoloSummary::ejection_delay_s>},
-    {"end_height_m", Measure::height, &always<&VoloSummary::end_height_m>},
-    {"end_time_s", Measure::plain, &always<&VoloSummary::end_time_s>},
-}};
+// The summary's fields, described once: their columns, units, labels and
+// meanings; each figure with how it is taken from a summary.
+struct SummaryField {
+  FieldInfo info;
+  std::optional<Single> (*value)(const VoloSummary&);  // a figure's; null for the others
+};
+
+constexpr FieldInfo word_field(std::string_view name, std::string_view label,
+                               std::string_view description) {
+  return {name, Measure::plain, "", label, description, false, false, false};
+}
+
+constexpr FieldInfo figure_field(std::string_view name, Measure measure, std::string_view unit,
+                                 std::string_view label, std::string_view description,
+                                 bool in_sweep = false) {
+  return {name, measure, unit, label, description, true, true, in_sweep};
+}
+
+const SummaryField fields[] = {
+    {word_field("status", "status", "how the flight ended (its word below)"), nullptr},
+    {word_field("error_number", "error", "for the status error: the run-time error's number"),
+     nullptr},
+    {word_field("error_text", "error text", "its English text"), nullptr},
+    {figure_field("apogee_m", Measure::height, "", "apogee", "the greatest height of any step",
+                  true),
+     &maybe<&VoloSummary::apogee_m>},
+    {figure_field("apogee_time_s", Measure::plain, "s", "apogee time", "its elapsed time", true),
+     &maybe<&VoloSummary::apogee_time_s>},
+    {figure_field("burnout_time_s", Measure::plain, "s", "burnout time",
+                  "the elapsed time at the end of the powered phase"),
+     &always<&VoloSummary::burnout_time_s>},
+    {figure_field("burnout_height_m", Measure::height, "", "burnout height", "the height there"),
+     &always<&VoloSummary::burnout_height_m>},
+    {figure_field("burnout_velocity_m_s", Measure::velocity, "", "burnout vel.",
+                  "the velocity there", true),
+     &always<&VoloSummary::burnout_velocity_m_s>},
+    {figure_field("max_velocity_m_s", Measure::velocity, "", "max velocity",
+                  "the greatest velocity of any step", true),
+     &always<&VoloSummary::max_velocity_m_s>},
+    {figure_field("max_acceleration_m_s2", Measure::acceleration, "", "max accel.",
+                  "the greatest acceleration of any step", true),
+     &always<&VoloSummary::max_acceleration_m_s2>},
+    {figure_field("liftoff_thrust_to_weight", Measure::plain, "", "thrust/weight",
+                  "the thrust over the full weight"),
+     &always<&VoloSummary::liftoff_thrust_to_weight>},
+    {figure_field("ejection_delay_s", Measure::plain, "s", "ejection delay",
+                  "the apogee time minus the burn time", true),
+     &maybe<&VoloSummary::ejection_delay_s>},
+    {figure_field("end_height_m", Measure::height, "", "end height",
+                  "the height of the final step, where every flight ended"),
+     &always<&VoloSummary::end_height_m>},
+    {figure_field("end_time_s", Measure::plain, "s", "end time", "its elapsed time"),
+     &always<&VoloSummary::end_time_s>},
+    {{"recommended_delay_s", Measure::plain, "s", "recommended delay",
+      "with a motor file whose header lists delays: the listed delay that ejects nearest the "
+      "apogee without ejecting more than 1 s after it (0 only when no other is listed; of two "
+      "as good, the shorter)",
+      true, false, false},
+     &maybe<&VoloSummary::recommended_delay_s>},
+    {word_field("warnings", "warnings", "the warnings' words, separated by ';'"), nullptr},
+};
+
+const std::vector<FieldInfo>& field_infos() {
+  static const std::vector<FieldInfo> infos = [] {
+    std::vector<FieldInfo> all;
+    for (const SummaryField& f : fields) all.push_back(f.info);
+    return all;
+  }();
+  return infos;
+}
 
 bool has_figures(const VoloSummary& summary) { return summary.status != VoloStatus::error; }
 
@@ -83,8 +141,6 @@ std::string status_sentence(const VoloSummary& s) {
 
 }  // namespace
 
-const std::array<SummaryFigure, 11>& summary_figures() { return figures; }
-
 std::string_view warnings_text(const VoloSummary& summary) {
   return warning_texts()[warning_bits(summary)];
 }
@@ -109,61 +165,52 @@ void add_quantity_fields(Record& record, const Quantities* quantities) {
   record.close();
 }
 
-void add_summary_fields(Record& record, const VoloSummary* summary, std::string_view status) {
-  const VoloSummary* s = summary != nullptr && has_figures(*summary) ? summary : nullptr;
-  record.text("status", summary != nullptr ? volo_status_name(summary->status) : status);
-  const bool error = summary != nullptr && summary->status == VoloStatus::error;
-  if (error) {
-    record.integer("error_number", summary->error_number);
-    record.text("error_text", summary->error_text);
-  } else {
-    record.null("error_number");
-    record.null("error_text");
-  }
-  for (const SummaryFigure& figure : figures) {
-    record.number(figure.column, s != nullptr ? figure.value(*s) : std::nullopt, figure.measure);
-  }
-  record.number("recommended_delay_s", s != nullptr ? s->recommended_delay_s : std::nullopt);
-  if (summary != nullptr) {
-    record.words("warnings", warnings_text(*summary));
-  } else {
-    record.null("warnings");
-  }
-}
-
-namespace {
-
-std::vector<std::string_view> value_names(const Record& record) {
-  std::vector<std::string_view> names;
-  for (const Field& field : record.fields()) {
-    if (field.kind != Field::Kind::open && field.kind != Field::Kind::close) {
-      names.push_back(field.name);
+void add_quantity_texts(Record& record, const CellTexts& cells) {
+  record.open("inputs");
+  for (const QuantityInfo& info : quantity_infos()) {
+    if (const std::string* text = cells(info.key)) {
+      record.text(info.key, *text);
+    } else {
+      record.null(info.key);
     }
   }
-  return names;
+  record.null("motor").close();
 }
 
-}  // namespace
-
-const std::vector<std::string_view>& quantity_columns() {
-  static const std::vector<std::string_view> names = [] {
-    Record record;
-    add_quantity_fields(record, nullptr);
-    return value_names(record);
-  }();
-  return names;
+void add_summary_fields(Record& record, const VoloSummary* summary, std::string_view status) {
+  const VoloSummary* s = summary != nullptr && has_figures(*summary) ? summary : nullptr;
+  const bool error = summary != nullptr && summary->status == VoloStatus::error;
+  for (const SummaryField& field : fields) {
+    const std::string_view name = field.info.name;
+    if (field.value != nullptr) {
+      record.number(name, s != nullptr ? field.value(*s) : std::nullopt, field.info.measure);
+    } else if (name == "status") {
+      record.text(name, summary != nullptr ? volo_status_name(summary->status) : status);
+    } else if (name == "error_number" && error) {
+      record.integer(name, summary->error_number);
+    } else if (name == "error_text" && error) {
+      record.text(name, summary->error_text);
+    } else if (name == "warnings" && summary != nullptr) {
+      record.words(name, warnings_text(*summary));
+    } else {
+      record.null(name);
+    }
+  }
 }
 
-const std::vector<std::string_view>& summary_columns() {
-  static const std::vector<std::string_view> names = [] {
-    Record record;
-    add_summary_fields(record, nullptr);
-    return value_names(record);
-  }();
-  return names;
+std::span<const FieldInfo> volo_summary_fields() { return field_infos(); }
+
+std::optional<double> volo_figure(const VoloSummary& summary, std::size_t field) {
+  if (field >= std::size(fields) || fields[field].value == nullptr || !has_figures(summary)) {
+    return std::nullopt;
+  }
+  const std::optional<Single> value = fields[field].value(summary);
+  if (!value) return std::nullopt;
+  return static_cast<double>(to_float(*value));
 }
 
-std::string quantities_text(const Quantities& quantities, Units units, bool rounded) {
+std::string quantities_text(const Quantities& quantities, Units units, bool rounded,
+                            bool imperial_sizes) {
   const FlightParameters& q = quantities.entered;
   const auto entered = [units, rounded](Single v, Measure measure, std::string_view unit) {
     if (rounded) return human_figure(v, measure, units, unit);
@@ -177,9 +224,9 @@ std::string quantities_text(const Quantities& quantities, Units units, bool roun
   return "burn time " + entered(q.burn_time, Measure::plain, "s") + ", full mass " +
          entered(q.mass_full, Measure::mass, "g") + ", empty mass " +
          entered(q.mass_empty, Measure::mass, "g") + ", thrust " +
-         entered(q.thrust, Measure::plain, "N") + ", diameter " +
-         entered(q.diameter, Measure::plain, "mm") + ", drag factor " +
-         entered(q.drag_factor, Measure::plain, "");
+         entered(q.thrust, imperial_sizes ? Measure::force : Measure::plain, "N") + ", diameter " +
+         entered(q.diameter, imperial_sizes ? Measure::diameter : Measure::plain, "mm") +
+         ", drag factor " + entered(q.drag_factor, Measure::plain, "");
 }
 
 void append_warnings_text(std::string& out, const Quantities& quantities, const VoloSummary& s,

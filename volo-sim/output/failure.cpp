@@ -25,4 +25,6 @@ void fail_input_output(const std::string& message) {
   throw Failure(ExitStatus::input_output, message);
 }
 
+void Problem::raise() const { throw Failure(status, message); }
+
 }  // namespace volo::vsim

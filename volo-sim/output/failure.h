@@ -1,10 +1,14 @@
 // How volo-sim stops: one exception type, caught once in main, which writes
-// its one-line message and ends with its exit status.
+// its one-line message and ends with its exit status. What reads many inputs
+// (a batch's rows) says what is wrong as a Problem instead, without throwing,
+// so that a bad row costs what a good one does.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 namespace volo::vsim {
 
@@ -32,5 +36,46 @@ class Failure : public std::runtime_error {
 
 [[noreturn]] void fail_usage(const std::string& message);
 [[noreturn]] void fail_input_output(const std::string& message);
+
+// What a Failure would say, kept as a value.
+struct Problem {
+  ExitStatus status = ExitStatus::usage;
+  std::string message;
+
+  // The message kept printable, as a Failure's is.
+  static Problem usage(std::string_view message) { return {ExitStatus::usage, printable(message)}; }
+  static Problem input_output(std::string_view message) {
+    return {ExitStatus::input_output, printable(message)};
+  }
+  // Throws it as a Failure.
+  [[noreturn]] void raise() const;
+};
+
+// A value read, or the problem that kept it from being read.
+template <class T>
+class Read {
+ public:
+  Read(T value) : content_(std::move(value)) {}            // NOLINT: a value reads as its Read
+  Read(Problem problem) : content_(std::move(problem)) {}  // NOLINT: and so does a problem
+
+  explicit operator bool() const { return content_.index() == 0; }
+  T& operator*() { return std::get<0>(content_); }
+  const T& operator*() const { return std::get<0>(content_); }
+  T* operator->() { return &std::get<0>(content_); }
+  const T* operator->() const { return &std::get<0>(content_); }
+  const Problem& problem() const { return std::get<1>(content_); }
+  // The value, or the problem thrown as a Failure.
+  T take() && {
+    if (!*this) problem().raise();
+    return std::move(std::get<0>(content_));
+  }
+
+ private:
+  std::variant<T, Problem> content_;
+};
+
+// Nothing to give but whether it went well.
+struct Done {};
+inline Read<Done> done() { return Done{}; }
 
 }  // namespace volo::vsim

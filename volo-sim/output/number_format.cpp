@@ -8,17 +8,25 @@
 namespace volo::vsim {
 namespace {
 
-// The factor from the metric unit to the imperial one.
+// The factor from the metric unit to the imperial one: the international
+// foot, the avoirdupois ounce in grams, the inch in millimetres, and the
+// pound-force in newtons (the avoirdupois pound under standard gravity).
 double imperial_factor(Measure measure) {
-  constexpr double foot = 0.3048;
-  constexpr double ounce = 28.349523125;
+  constexpr double foot_m = 0.3048;
+  constexpr double ounce_g = 28.349523125;
+  constexpr double inch_mm = 25.4;
+  constexpr double pound_force_n = 4.4482216152605;
   switch (measure) {
     case Measure::height:
     case Measure::velocity:
     case Measure::acceleration:
-      return 1 / foot;
+      return 1 / foot_m;
     case Measure::mass:
-      return 1 / ounce;
+      return 1 / ounce_g;
+    case Measure::diameter:
+      return 1 / inch_mm;
+    case Measure::force:
+      return 1 / pound_force_n;
     case Measure::plain:
       break;
   }
@@ -105,6 +113,10 @@ std::string_view unit_symbol(Measure measure, Units units, std::string_view plai
       return metric ? "m/s^2" : "ft/s^2";
     case Measure::mass:
       return metric ? "g" : "oz";
+    case Measure::diameter:
+      return metric ? "mm" : "in";
+    case Measure::force:
+      return metric ? "N" : "lbf";
     case Measure::plain:
       break;
   }

@@ -26,8 +26,9 @@ enum class Units { metric, imperial };
 // What a number measures: how it is converted and rounded for reading.
 // Heights are shown to a tenth of their unit, the others to 4 significant
 // digits; in imperial units heights are in feet, velocities in ft/s,
-// accelerations in ft/s^2 and masses in ounces. The others keep their unit.
-enum class Measure : std::uint8_t { plain, height, velocity, acceleration, mass };
+// accelerations in ft/s^2, masses in ounces, diameters (millimetres) in
+// inches and forces in pounds-force. The others keep their unit.
+enum class Measure : std::uint8_t { plain, height, velocity, acceleration, mass, diameter, force };
 
 // A metric value in the units: feet, ft/s, ft/s^2 or ounces for imperial.
 double in_units(double value, Measure measure, Units units);
@@ -36,7 +37,7 @@ double in_units(double value, Measure measure, Units units);
 std::string human_number(Single value, Measure measure, Units units);
 std::string human_real(double value, Measure measure, Units units);
 // The unit's symbol: "m" or "ft", "m/s" or "ft/s", "m/s^2" or "ft/s^2", "g"
-// or "oz"; `plain` for a plain measure.
+// or "oz", "mm" or "in", "N" or "lbf"; `plain` for a plain measure.
 std::string_view unit_symbol(Measure measure, Units units, std::string_view plain = "");
 // The value and its unit after a blank (no blank without a unit).
 std::string human_figure(Single value, Measure measure, Units units,

@@ -102,7 +102,9 @@ std::string table_name(const Field& field, std::string name, Units units) {
   static constexpr Suffix suffixes[] = {{Measure::height, "_m", "_ft"},
                                         {Measure::velocity, "_m_s", "_ft_s"},
                                         {Measure::acceleration, "_m_s2", "_ft_s2"},
-                                        {Measure::mass, "_g", "_oz"}};
+                                        {Measure::mass, "_g", "_oz"},
+                                        {Measure::diameter, "_mm", "_in"},
+                                        {Measure::force, "_n", "_lbf"}};
   for (const Suffix& s : suffixes) {
     if (s.measure != field.measure) continue;
     if (name.size() >= s.metric.size() &&

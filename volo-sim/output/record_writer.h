@@ -87,6 +87,8 @@ class Record {
   Record& close();
   // The field just added is written in JSON only.
   Record& json_only();
+  // A field as another record has it.
+  Record& append(const Field& field) { return add(field); }
 
   const std::vector<Field>& fields() const { return fields_; }
   void clear() { fields_.clear(); }

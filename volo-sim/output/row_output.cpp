@@ -16,7 +16,9 @@ constexpr std::size_t block_size = 1 << 16;
 
 }  // namespace
 
-RowOutput::RowOutput() { standard_output().flush(); }
+RowOutput::RowOutput() : fd_(STDOUT_FILENO), name_("standard output") { standard_output().flush(); }
+
+RowOutput::RowOutput(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
 
 void RowOutput::add(std::string_view bytes, bool row) {
   pending_ += bytes;
@@ -27,8 +29,7 @@ void RowOutput::add(std::string_view bytes, bool row) {
 void RowOutput::flush() {
   std::size_t written = 0;
   while (written < pending_.size()) {
-    const ssize_t count =
-        ::write(STDOUT_FILENO, pending_.data() + written, pending_.size() - written);
+    const ssize_t count = ::write(fd_, pending_.data() + written, pending_.size() - written);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) fail(count < 0 ? errno : EIO, written);
     written += static_cast<std::size_t>(count);
@@ -46,18 +47,17 @@ void RowOutput::fail(int error, std::size_t written) {
     rows_written_ += piece.row;
   }
   struct stat status {};
-  if (whole < written && ::fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode)) {
+  if (whole < written && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)) {
     // The file ends where this block's writes took it (also when it is
     // opened for appending).
-    const off_t end = ::lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    const off_t end = ::lseek(fd_, 0, SEEK_CUR);
     if (end >= static_cast<off_t>(written)) {
-      [[maybe_unused]] const int cut =
-          ::ftruncate(STDOUT_FILENO, end - static_cast<off_t>(written - whole));
+      [[maybe_unused]] const int cut = ::ftruncate(fd_, end - static_cast<off_t>(written - whole));
     }
   }
   pending_.clear();
   pieces_.clear();
-  fail_input_output(std::string("cannot write standard output: ") + std::strerror(error) + "; " +
+  fail_input_output("cannot write " + name_ + ": " + std::strerror(error) + "; " +
                     std::to_string(rows_written_) + (rows_written_ == 1 ? " row" : " rows") +
                     " written");
 }

@@ -1,8 +1,9 @@
-// Standard output written a whole row at a time: rows are gathered and
-// written in large blocks straight to the file descriptor, so that what went
-// out always ends at a whole row when the output stops. When a write fails
-// (a full disk, a file-size limit), a regular file is cut back to the end of
-// the last whole row it holds, and the error says how many rows were written.
+// Standard output (or another file) written a whole row at a time: rows are
+// gathered and written in large blocks straight to the file descriptor, so
+// that what went out always ends at a whole row when the output stops. When a
+// write fails (a full disk, a file-size limit), a regular file is cut back to
+// the end of the last whole row it holds, and the error names the output and
+// says how many rows were written.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +15,10 @@ namespace volo::vsim {
 
 class RowOutput {
  public:
-  // Writes out what standard output's buffer holds first.
+  // Standard output: writes out what its buffer holds first.
   RowOutput();
+  // The open file `fd`, named `name` in the errors (not closed here).
+  RowOutput(int fd, std::string name);
   RowOutput(const RowOutput&) = delete;
   RowOutput& operator=(const RowOutput&) = delete;
 
@@ -37,6 +40,8 @@ class RowOutput {
   void add(std::string_view bytes, bool row);
   [[noreturn]] void fail(int error, std::size_t written);
 
+  int fd_;
+  std::string name_;
   std::string pending_;
   std::vector<Piece> pieces_;
   std::size_t rows_written_ = 0;

@@ -1,5 +1,8 @@
 #include "volo-sim/output/samples_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -9,15 +12,18 @@ namespace volo::vsim {
 
 SamplesFile::SamplesFile(const std::string& path, const Record& columns)
     : path_(path), writer_(make_writer(OutputFormat::csv)) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) fail("cannot be opened for writing");
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    fail_input_output(path + ": cannot be opened for writing: " + std::strerror(errno));
+  }
+  output_.emplace(fd_, path);
   std::string header;
   writer_->header(header, columns);
-  write(header);
+  output_->text(header);
 }
 
 SamplesFile::~SamplesFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 void SamplesFile::format(std::string& out, const Record& record) const {
@@ -26,7 +32,7 @@ void SamplesFile::format(std::string& out, const Record& record) const {
 
 void SamplesFile::write_row(std::string& text) {
   writer_->place(text);
-  write(text);
+  output_->row(text);
 }
 
 void SamplesFile::add(const Record& record) {
@@ -36,21 +42,12 @@ void SamplesFile::add(const Record& record) {
 }
 
 void SamplesFile::close() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  errno = 0;
-  if (std::fclose(file) != 0) fail("cannot be written");
-}
-
-void SamplesFile::write(const std::string& text) {
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail("cannot be written");
-}
-
-void SamplesFile::fail(std::string_view what) {
-  const int error = errno;
-  fail_input_output(path_ + ": " + std::string(what) + ": " +
-                    (error != 0 ? std::strerror(error) : "write failed"));
+  output_->flush();
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    fail_input_output(path_ + ": cannot be written: " + std::strerror(errno));
+  }
 }
 
 }  // namespace volo::vsim

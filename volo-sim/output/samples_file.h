@@ -1,13 +1,15 @@
 // disperse's --samples-out FILE: one CSV row a sample, in sample order, the
-// rows' text made where the flights are flown and written in order here.
+// rows' text made where the flights are flown and written in order here,
+// whole rows at a time (a full disk cuts the file back to its last whole row).
 #pragma once
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "volo-sim/output/record_writer.h"
+#include "volo-sim/output/row_output.h"
 
 namespace volo::vsim {
 
@@ -28,12 +30,10 @@ class SamplesFile {
   void close();
 
  private:
-  void write(const std::string& text);
-  [[noreturn]] void fail(std::string_view what);
-
   std::string path_;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
   std::unique_ptr<RecordWriter> writer_;
+  std::optional<RowOutput> output_;
   std::string text_;
 };
 

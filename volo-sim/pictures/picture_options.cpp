@@ -6,7 +6,6 @@
 
 #include "platform/posix_display.h"
 #include "platform/standard_streams.h"
-#include "volo-sim/models/volo_summary_format.h"
 #include "volo-sim/output/failure.h"
 #include "volo-sim/output/number_format.h"
 
@@ -43,22 +42,6 @@ void check_picture_options(const PictureOptions& options, bool table_format) {
   }
 }
 
-std::vector<FlightEvent> flight_events(const Quantities& quantities, const VoloSummary& summary) {
-  std::vector<FlightEvent> events;
-  const auto seconds = [](Single s) { return static_cast<double>(to_float(s)); };
-  if (summary.status == VoloStatus::error || summary.end == VoloEnd::no_liftoff) {
-    return events;
-  }
-  events.push_back({"burnout", seconds(summary.burnout_time_s)});
-  if (!summary.apogee_time_s) return events;
-  events.push_back({"apogee", seconds(*summary.apogee_time_s)});
-  if (!quantities.motor_name.empty() && summary.recommended_delay_s) {
-    events.push_back(
-        {"ejection", seconds(summary.burnout_time_s) + seconds(*summary.recommended_delay_s)});
-  }
-  return events;
-}
-
 std::string picture_event_label(std::string_view names) {
   std::string label;
   for (char c : names) {
@@ -69,13 +52,6 @@ std::string picture_event_label(std::string_view names) {
     }
   }
   return label;
-}
-
-PointStatus point_status(const VoloSummary& summary) {
-  if (summary.status == VoloStatus::error) return PointStatus::failed;
-  if (summary.end == VoloEnd::coast_limit) return PointStatus::coast_limit;
-  if (summary.end == VoloEnd::no_liftoff) return PointStatus::no_liftoff;
-  return PointStatus::apogee;
 }
 
 int chart_width(const PictureOptions& options) {
@@ -101,32 +77,6 @@ int chart_width(const PictureOptions& options) {
 
 ChartGlyphs chart_glyphs() {
   return posix::locale_is_utf8() ? ChartGlyphs::unicode : ChartGlyphs::ascii;
-}
-
-std::string quantity_label(const QuantityInfo& quantity) {
-  switch (quantity.name) {
-    case QuantityName::burn:
-      return "burn time (s)";
-    case QuantityName::full:
-      return "full mass (g)";
-    case QuantityName::empty:
-      return "empty mass (g)";
-    case QuantityName::thrust:
-      return "thrust (N)";
-    case QuantityName::diameter:
-      return "diameter (mm)";
-    case QuantityName::drag:
-      return "drag factor";
-    case QuantityName::rocket:
-      return "rocket without motor (g)";
-  }
-  return std::string(quantity.key);
-}
-
-std::string picture_subtitle(const Quantities& quantities, bool rounded) {
-  std::string text = quantities_text(quantities, Units::metric, rounded);
-  if (!quantities.motor_name.empty()) text += " (motor " + quantities.motor_name + ")";
-  return text;
 }
 
 }  // namespace volo::vsim

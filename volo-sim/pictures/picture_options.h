@@ -7,8 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "volo-sim/input/quantities.h"
-#include "volo-sim/models/volo_flight.h"
 #include "volo-sim/pictures/plot.h"
 
 namespace volo::vsim {
@@ -27,17 +25,10 @@ bool read_plot_size(std::string_view text, PlotSize& size);
 // output format other than table, is a usage error.
 void check_picture_options(const PictureOptions& options, bool table_format);
 
-// The moments marked on a flight's picture: burnout, apogee (a flight that
-// reached it) and, with a motor, the ejection of its recommended delay.
-std::vector<FlightEvent> flight_events(const Quantities& quantities, const VoloSummary& summary);
-
 // An event's name on a picture, as a reader says it: "rail exit" and
 // "apogee, ejection" for the names of a row, "rail_exit" and
 // "apogee;ejection".
 std::string picture_event_label(std::string_view names);
-
-// How a sweep's point is marked: by how its flight ended.
-PointStatus point_status(const VoloSummary& summary);
 
 // Draws with `draw` into the --plot file; a file that cannot be written is an
 // output error.
@@ -50,13 +41,6 @@ int chart_width(const PictureOptions& options);
 
 // Unicode where the locale is UTF-8, else ASCII.
 ChartGlyphs chart_glyphs();
-
-// The axis label of a quantity: "burn time (s)", ..., "drag factor".
-std::string quantity_label(const QuantityInfo& quantity);
-
-// The line under a picture's title: the quantities flown, as entered or
-// `rounded` (see quantities_text).
-std::string picture_subtitle(const Quantities& quantities, bool rounded = false);
 
 }  // namespace volo::vsim
 

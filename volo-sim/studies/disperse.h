@@ -1,69 +1,60 @@
-// A dispersion study: N flights with the quantities drawn around the nominal
-// ones, and the statistics of their summaries. Each sample is a pure
-// function of the set-up and its number, and the statistics are taken in the
-// order of the sample numbers, so the result does not depend on how the
-// samples were shared out among threads.
+// A dispersion study: N flights with the variables drawn around the nominal
+// flight's, and the statistics of their summaries' figures. Each sample is
+// a pure function of the set-up and its number, and the statistics are
+// taken in the order of the sample numbers, so the result does not depend on
+// how the samples were shared out among threads.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <vector>
 
-#include "volo-sim/models/volo_flight.h"
-#include "volo-sim/models/volo_summary_format.h"
-#include "volo-sim/studies/random.h"
+#include "console/arithmetic.h"
+#include "volo-sim/models/descriptions.h"
 #include "volo-sim/studies/statistics.h"
 
 namespace volo::vsim {
 
-struct DispersionSetup {
-  Quantities nominal;
-  std::vector<Spread> spreads;
-  SpreadShape shape = SpreadShape::uniform;
-  std::uint64_t seed = 1;
-  std::uint64_t samples = 10000;
-};
-
-// A sample: the quantities drawn and the summary of their flight. A drawn
-// quantity beyond the binary32 range is the flight's error 6, as the entry
-// of such a value would be; the sample has no quantities then.
-struct DispersionSample {
-  std::uint64_t number = 0;
-  std::optional<Quantities> drawn;
-  VoloSummary summary;
-};
-
-// The flights of a block of samples, flown together, appended to `samples`
-// in the order of `numbers`.
-void disperse_samples(const DispersionSetup& setup, std::span<const std::uint64_t> numbers,
-                      ArithmeticKind kind, std::vector<DispersionSample>& samples);
-
 struct DispersionResult {
-  std::uint64_t samples = 0;
-  std::array<std::uint64_t, 5> status_counts{};  // by VoloStatus
-  // Of the flights that ran (every status but error) and have the figure,
-  // as summary_figures(); left_out counts those that ran without it (no
-  // apogee: no_liftoff, coast_limit).
-  std::array<FigureStatistics, 11> figures;
-  std::array<std::uint64_t, 11> left_out{};
-  std::vector<Single> apogees_m;  // in sample order, for the pictures
+  std::uint64_t samples = 0;                 // the samples flown
+  std::vector<std::uint64_t> status_counts;  // by the model's statuses
+  // The summary's fields in the statistics (their indices), and for each
+  // the statistics of the flights that ran and have it; left_out counts
+  // those that ran without it (no apogee: no_liftoff, coast_limit).
+  std::vector<std::size_t> fields;
+  std::vector<FigureStatistics> figures;
+  std::vector<std::uint64_t> left_out;
+  std::vector<std::vector<Single>> values;  // each figure's values, for the pictures
 };
 
-// Takes the summaries in the order of the sample numbers.
+// Takes the samples' outcomes in the order of the sample numbers.
 class DispersionCollector {
  public:
-  explicit DispersionCollector(std::uint64_t samples);
-  void add(const VoloSummary& summary);
+  DispersionCollector(const ModelInfo& model, std::uint64_t samples);
+  // A sample's status (an index into the model's statuses) and, when its
+  // flight ran, the value of each summary field (none where it lacks one).
+  template <class Figure>
+  void add(std::size_t status, bool ran, Figure figure) {
+    ++result_.samples;
+    ++result_.status_counts[status];
+    if (!ran) return;
+    for (std::size_t i = 0; i < result_.fields.size(); ++i) {
+      const std::optional<double> value = figure(result_.fields[i]);
+      if (value) {
+        result_.values[i].push_back(from_double(*value));
+      } else {
+        ++result_.left_out[i];
+      }
+    }
+  }
   // The statistics, the figures described on up to `threads` threads.
   DispersionResult finish(unsigned threads);
 
  private:
+  static Single from_double(double value);
   DispersionResult result_;
-  std::array<std::vector<Single>, 11> values_;
 };
 
 }  // namespace volo::vsim

@@ -1,9 +1,11 @@
-// The drag factor that makes a flight reach a measured apogee: the binary32
-// value, among the drag factors from 0 up, whose apogee is nearest to it.
+// The drag factor that makes a flight reach a measured apogee: the value of
+// the model's precision (binary32 for the volo model, binary64 for the
+// physical model's Cd), among the drag factors from 0 up, whose apogee is
+// nearest to it.
 //
 // The apogee falls as the drag factor rises, so the search halves the range
-// of bit patterns of the non-negative binary32 values (which order as their
-// values do) until it holds the last drag factor whose apogee is at least the
+// of bit patterns of the non-negative values (which order as their values
+// do) until it holds the last drag factor whose apogee is at least the
 // measured one and the first whose apogee is below it (or whose flight fails,
 // as one with an enormous drag does); the nearer of the two gives the nearest
 // apogee (of two as near, the smaller drag factor's). Neighbouring drag
@@ -18,26 +20,25 @@
 #include <optional>
 #include <stdexcept>
 
-#include "console/arithmetic.h"
-#include "volo-sim/models/volo_flight.h"
+#include <string>
 
 namespace volo::vsim {
 
 // The apogee of the flight with the given drag factor, or nothing when that
-// flight ends with a run-time error.
-using ApogeeOfDrag = std::function<std::optional<Single>(Single drag_factor)>;
+// flight ends without one (a run-time error).
+using ApogeeOfDrag = std::function<std::optional<double>(double drag_factor)>;
 
 struct DragPoint {
-  Single drag_factor;
-  std::optional<Single> apogee_m;  // nothing: the flight fails
+  double drag_factor = 0;
+  std::optional<double> apogee_m;  // nothing: the flight fails
 };
 
 struct DragFit {
   DragPoint best;
-  Single run_first;  // the run of drag factors with best's apogee
-  Single run_last;
-  std::optional<DragPoint> lower;  // the binary32 just below the run (none below 0)
-  std::optional<DragPoint> upper;  // the binary32 just above it (none above the largest)
+  double run_first = 0;  // the run of drag factors with best's apogee
+  double run_last = 0;
+  std::optional<DragPoint> lower;  // the value just below the run (none below 0)
+  std::optional<DragPoint> upper;  // the value just above it (none above the largest)
   int flights = 0;                 // how many flights the search flew
 };
 
@@ -47,16 +48,17 @@ class FitDragError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The apogee of the quantities' flight with each drag factor in turn (the
-// flight's own drag factor is not used); a flight that ends with a run-time
-// error has none.
-ApogeeOfDrag apogee_of_drag(const Quantities& quantities, ArithmeticKind kind);
-
 // Throws FitDragError when the measured apogee is not above 0, above the
 // apogee without drag (or the flight without drag fails), or below the
 // lowest apogee flown before larger drag factors make the flight fail. The
 // last flights (the middle of the run, the neighbours) are flown side by side
 // on up to `threads` threads; `apogee_of` must then be safe on any thread.
-DragFit fit_drag(Single measured_apogee_m, const ApogeeOfDrag& apogee_of, unsigned threads = 1);
+// `binary32`: the drag factors searched are binary32 values, else binary64.
+// With `highest`, the search goes no further than that value.
+DragFit fit_drag(double measured_apogee_m, const ApogeeOfDrag& apogee_of, bool binary32,
+                 unsigned threads = 1, std::optional<double> highest = std::nullopt);
+
+// The shortest text of a drag factor or an apogee in the search's precision.
+std::string fit_number_text(double value, bool binary32);
 
 }  // namespace volo::vsim

@@ -24,6 +24,8 @@ struct JobRunOptions {
   std::function<double()> share_done;  // else how much is done, 0 to 1, when known
   std::string progress_label = "flights";
   bool progress = true;  // false: no progress line at all
+  // run_numbered_jobs takes no more jobs once this says so (a signal came).
+  std::function<bool()> stopped;
 };
 
 // The number of threads when --jobs is not given: the machine's cores.

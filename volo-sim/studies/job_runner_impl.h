@@ -134,8 +134,8 @@ void run_numbered_jobs(
   std::uint64_t next = 0;
   options.total = static_cast<std::size_t>(count);
   run_job_blocks<std::uint64_t, Result>(
-      [&next, count]() -> std::optional<std::uint64_t> {
-        if (next == count) return std::nullopt;
+      [&next, count, &options]() -> std::optional<std::uint64_t> {
+        if (next == count || (options.stopped && options.stopped())) return std::nullopt;
         return next++;
       },
       work_block, deliver, options);

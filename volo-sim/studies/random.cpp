@@ -5,9 +5,12 @@
 #include "volo-sim/studies/random.h"
 
 #include <bit>
+#include <cmath>
 
+#include "physical/elementary.h"
+#include "volo-sim/input/decimal.h"
 #include "volo-sim/output/failure.h"
-#include "volo-sim/studies/ranges.h"
+#include "volo-sim/studies/sweep.h"
 
 namespace volo::vsim {
 namespace {
@@ -145,7 +148,11 @@ Spread parse_spread(std::string_view argument) {
     fail_usage("'" + std::string(argument) + "' is not NAME=A or NAME=A%");
   }
   Spread spread;
-  spread.quantity = &study_quantity(argument.substr(0, equals));
+  const std::string_view name = argument.substr(0, equals);
+  spread.quantity = name == rocket_info().key ? &rocket_info() : find_quantity(name);
+  if (spread.quantity == nullptr) {
+    fail_usage("'" + std::string(name) + "' cannot be spread; expected a quantity");
+  }
   std::string_view amount = argument.substr(equals + 1);
   if (!amount.empty() && amount.back() == '%') {
     spread.percent = true;
@@ -198,6 +205,115 @@ std::optional<FlightParameters> draw_sample(const FlightParameters& nominal,
   const std::optional<Quantities> drawn = draw_sample(quantities, spreads, shape, seed, sample);
   if (!drawn) return std::nullopt;
   return drawn->entered;
+}
+
+namespace {
+
+// Draws of the models' own inputs come from a stream of their own, apart
+// from the quantities'.
+constexpr std::uint64_t input_stream_tag = 0x70687973'6963616cull;
+
+// A uniform draw in (-1, 1): (2k + 1 - 2^24) / 2^24 from the top 24 bits.
+double uniform_double(std::uint64_t draw) {
+  const double k = static_cast<double>(draw >> 40);
+  return (2 * k + 1 - 16777216.0) / 16777216.0;
+}
+
+// Marsaglia's polar method on 53-bit uniforms, with the physical model's
+// own logarithm.
+double normal_double(SampleStream& stream) {
+  for (;;) {
+    const double u = static_cast<double>(stream.next() >> 11) * 0x1p-52 - 1;
+    const double v = static_cast<double>(stream.next() >> 11) * 0x1p-52 - 1;
+    const double s = u * u + v * v;
+    if (s > 0 && s < 1) return u * std::sqrt(-2 * physical::log_fixed(s) / s);
+  }
+}
+
+// A quantity's draw, as the program stores a result: none beyond binary32.
+std::optional<double> draw_entry(double nominal, const VariableSpread& spread, SpreadShape shape,
+                                 SampleStream& stream) {
+  const auto bits = [](double v) { return from_float(static_cast<float>(v)).bits(); };
+  const Extended base = ops().widen(bits(nominal));
+  const Extended amount = ops().widen(bits(spread.amount.value));
+  const Extended unit =
+      shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
+  const Extended offset =
+      spread.percent ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
+                     : multiply(amount, unit);
+  const StoreResult stored = ops().store(add(base, offset));
+  if (stored.overflow) return std::nullopt;
+  return static_cast<double>(to_float(Single::from_bits(stored.bits)));
+}
+
+double draw_decimal(double nominal, const VariableSpread& spread, SpreadShape shape,
+                    SampleStream& stream) {
+  const double size =
+      spread.percent ? std::fabs(nominal) * spread.amount.value / 100 : spread.amount.value;
+  const double r =
+      shape == SpreadShape::uniform ? uniform_double(stream.next()) : normal_double(stream);
+  return nominal + size * r;
+}
+
+}  // namespace
+
+VariableSpread parse_variable_spread(std::span<const Variable> variables,
+                                     std::string_view argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string_view::npos) {
+    fail_usage("'" + std::string(argument) + "' is not NAME=A or NAME=A%");
+  }
+  VariableSpread spread;
+  spread.text = std::string(argument);
+  spread.variable = &study_variable(variables, argument.substr(0, equals), true);
+  std::string_view amount = argument.substr(equals + 1);
+  if (!amount.empty() && amount.back() == '%') {
+    spread.percent = true;
+    amount.remove_suffix(1);
+  }
+  const std::string name(spread.variable->name);
+  if (spread.percent && !spread.variable->variation.percent) {
+    fail_usage("--spread '" + std::string(argument) + "': a percentage of " + name +
+               " means nothing; expected " + name + "=A, an amount in " +
+               std::string(spread.variable->unit) + " (" + name + " is spread in kelvin)");
+  }
+  const auto refuse = [&] {
+    fail_usage("--spread '" + std::string(argument) + "': the spread of " + name +
+               " is not a number of zero or more; expected NAME=A or NAME=A%");
+  };
+  if (spread.variable->quantity != nullptr) {
+    const EntryReading reading = read_entry(amount);
+    if (!reading.value || (reading.value->bits() & 0x80000000u) != 0) refuse();
+    spread.amount = {std::string(amount), static_cast<double>(to_float(*reading.value))};
+  } else {
+    const DecimalReading value = read_decimal(amount);
+    if (!value || value.value < 0) refuse();
+    spread.amount = {std::string(amount), value.value};
+  }
+  return spread;
+}
+
+std::optional<std::vector<SetValue>> draw_values(std::span<const Variable> variables,
+                                                 std::span<const VariableSpread> spreads,
+                                                 std::span<const double> nominal, SpreadShape shape,
+                                                 std::uint64_t seed, std::uint64_t sample) {
+  SampleStream quantities(seed, sample);
+  SampleStream inputs(splitmix64_mix(seed ^ input_stream_tag), sample);
+  std::vector<SetValue> values;
+  values.reserve(spreads.size());
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    for (const VariableSpread& spread : spreads) {
+      if (spread.variable != &variables[i]) continue;
+      if (variables[i].quantity != nullptr) {
+        const std::optional<double> v = draw_entry(nominal[i], spread, shape, quantities);
+        if (!v) return std::nullopt;
+        values.push_back({spread.variable, *v, {}});
+      } else {
+        values.push_back({spread.variable, draw_decimal(nominal[i], spread, shape, inputs), {}});
+      }
+    }
+  }
+  return values;
 }
 
 }  // namespace volo::vsim

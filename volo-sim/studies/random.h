@@ -20,12 +20,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/arithmetic.h"
 #include "sim/flight_model.h"
 #include "volo-sim/input/quantities.h"
+#include "volo-sim/models/flight_model.h"
 
 namespace volo::vsim {
 
@@ -54,9 +57,37 @@ enum class SpreadShape { uniform, normal };
 // anything else (a negative number, one beyond 2^64 - 1) is a usage error.
 std::uint64_t parse_seed(std::string_view text);
 
-// Reads `NAME=A` or `NAME=A%`; A is read as an entry and must not be negative.
-// Anything else is a usage error.
+// Reads `NAME=A` or `NAME=A%` of a quantity; A is read as an entry and must
+// not be negative. Anything else is a usage error.
 Spread parse_spread(std::string_view argument);
+
+// A spread of a study's variable: its half-width (uniform) or standard
+// deviation (normal), absolute or in percent of the nominal value.
+struct VariableSpread {
+  const Variable* variable = nullptr;
+  StudyValue amount;
+  bool percent = false;
+  std::string text;  // NAME=A[%] as given
+};
+
+// Reads `NAME=A` or `NAME=A%` for one of `variables` that can be spread: A
+// is read as the variable reads a value (a quantity's as an entry), not
+// negative; a percentage of a variable spread only by an amount (a
+// temperature, in kelvin) is a usage error.
+VariableSpread parse_variable_spread(std::span<const Variable> variables,
+                                     std::string_view argument);
+
+// The values of sample `sample`: each spread applied to the nominal value,
+// in the order of `variables`. A quantity is drawn from the sample's stream
+// in the program's software arithmetic and stored as binary32 (none when a
+// value lies beyond its range); a model's own input from a stream of its own
+// (so that spreading one kind leaves the other's draws as they were), in
+// binary64: uniform in (-1, 1) from 24 bits, normal by Marsaglia's polar
+// method on 53-bit uniforms with the physical model's own logarithm.
+std::optional<std::vector<SetValue>> draw_values(std::span<const Variable> variables,
+                                                 std::span<const VariableSpread> spreads,
+                                                 std::span<const double> nominal, SpreadShape shape,
+                                                 std::uint64_t seed, std::uint64_t sample);
 
 // The quantities of sample `sample`: the nominal ones with each spread
 // applied in the dialogue's order of the quantities, then the rocket's mass

@@ -1,6 +1,6 @@
 // Ranges are computed on exact decimals (a whole coefficient and a power of
 // ten), never in binary: 0.3:1.0:0.05 gives 0.3, 0.35, ..., 1 exactly, each
-// then read as the dialogue reads an entry.
+// then read as the varied value reads its text.
 #include "volo-sim/studies/ranges.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "volo-sim/output/failure.h"
+#include "volo-sim/output/text.h"
 
 namespace volo::vsim {
 namespace {
@@ -113,31 +114,7 @@ std::string decimal_text(i128 coefficient, int exponent) {
   return negative ? "-" + digits : digits;
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-StudyValue entry_value(std::string_view name, std::string text) {
-  const EntryReading reading = read_entry(text);
-  if (!reading.value)
-    fail_usage("value '" + text + "' of " + std::string(name) + " " + reading.problem);
-  return {std::move(text), *reading.value};
-}
-
 }  // namespace
-
-const QuantityInfo& study_quantity(std::string_view name) {
-  if (name == rocket_info().key) return rocket_info();
-  const QuantityInfo* info = find_quantity(name);
-  if (info == nullptr) {
-    fail_usage("'" + std::string(name) +
-               "' is not a quantity; expected burn, full, empty, thrust, diameter, drag, or "
-               "rocket with a motor file");
-  }
-  return *info;
-}
 
 namespace {
 
@@ -193,14 +170,13 @@ std::vector<std::string> decimal_range(std::string_view from, std::string_view t
   return texts;
 }
 
-VariedPlan plan_varied_quantity(std::string_view argument) {
+ValuesPlan plan_values(std::string_view argument) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos) {
     fail_usage("'" + std::string(argument) + "' is not NAME=FROM:TO:STEP or NAME=V1,V2,...");
   }
-  VariedPlan plan;
-  plan.quantity = &study_quantity(trim(argument.substr(0, equals)));
-  const std::string name(plan.quantity->key);
+  ValuesPlan plan;
+  plan.name = std::string(trimmed(argument.substr(0, equals)));
   const std::string_view values = argument.substr(equals + 1);
 
   if (values.find(':') != std::string_view::npos) {
@@ -208,11 +184,11 @@ VariedPlan plan_varied_quantity(std::string_view argument) {
     std::string_view rest = values;
     for (int i = 0; i < 3; ++i) {
       const std::size_t colon = rest.find(':');
-      parts[i] = trim(rest.substr(0, colon));
+      parts[i] = trimmed(rest.substr(0, colon));
       rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
       if ((colon == std::string_view::npos && i < 2) ||
           (i == 2 && colon != std::string_view::npos)) {
-        fail_usage("range '" + std::string(values) + "' of " + name + " is not FROM:TO:STEP");
+        fail_usage("range '" + std::string(values) + "' of " + plan.name + " is not FROM:TO:STEP");
       }
     }
     plan.range = plan_decimal_range(parts[0], parts[1], parts[2]);
@@ -223,9 +199,9 @@ VariedPlan plan_varied_quantity(std::string_view argument) {
   std::string_view rest = values;
   for (;;) {
     const std::size_t comma = rest.find(',');
-    const std::string_view item = trim(rest.substr(0, comma));
+    const std::string_view item = trimmed(rest.substr(0, comma));
     if (item.empty()) {
-      fail_usage("list '" + std::string(values) + "' of " + name +
+      fail_usage("list '" + std::string(values) + "' of " + plan.name +
                  " has an empty value; expected values separated by commas");
     }
     plan.list.emplace_back(item);
@@ -236,25 +212,10 @@ VariedPlan plan_varied_quantity(std::string_view argument) {
   return plan;
 }
 
-VariedQuantity make_varied_quantity(const VariedPlan& plan) {
-  VariedQuantity varied;
-  varied.quantity = plan.quantity;
-  const std::string_view name = plan.quantity->key;
-  varied.values.reserve(static_cast<std::size_t>(plan.count));
-  if (plan.range) {
-    const DecimalRange& range = *plan.range;
-    for (std::uint64_t k = 0; k < range.count; ++k) {
-      varied.values.push_back(entry_value(
-          name, decimal_text(range.first + static_cast<i128>(k) * range.step, range.exponent)));
-    }
-  } else {
-    for (const std::string& item : plan.list) varied.values.push_back(entry_value(name, item));
-  }
-  return varied;
-}
-
-VariedQuantity parse_varied_quantity(std::string_view argument) {
-  return make_varied_quantity(plan_varied_quantity(argument));
+std::string value_text(const ValuesPlan& plan, std::uint64_t k) {
+  if (!plan.range) return plan.list[static_cast<std::size_t>(k)];
+  return decimal_text(plan.range->first + static_cast<i128>(k) * plan.range->step,
+                      plan.range->exponent);
 }
 
 }  // namespace volo::vsim

@@ -1,7 +1,8 @@
 // The values a study steps through: `NAME=FROM:TO:STEP`, the decimals
 // FROM + k*STEP computed exactly on their digits, or `NAME=V1,V2,...`, a list
-// of entries. Each value keeps the text it was made from and the binary32 the
-// dialogue stores for that text, so a value typed as an entry and the same
+// of texts. Ranges and lists are read here once for every model and
+// variable; each value's text is then read as its variable reads one (a
+// quantity as the dialogue reads an entry), so a value typed and the same
 // value reached by a range fly the same flight.
 #pragma once
 
@@ -12,24 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/arithmetic.h"
-#include "volo-sim/input/quantities.h"
-
 namespace volo::vsim {
-
-// The quantity of a study's NAME=...: one of the six or the rocket's mass;
-// a usage error (naming them) for any other name.
-const QuantityInfo& study_quantity(std::string_view name);
-
-struct StudyValue {
-  std::string text;  // the entry that gives the value
-  Single value;
-};
-
-struct VariedQuantity {
-  const QuantityInfo* quantity = nullptr;
-  std::vector<StudyValue> values;
-};
 
 // Most values one range may give.
 inline constexpr std::size_t range_value_limit = 10'000'000;
@@ -44,24 +28,21 @@ struct DecimalRange {
   std::uint64_t count = 0;
 };
 
-// A varied quantity as read, before its values are made: how many values it
+// NAME=... as read, before its values' texts are made: how many values it
 // gives is known without making them (a study checks its size first).
-struct VariedPlan {
-  const QuantityInfo* quantity = nullptr;
+struct ValuesPlan {
+  std::string name;  // NAME, blanks around it dropped
   std::uint64_t count = 0;
   std::optional<DecimalRange> range;  // NAME=FROM:TO:STEP
-  std::vector<std::string> list;      // NAME=V1,V2,...: the entries
+  std::vector<std::string> list;      // NAME=V1,V2,...: the texts
 };
 
 // Reads `NAME=FROM:TO:STEP` or `NAME=V1,V2,...`. STEP is not zero and goes
 // from FROM towards TO; TO is included when it is reached exactly. Anything
 // else is a usage error.
-VariedPlan plan_varied_quantity(std::string_view argument);
-// The values of a plan, each read as an entry (one the dialogue would ask
-// again for is a usage error).
-VariedQuantity make_varied_quantity(const VariedPlan& plan);
-// Both.
-VariedQuantity parse_varied_quantity(std::string_view argument);
+ValuesPlan plan_values(std::string_view argument);
+// The text of value k (0 to count - 1).
+std::string value_text(const ValuesPlan& plan, std::uint64_t k);
 
 // The decimals FROM, FROM + STEP, ... up to TO, as texts. A text that is not
 // a plain decimal number is a usage error.
