@@ -16,8 +16,8 @@ struct StandardLayer {
   double lapse_k_m;
 };
 constexpr StandardLayer standard_layers[] = {
-    {0, troposphere_lapse_k_m}, {11000, 0},       {20000, 0.001},  {32000, 0.0028},
-    {47000, 0},   {51000, -0.0028}, {71000, -0.002}, {84852, 0},
+    {0, troposphere_lapse_k_m}, {11000, 0},      {20000, 0.001}, {32000, 0.0028}, {47000, 0},
+    {51000, -0.0028},           {71000, -0.002}, {84852, 0},
 };
 
 constexpr double gravity_term =

@@ -35,10 +35,10 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
     // Down to the next device's altitude, after the ejection: it opens.
     {event_main_opening,
      [](const Flight& f) {
-       return f.ejected_ && f.plan_.deploy && f.past_apogee_ && f.next_altitude_device() >= 0;
+       return f.ejected_ && f.plan_.deploy && f.past_apogee_ && f.next_altitude_ >= 0;
      },
      [](const Flight& f, const State& y, const State&) {
-       return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_device())].altitude_m;
+       return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_)].altitude_m;
      },
      false, false, [](const Flight&, const State&) { return true; }},
     // The ground: the flight ends. Also from the ground itself, for a rocket
@@ -118,7 +118,7 @@ void Flight::change_at_cut(Event event, unsigned& marks) {
       }
       break;
     case event_main_opening:
-      open_device(static_cast<std::size_t>(next_altitude_device()), t_, y_);
+      open_device(static_cast<std::size_t>(next_altitude_), t_, y_);
       break;
     case event_landing:
       land(marks);
@@ -203,6 +203,7 @@ void Flight::open_device(std::size_t index, double t, const State& y) {
   phase_.kind = PhaseKind::descent;
   const double area = drag_area_m2(device.parachute);
   phase_.device_area_m2 = phase_.device_area_m2 + area;
+  next_altitude_ = find_next_altitude_device();
   DeviceOpening& o = out_.devices[index];
   const double airspeed = motion_.airspeed_m_s(y);
   o.time_s = t;
@@ -210,13 +211,13 @@ void Flight::open_device(std::size_t index, double t, const State& y) {
   o.velocity_m_s = airspeed;
   o.load_n = 0.5 * motion_.density_kg_m3(y[Z]) * airspeed * airspeed * area;
   if (phase_.device_area_m2 > 0) {
-    o.descent_rate_m_s =
-        steady_descent_rate_m_s(s_.empty_mass_kg, motion_.density_kg_m3(0), phase_.device_area_m2);
+    o.descent_rate_m_s = steady_descent_rate_m_s(s_.empty_mass_kg, motion_.ground_density_kg_m3(),
+                                                 phase_.device_area_m2);
   }
 }
 
 // The unopened device to open by altitude next (the highest), or -1.
-int Flight::next_altitude_device() const {
+int Flight::find_next_altitude_device() const {
   int next = -1;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
     const RecoveryDevice& d = s_.recovery[i];

@@ -35,6 +35,7 @@ Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
   }
   if (s_.delay_s) ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
   ejection_moves_ = plan_.deploy && !s_.recovery.empty();
+  next_altitude_ = find_next_altitude_device();
 }
 
 FlightSummary Flight::run() {
@@ -195,7 +196,7 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
     if (observer_) emit(te, ye, segment_, e.event);
   }
   emit_cadence_before(t_end, &dense, segment_);
-  read_probes(dense, t_end, y_end);
+  if (!plan_.probe_times.empty()) read_probes(dense, t_end, y_end);
 
   // The motion's own maxima at the step's end.
   const double g_end = motion_.tangential(y_end, cut ? dense.slope(found.cut) : step.slope);

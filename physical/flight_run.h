@@ -83,7 +83,7 @@ class Flight {
   bool opens_by_altitude_at(double height_m) const;
   void open_by_altitude(double t, const State& y, unsigned& marks);
   void open_device(std::size_t index, double t, const State& y);
-  int next_altitude_device() const;
+  int find_next_altitude_device() const;
 
   void emit(double t, const State& y, int segment, unsigned events);
   void emit_cadence_before(double t_end, const DenseStep<4>* dense, int segment);
@@ -109,6 +109,7 @@ class Flight {
   double t_liftoff_ = 0;
   double previous_g_ = 0;  // the rate of change of the speed there
   std::vector<bool> opened_;
+  int next_altitude_ = -1;  // find_next_altitude_device(), kept as devices open
 
   bool burnt_out_ = false, past_apogee_ = false, max_velocity_found_ = false;
   bool ejected_ = false, ended_ = false;

@@ -15,7 +15,9 @@ Motion::Motion(const FlightSetup& setup)
       area_m2_(pi * setup.diameter_m * setup.diameter_m / 4),
       propellant_kg_(setup.full_mass_kg - setup.empty_mass_kg),
       burn_time_s_(curve_.burn_time_s()),
-      total_impulse_ns_(curve_.total_impulse_ns()) {}
+      total_impulse_ns_(curve_.total_impulse_ns()) {
+  ground_density_kg_m3_ = atmosphere_.density(0);
+}
 
 Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
                       bool with_mach) const {

@@ -71,6 +71,7 @@ class Motion {
     return std::sqrt(rx * rx + y[VZ] * y[VZ]);
   }
   double density_kg_m3(double height_m) const { return atmosphere_.density(height_m); }
+  double ground_density_kg_m3() const { return ground_density_kg_m3_; }
   // The rate of change of the speed: the acceleration along the velocity
   // (along the rail at rest).
   double tangential(const State& y, const State& slope) const {
@@ -107,6 +108,7 @@ class Motion {
   WindProfile wind_;
   double sin_, cos_;  // of the rail's lean
   double area_m2_;    // the body's reference area
+  double ground_density_kg_m3_;
   double propellant_kg_;
   double burn_time_s_;
   double total_impulse_ns_;
