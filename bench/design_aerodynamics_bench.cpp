@@ -92,15 +92,15 @@ void drag_curve(benchmark::State& state) {
   }
 }
 
-// The C6 rocket of the physical benchmarks to landing (or to its apogee,
-// without recovery device), its diameter the
+// The C6 rocket of the physical benchmarks to landing under its parachute
+// (or to its apogee), its diameter the
 // design's: with a constant Cd, with a Cd against Mach (which has the flight
 // find the speed of sound at every evaluation, as the design's drag does),
 // and with the design's drag.
 enum class Drag { constant, mach_curve, design };
 volo::physical::FlightSetup c6_flight(Drag drag, bool to_apogee) {
   volo::physical::FlightSetup s = volo::testing::c6_rocket();
-  if (to_apogee) s.recovery.clear();
+  s.to_apogee = to_apogee;
   s.diameter_m = rocket().reference_diameter_m();
   if (drag == Drag::mach_curve) s.drag = volo::physical::DragCoefficient({{0, 0.6}, {1, 0.9}});
   if (drag == Drag::design) {

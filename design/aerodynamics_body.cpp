@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "design/aerodynamics_drag.h"
+#include "design/cubic.h"
 #include "physical/constants.h"
 #include "physical/elementary.h"
 
@@ -20,12 +21,6 @@ constexpr double subsonic_nose_limit = 0.8;
 constexpr double supersonic_nose_start = 1.3;
 // The step of the central difference for the supersonic drag's slope in Mach.
 constexpr double mach_difference = 1e-4;
-
-double hermite(double t, double h, double y0, double d0, double y1, double d1) {
-  const double t2 = t * t, t3 = t2 * t;
-  return (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * h * d0 + (3 * t2 - 2 * t3) * y1 +
-         (t3 - t2) * h * d1;
-}
 
 // A * t^4 / 4 + b t^5 / 5: the integral of (A + b t) t^3.
 double quartic_moment(double a, double b, double t) {
@@ -109,7 +104,7 @@ double NoseDrag::at(double mach) const {
   if (mach >= supersonic_nose_start) return tangent_cone(mach);
   const double width = supersonic_nose_start - subsonic_nose_limit;
   const double t = (mach - subsonic_nose_limit) / width;
-  return std::max(hermite(t, width, subsonic_, 0, supersonic_, supersonic_slope_), 0.0);
+  return std::max(cubic_hermite(t, subsonic_, 0, supersonic_, supersonic_slope_ * width), 0.0);
 }
 
 double nose_pressure_drag(const Outline& o, double mach) { return NoseDrag(o).at(mach); }

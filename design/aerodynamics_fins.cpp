@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "design/aerodynamics_drag.h"
+#include "design/cubic.h"
 #include "physical/constants.h"
 #include "physical/elementary.h"
 
@@ -249,9 +250,7 @@ double fin_center_of_pressure(const Planform& p, double mach) {
       const Fraction end = supersonic_cp_fraction(aspect_ratio, supersonic_cp_start);
       const double width = supersonic_cp_start - subsonic_cp_limit;
       const double t = (mach - subsonic_cp_limit) / width;
-      const double t2 = t * t, t3 = t2 * t;
-      fraction = (2 * t3 - 3 * t2 + 1) * 0.25 + (3 * t2 - 2 * t3) * end.value +
-                 (t3 - t2) * width * end.slope;
+      fraction = cubic_hermite(t, 0.25, 0, end.value, end.slope * width);
     }
   }
   return p.mac_leading_edge_m + fraction * p.mac_m;
@@ -259,8 +258,15 @@ double fin_center_of_pressure(const Planform& p, double mach) {
 
 double fin_leading_edge_drag(CrossSection section, double mach) {
   if (section == CrossSection::square) return stagnation_drag(mach);
-  if (mach < rounded_edge_subsonic_limit) return physical::pow_fixed(1 - mach * mach, -0.417) - 1;
-  if (mach < 1) return 1 - 1.785 * (mach - rounded_edge_subsonic_limit);
+  const auto rising = [](double m) { return physical::pow_fixed(1 - m * m, -0.417) - 1; };
+  if (mach < rounded_edge_subsonic_limit) return rising(mach);
+  if (mach < 1) {
+    // From the first piece's value at Mach 0.9 to the line's at Mach 1.
+    const double start = rising(rounded_edge_subsonic_limit);
+    const double end = 1 - 1.785 * (1 - rounded_edge_subsonic_limit);
+    return start +
+           (mach - rounded_edge_subsonic_limit) / (1 - rounded_edge_subsonic_limit) * (end - start);
+  }
   const double m2 = mach * mach;
   return 1.214 - 0.502 / m2 + 0.1095 / (m2 * m2);
 }

@@ -69,7 +69,9 @@ double fin_center_of_pressure(const Planform& planform, double mach);
 // The leading edge's drag on the edges' frontal area, before the sweep:
 // square, the stagnation drag; rounded or airfoil, Hoerner's fit: (1 -
 // M^2)^-0.417 - 1 below Mach 0.9, 1 - 1.785 (M - 0.9) to Mach 1, then 1.214 -
-// 0.502 / M^2 + 0.1095 / M^4.
+// 0.502 / M^2 + 0.1095 / M^4. The first two pieces differ by 0.13% at Mach
+// 0.9: the line is drawn from the first piece's value there to its own at
+// Mach 1, so that the drag has no jump.
 double fin_leading_edge_drag(CrossSection section, double mach);
 // The trailing edge's: square, the base drag; rounded, half of it; an
 // airfoil's, none.

@@ -4,17 +4,31 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+
+#include "design/cubic.h"
+#include "physical/elementary.h"
 
 namespace volo::design {
 namespace {
 
-// The Mach grid: rows 0..320 below Mach 1 (the last the limit from below),
-// rows 321..641 from Mach 1 to 3.
-constexpr int subsonic_steps = AerodynamicTable::subsonic_steps_per_mach;
-constexpr int supersonic_steps = AerodynamicTable::supersonic_steps_per_mach;
-constexpr int subsonic_rows = subsonic_steps + 1;
-constexpr int supersonic_rows =
-    static_cast<int>(AerodynamicTable::highest_mach - 1) * supersonic_steps + 1;
+// The Mach grid in pieces, each with rows of its own from its start to its
+// end, where the methods' fits change form: below Mach 0.9 and on to Mach 1,
+// 1/320 apart (the rounded edge's drag rises most steeply to its peak at
+// 0.9), and from Mach 1 to 3, 1/160 apart. A piece's last row is the limit
+// from below of its end, so a jump there (as at Mach 1) is kept.
+struct Piece {
+  double start;
+  double end;
+  int steps_per_mach;
+  int cells;
+  int first_row;
+};
+constexpr Piece pieces[] = {
+    {0, 0.9, 320, 288, 0},
+    {0.9, 1, 320, 32, 289},
+    {1, AerodynamicTable::highest_mach, 160, 320, 322},
+};
 
 // The Reynolds grid: from 2^13 (below the laminar floor's 1e4) to 2^30
 // (beyond any model rocket's 1e8), 2^6 points to the octave.
@@ -29,31 +43,46 @@ constexpr int mantissa_bits = 52;
 constexpr int crossflow_intervals = 64;
 constexpr double crossflow_difference = 1e-6;
 
-double lerp(double a, double b, double t) { return a + t * (b - a); }
-
 }  // namespace
 
 AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynamics_(aerodynamics) {
   const Aerodynamics& a = aerodynamics_;
-  drag_rows_.reserve(subsonic_rows + supersonic_rows);
-  lift_rows_.reserve(subsonic_rows + supersonic_rows);
-  const auto add_row = [this, &a](double mach) {
-    drag_rows_.push_back(DragRow{a.fixed_pressure_drag(mach), base_drag_coefficient(mach),
-                                 turbulent_compressibility(mach), roughness_compressibility(mach)});
-    double fins[3];
-    a.fin_lift_sums(mach, fins);
-    lift_rows_.push_back(LiftRow{fins[0], fins[1], fins[2]});
-  };
-  for (int i = 0; i < subsonic_steps; ++i) add_row(static_cast<double>(i) / subsonic_steps);
-  add_row(std::nextafter(1.0, 0.0));
-  for (int i = 0; i < supersonic_rows; ++i) add_row(1 + static_cast<double>(i) / supersonic_steps);
+  std::vector<DragRow> drag_rows;
+  std::vector<LiftRow> lift_rows;
+  for (const Piece& piece : pieces) {
+    for (int j = 0; j <= piece.cells; ++j) {
+      const bool last = j == piece.cells && piece.end < highest_mach;
+      const double mach = last ? std::nextafter(piece.end, 0.0)
+                               : piece.start + static_cast<double>(j) / piece.steps_per_mach;
+      drag_rows.push_back(DragRow{a.fixed_pressure_drag(mach), base_drag_coefficient(mach),
+                                  turbulent_compressibility(mach),
+                                  roughness_compressibility(mach)});
+      double fins[3];
+      a.fin_lift_sums(mach, fins);
+      lift_rows.push_back(LiftRow{fins[0], fins[1], fins[2]});
+    }
+  }
+  drag_cells_ = cells_of(drag_rows);
+  lift_cells_ = cells_of(lift_rows);
 
+  // The turbulent friction's cells, its derivative in Re, d/dRe of 1 / (1.5
+  // ln Re - 5.6)^2, times the cell's width for the slopes.
   const int points = (highest_octave - lowest_octave) * points_per_octave + 1;
+  double previous = 0, previous_slope = 0;
   for (int k = 0; k < points; ++k) {
     const int octave = lowest_octave + k / points_per_octave;
     const double re =
         std::ldexp(1 + static_cast<double>(k % points_per_octave) / points_per_octave, octave);
-    turbulent_.push_back(turbulent_friction_coefficient(re));
+    const double cf = turbulent_friction_coefficient(re);
+    const double d = 1.50 * physical::log_fixed(re) - 5.6;
+    const double slope = -3 / (re * d * d * d);
+    if (k > 0) {
+      const double width =
+          std::ldexp(1.0, lowest_octave + (k - 1) / points_per_octave - points_per_octave_bits);
+      turbulent_.push_back(Cubic::hermite(previous, previous_slope * width, cf, slope * width));
+    }
+    previous = cf;
+    previous_slope = slope;
   }
 
   for (const Aerodynamics::FrictionSurface& s : a.friction_surfaces()) {
@@ -78,26 +107,48 @@ AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynam
 
 bool AerodynamicTable::locate(double mach, int& row, double& fraction) {
   if (!(mach >= 0 && mach < highest_mach)) return false;
-  if (mach < 1) {
-    const double x = mach * subsonic_steps;
-    row = std::min(static_cast<int>(x), subsonic_steps - 1);
-    fraction = x - row;
-  } else {
-    const double x = (mach - 1) * supersonic_steps;
-    const int i = std::min(static_cast<int>(x), supersonic_rows - 2);
-    fraction = x - i;
-    row = subsonic_rows + i;
-  }
+  const Piece& piece =
+      mach < pieces[1].start ? pieces[0] : (mach < pieces[2].start ? pieces[1] : pieces[2]);
+  const double x = (mach - piece.start) * piece.steps_per_mach;
+  const int i = std::min(static_cast<int>(x), piece.cells - 1);
+  fraction = x - i;
+  row = piece.first_row + i;
   return true;
 }
 
 template <std::size_t N>
-bool AerodynamicTable::interpolate(const std::vector<std::array<double, N>>& rows, double mach,
-                                   std::array<double, N>& row) {
+AerodynamicTable::Cells<N> AerodynamicTable::cells_of(
+    const std::vector<std::array<double, N>>& rows) {
+  // Each column's slope per step of the grid at each row: the centred
+  // difference of its neighbours, the one secant at the ends of each piece.
+  std::vector<std::array<double, N>> slopes(rows.size());
+  for (const Piece& piece : pieces) {
+    const int first = piece.first_row, last = piece.first_row + piece.cells;
+    for (int i = first; i <= last; ++i) {
+      const int before = i == first ? i : i - 1;
+      const int after = i == last ? i : i + 1;
+      for (std::size_t k = 0; k < N; ++k) {
+        slopes[i][k] = (rows[after][k] - rows[before][k]) / (after - before);
+      }
+    }
+  }
+  // A cell from each row to the next (those that cross from one piece to
+  // the next are never read).
+  Cells<N> cells(rows.size() - 1);
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    for (std::size_t k = 0; k < N; ++k) {
+      cells[i][k] = Cubic::hermite(rows[i][k], slopes[i][k], rows[i + 1][k], slopes[i + 1][k]);
+    }
+  }
+  return cells;
+}
+
+template <std::size_t N>
+bool AerodynamicTable::interpolate(const Cells<N>& cells, double mach, std::array<double, N>& row) {
   int i = 0;
   double t = 0;
   if (!locate(mach, i, t)) return false;
-  for (std::size_t k = 0; k < N; ++k) row[k] = lerp(rows[i][k], rows[i + 1][k], t);
+  for (std::size_t k = 0; k < N; ++k) row[k] = cells[i][k].at(t);
   return true;
 }
 
@@ -114,7 +165,7 @@ double AerodynamicTable::turbulent(double re) const {
       (octave - lowest_octave) * points_per_octave + static_cast<int>(significand >> rest_bits);
   const double t = static_cast<double>(significand & ((std::uint64_t{1} << rest_bits) - 1)) *
                    std::ldexp(1.0, -rest_bits);
-  return lerp(turbulent_[k], turbulent_[k + 1], t);
+  return turbulent_[k].at(t);
 }
 
 double AerodynamicTable::friction(double re, const DragRow& row, double mach) const {
@@ -135,7 +186,7 @@ double AerodynamicTable::friction(double re, const DragRow& row, double mach) co
 
 DragParts AerodynamicTable::drag(const Flow& flow) const {
   DragRow row;
-  if (!interpolate(drag_rows_, flow.mach, row)) return aerodynamics_.drag(flow);
+  if (!interpolate(drag_cells_, flow.mach, row)) return aerodynamics_.drag(flow);
   const Aerodynamics& a = aerodynamics_;
   const double open_base = std::max(a.base_area_m2() - flow.motor_area_m2, 0.0);
   DragParts d;
@@ -153,7 +204,7 @@ double AerodynamicTable::axial_force_coefficient(const Flow& flow, const Inciden
 
 NormalForce AerodynamicTable::normal_force(double mach, const Incidence& angle) const {
   LiftRow row;
-  if (!interpolate(lift_rows_, mach, row)) return aerodynamics_.normal_force(mach, angle);
+  if (!interpolate(lift_cells_, mach, row)) return aerodynamics_.normal_force(mach, angle);
   const Aerodynamics& a = aerodynamics_;
   const double slope = a.body_lift_sum(0) + row[fin_cn];
   const double moment = a.body_lift_sum(1) + row[fin_moment];
@@ -169,10 +220,9 @@ double AerodynamicTable::crossflow_integral(double cg_m) const {
   if (!(x >= 0 && x < crossflow_intervals))
     return aerodynamics_.crossflow_damping_integral_m4(cg_m);
   const int i = static_cast<int>(x);
-  const double t = x - i, h = crossflow_step_m_;
-  const double t2 = t * t, t3 = t2 * t;
-  return (2 * t3 - 3 * t2 + 1) * crossflow_[i] + (t3 - 2 * t2 + t) * h * crossflow_slope_[i] +
-         (3 * t2 - 2 * t3) * crossflow_[i + 1] + (t3 - t2) * h * crossflow_slope_[i + 1];
+  const double h = crossflow_step_m_;
+  return cubic_hermite(x - i, crossflow_[i], crossflow_slope_[i] * h, crossflow_[i + 1],
+                       crossflow_slope_[i + 1] * h);
 }
 
 double AerodynamicTable::pitch_damping_moment_n_m(double pitch_rate_rad_s, double airspeed_m_s,
@@ -180,7 +230,7 @@ double AerodynamicTable::pitch_damping_moment_n_m(double pitch_rate_rad_s, doubl
                                                   double mach) const {
   LiftRow row;
   const Aerodynamics& a = aerodynamics_;
-  if (!interpolate(lift_rows_, mach, row)) {
+  if (!interpolate(lift_cells_, mach, row)) {
     return a.pitch_damping_moment_n_m(pitch_rate_rad_s, airspeed_m_s, density_kg_m3, cg_m, mach);
   }
   const double c = cg_m;

@@ -2,20 +2,23 @@
 // each step of the flight asks a few dozen operations for its drag, normal
 // force and damping. What depends on Mach alone (the fins' lift and its
 // centre, the pressure drags, the base drag, the friction's compressibility)
-// is kept on a grid of Mach numbers, 1/320 apart below Mach 1 and 1/160
-// from 1 to 3, each side of Mach 1 apart (where the methods change form, and
-// where the rounded leading edge's drag bends most); the turbulent friction on a
-// grid of Reynolds numbers 64 to the octave; the body's cross-flow damping on
-// a grid of 64 positions of the CG along the body, with its slope (cubic
-// Hermite). Between points the values are linear in Mach and in the Reynolds
-// number. Beyond the grids (Mach 3, a Reynolds number of 2^30, a CG off the
-// body) the direct functions answer.
+// is kept on a grid of Mach numbers, 1/320 apart below Mach 1 and 1/160 from
+// 1 to 3, in pieces that end where the methods' fits change form (Mach 0.9
+// and 1); the turbulent friction on a grid of Reynolds numbers 64 to the
+// octave; the body's cross-flow damping on a grid of 64 positions of the CG
+// along the body. Between points every value is a cubic of Hermite, its
+// slopes at the points the direct function's (the friction's, the damping's)
+// or the centred difference of the neighbours (the Mach columns'), so that
+// what a flight's step control meets has no kink where a cell ends. Beyond
+// the grids (Mach 3, a Reynolds number of 2^30, a CG off the body) the direct
+// functions answer.
 #pragma once
 
 #include <array>
 #include <vector>
 
 #include "design/aerodynamics.h"
+#include "design/cubic.h"
 
 namespace volo::design {
 
@@ -33,8 +36,6 @@ class AerodynamicTable {
                                   double density_kg_m3, double cg_m, double mach) const;
 
   static constexpr double highest_mach = 3;
-  static constexpr int subsonic_steps_per_mach = 320;
-  static constexpr int supersonic_steps_per_mach = 160;
 
  private:
   // What the drag needs at a Mach number, and what the lift needs: the
@@ -57,18 +58,22 @@ class AerodynamicTable {
   // The row below the Mach number and the fraction of the way to the next;
   // false beyond the grid.
   static bool locate(double mach, int& row, double& fraction);
-  // The row at a Mach number, each column straight between the grid's.
+  // The cells between the rows, each column's cubic in each.
   template <std::size_t N>
-  static bool interpolate(const std::vector<std::array<double, N>>& rows, double mach,
-                          std::array<double, N>& row);
+  using Cells = std::vector<std::array<Cubic, N>>;
+  template <std::size_t N>
+  static Cells<N> cells_of(const std::vector<std::array<double, N>>& rows);
+  // The row at a Mach number; false beyond the grid.
+  template <std::size_t N>
+  static bool interpolate(const Cells<N>& cells, double mach, std::array<double, N>& row);
   double friction(double re, const DragRow& row, double mach) const;
   double turbulent(double re) const;
   double crossflow_integral(double cg_m) const;
 
   Aerodynamics aerodynamics_;
-  std::vector<DragRow> drag_rows_;
-  std::vector<LiftRow> lift_rows_;
-  std::vector<double> turbulent_;  // at 2^e (1 + j/64), e from 13
+  Cells<drag_columns> drag_cells_;
+  Cells<lift_columns> lift_cells_;
+  std::vector<Cubic> turbulent_;  // between 2^e (1 + j/64) and the next, e from 13
   struct Surface {
     double critical_re;
     double rough_cf;

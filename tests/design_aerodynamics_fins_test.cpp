@@ -145,8 +145,11 @@ TEST(DesignFinAerodynamics, CentreOfPressureMovesBackSupersonic) {
 TEST(DesignFinAerodynamics, EdgesDrag) {
   // Hoerner's rounded leading edge: its three pieces meet.
   EXPECT_NEAR(fin_leading_edge_drag(CrossSection::rounded, 0.3), std::pow(0.91, -0.417) - 1, 1e-12);
-  EXPECT_NEAR(fin_leading_edge_drag(CrossSection::rounded, 0.9 - 1e-9),
-              fin_leading_edge_drag(CrossSection::rounded, 0.9), 2e-3);
+  for (double m = 0.89; m < 0.91; m += 1e-4) {  // where the first two meet, no jump
+    EXPECT_NEAR(fin_leading_edge_drag(CrossSection::rounded, m),
+                fin_leading_edge_drag(CrossSection::rounded, m + 1e-4), 2e-3)
+        << m;
+  }
   EXPECT_NEAR(fin_leading_edge_drag(CrossSection::rounded, 1 - 1e-9),
               fin_leading_edge_drag(CrossSection::rounded, 1), 1e-4);
   EXPECT_EQ(fin_leading_edge_drag(CrossSection::airfoil, 0.7),

@@ -289,13 +289,11 @@ TEST(DesignAerodynamicTable, FastPathWithinItsBoundsOfTheDirectSums) {
           std::max(damping, std::fabs(t.pitch_damping_moment_n_m(w, v, 1.1, c, m) / exact - 1));
     }
   }
-  // The drag's bound is set by the jumps of the methods' own fits (Hoerner's
-  // rounded edge at Mach 0.9 by 1e-3 of its value), which a step of the grid
-  // smooths; elsewhere it is near 1e-5.
-  EXPECT_LT(drag, 1e-3);
-  EXPECT_LT(normal, 1e-4);
-  EXPECT_LT(cp, 1e-5);
-  EXPECT_LT(damping, 1e-4);
+  // The drag's error is largest where the fits bend most, below Mach 0.9.
+  EXPECT_LT(drag, 1e-4);
+  EXPECT_LT(normal, 1e-5);
+  EXPECT_LT(cp, 1e-6);
+  EXPECT_LT(damping, 1e-5);
 }
 
 TEST(DesignAerodynamicTable, BeyondItsGridsTheDirectSumsAnswer) {
