@@ -116,7 +116,7 @@ const ModelInfo* other_model_reading(std::string_view name, const ModelInfo& flo
 }
 
 BatchLayout read_layout(const std::vector<std::string>& header, const std::string& input_name,
-                        const ModelInfo& model) {
+                        const ModelInfo& model, const OptionTexts& options) {
   BatchLayout layout;
   layout.columns = header.size();
   std::vector<std::string> foreign;  // columns of another model
@@ -162,11 +162,23 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
                (foreign.size() == 1 ? "" : "s"));
   }
   layout.carried_json_names = json_names(layout, header);
-  // A motor file gives burn time, thrust and masses.
+  // A motor file gives burn time, thrust and masses; an input that replaces
+  // a quantity (a drag curve), in a column or on the command line, gives it.
+  const auto replaced = [&](QuantityName name) {
+    for (const InputInfo& input : model.inputs) {
+      if (input.replaces != name) continue;
+      if (options.find(input.name) != nullptr) return true;
+      for (const auto& [read, column] : layout.input_columns) {
+        if (read == &input) return true;
+      }
+    }
+    return false;
+  };
   std::string missing;
   for (const QuantityInfo& info : quantity_infos()) {
     if (layout.quantity_column[static_cast<std::size_t>(info.name)]) continue;
     if (layout.motor_column && given_by_motor(info.name)) continue;
+    if (replaced(info.name)) continue;
     missing += (missing.empty() ? "" : ", ") + std::string(info.key);
   }
   if (!missing.empty()) {
@@ -415,7 +427,8 @@ class BatchInput {
 };
 
 // The header, read and laid out; a warning names the columns no model reads.
-BatchLayout batch_layout(CsvReader& reader, const BatchInput& input, const ModelInfo& model) {
+BatchLayout batch_layout(CsvReader& reader, const BatchInput& input, const ModelInfo& model,
+                         const OptionTexts& options) {
   BatchJob header;
   if (!reader.next(header)) {
     fail_input_output(input.name() +
@@ -425,7 +438,7 @@ BatchLayout batch_layout(CsvReader& reader, const BatchInput& input, const Model
   if (!header.problem.empty()) {
     fail_input_output(input.name() + ":" + std::to_string(header.line) + ": " + header.problem);
   }
-  BatchLayout layout = read_layout(header.fields, input.name(), model);
+  BatchLayout layout = read_layout(header.fields, input.name(), model, options);
   layout.decimal_comma = reader.separator() == ';';
   layout.folder = input.folder();
   if (!layout.unread.empty()) {
@@ -445,7 +458,7 @@ void run_batch(const M& model, const BatchOptions& options, const CommonOptions&
       model.read_options(options.texts.options, InputSource::command_line).take();
   const BatchInput input(options.input);
   CsvReader reader(input.fd(), input.name(), options.separator);
-  const BatchLayout layout = batch_layout(reader, input, model.info());
+  const BatchLayout layout = batch_layout(reader, input, model.info(), options.texts.options);
   const OutputFormat format = common.format_or(false);
   const BatchRows<M> rows(model, model_options, layout, format, common.units, reader.separator());
 

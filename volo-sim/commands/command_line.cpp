@@ -247,6 +247,12 @@ std::string_view chosen_model(CLI::App& command, const ModelTexts& texts) {
   return name;
 }
 
+void hint_units(const Quantities& quantities) {
+  for (const std::string& hint : unit_hints(quantities)) {
+    std::fprintf(stderr, "%s: hint: %s\n", program_name, hint.c_str());
+  }
+}
+
 ArithmeticKind arithmetic_from_environment() {
   const bool software = std::getenv("NO87") != nullptr || !coprocessor_available();
   return software ? ArithmeticKind::software : ArithmeticKind::coprocessor;

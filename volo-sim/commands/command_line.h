@@ -104,6 +104,10 @@ class CommandLine {
 // physical, --every with it) is a usage error naming the model that does.
 std::string_view chosen_model(CLI::App& command, const ModelTexts& texts);
 
+// A line on standard error for each quantity that looks written in other
+// units (unit_hints); the flight flies as given.
+void hint_units(const Quantities& quantities);
+
 // The arithmetic of the flights as the environment asks for it: the software
 // one when NO87 is in the environment (as for volo), else the coprocessor
 // where there is one.

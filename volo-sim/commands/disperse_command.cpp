@@ -448,6 +448,7 @@ void run_disperse(const M& model, const DisperseOptions& options, const CommonOp
   // --chart draws under the table: it makes table the default format.
   const OutputFormat format = common.format_or(options.pictures.chart);
   const DispersionSetup<typename M::Flight> setup = dispersion_setup(model, options, format);
+  hint_units(model.quantities(setup.nominal));
   const std::optional<std::size_t> landing =
       summary_field_index(model.info(), "landing_distance_m");
   if (options.pictures.plot && landing)

@@ -182,6 +182,7 @@ void run_fit_drag(const M& model, const FitDragOptions& options, const CommonOpt
           .read_flight(options.texts.quantities, options.texts.options, InputSource::command_line,
                        {{QuantityName::drag, "fit-drag finds"}})
           .take();
+  hint_units(model.quantities(flight));
   const DragFitSetup setup = model.prepare_drag_fit(flight).take();
   const double measured = measured_apogee(options.apogee, setup.binary32);
   // The flight fly flies, with each drag factor in turn.

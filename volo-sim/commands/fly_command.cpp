@@ -123,6 +123,7 @@ void fly(const M& model, const FlyOptions& options, const CommonOptions& common)
           .read_flight(options.texts.quantities, options.texts.options, InputSource::command_line,
                        {})
           .take();
+  hint_units(model.quantities(flight));
   const PictureOptions& pictures = options.pictures;
   check_picture_options(pictures, format == OutputFormat::table);
   FlyRequest request;

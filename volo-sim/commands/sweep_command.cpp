@@ -277,6 +277,7 @@ void run_sweep(const M& model, const SweepOptions& options, const CommonOptions&
   const SweepSetup<typename M::Flight> setup =
       sweep_setup(model, options.vary, options.texts.quantities, options.texts.options);
   check_picture_options(options.pictures, format == OutputFormat::table);
+  hint_units(model.quantities(setup.nominal));
   const std::uint64_t total = setup.size();
   SweepWriter<M> writer(model, setup, figure, format, common.units);
   StandardOutput& output = standard_output();

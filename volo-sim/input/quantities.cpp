@@ -1,5 +1,6 @@
 #include "volo-sim/input/quantities.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -177,7 +178,8 @@ bool set_quantity(Quantities& q, const QuantityInfo& quantity, Single value) {
 }
 
 Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource source,
-                                 const std::vector<StudiedQuantity>& studied) {
+                                 const std::vector<StudiedQuantity>& studied,
+                                 const std::vector<QuantityName>& optional) {
   const Naming naming{source};
   const bool with_motor = texts.motor.has_value();
   // Each quantity's text and where it came from: by its name, or as value
@@ -208,6 +210,16 @@ Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource sour
       slots.push_back(i);
     }
     const std::size_t count = texts.positional.size();
+    // An optional quantity not given by name takes no value when the
+    // values are one fewer for each.
+    std::vector<std::size_t> without_optional;
+    for (std::size_t i : slots) {
+      if (std::find(optional.begin(), optional.end(), infos[i].name) == optional.end() ||
+          given[i] != nullptr) {
+        without_optional.push_back(i);
+      }
+    }
+    if (count == without_optional.size() && count != slots.size()) slots = without_optional;
     if (count == infos.size() && !with_motor) {
       for (std::size_t i = 0; i < infos.size(); ++i) {
         if (!contains(studied, infos[i].name)) continue;
@@ -332,6 +344,7 @@ Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource sour
   for (const QuantityInfo& info : infos) {
     const std::size_t i = index_of(info.name);
     if (known[i] || contains(studied, info.name)) continue;
+    if (std::find(optional.begin(), optional.end(), info.name) != optional.end()) continue;
     std::string message =
         naming.quantity(info) + " is missing; expected the " + std::string(info.description);
     if (given_by_motor(info.name)) message += naming.or_motor();
@@ -339,6 +352,35 @@ Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource sour
     return Problem::usage(message);
   }
   return q;
+}
+
+std::vector<std::string> unit_hints(const Quantities& quantities) {
+  // The lightest model rockets weigh a few grams and the thinnest body
+  // tubes are a few millimetres across: a value below these by a factor
+  // near a thousand was most likely written in kilograms or metres.
+  constexpr float lightest_rocket_g = 1;
+  constexpr float thinnest_body_mm = 1;
+  std::vector<std::string> hints;
+  const FlightParameters& q = quantities.entered;
+  const auto light = [&](Single v, std::string_view what) {
+    const float grams = to_float(v);
+    if (!(grams > 0 && grams < lightest_rocket_g)) return;
+    std::string hint = "a ";
+    hint += what;
+    hint += " of " + number_string(v);
+    hints.push_back(hint +
+                    " g is lighter than any model rocket; were kilograms written? The masses "
+                    "are in grams");
+  };
+  light(q.mass_full, "full mass");
+  if (quantities.rocket_g) light(*quantities.rocket_g, "rocket's mass");
+  const float diameter = to_float(q.diameter);
+  if (diameter > 0 && diameter < thinnest_body_mm) {
+    hints.push_back("a diameter of " + number_string(q.diameter) +
+                    " mm is thinner than any body tube; were metres written? The diameter is in "
+                    "millimetres");
+  }
+  return hints;
 }
 
 }  // namespace volo::vsim

@@ -98,8 +98,15 @@ struct StudiedQuantity {
 // motor. A missing, unreadable or doubly given value is a usage error; a
 // motor file that cannot be read is an input error. Studied quantities stay
 // 0 (for the rocket: unset).
-// Nothing is thrown: what is wrong comes back as the Read's problem.
+// Nothing is thrown: what is wrong comes back as the Read's problem. An
+// `optional` quantity may be left out (its value then 0), by name or from
+// the values in order.
 Read<Quantities> read_quantities(const QuantityTexts& texts, QuantitySource source,
-                                 const std::vector<StudiedQuantity>& studied = {});
+                                 const std::vector<StudiedQuantity>& studied = {},
+                                 const std::vector<QuantityName>& optional = {});
+
+// Hints for quantities that look given in other units: a mass below a gram
+// (kilograms?), a diameter below a millimetre (metres?). None for others.
+std::vector<std::string> unit_hints(const Quantities& quantities);
 
 }  // namespace volo::vsim

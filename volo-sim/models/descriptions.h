@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "volo-sim/input/quantities.h"
 #include "volo-sim/output/number_format.h"
 
 namespace volo::vsim {
@@ -57,6 +58,9 @@ struct InputInfo {
   Variation variation;
   bool file = false;  // a path: relative in a batch row to the CSV file's folder
   bool flag = false;  // given or not: an option without a value, a column true or false
+  // The quantity it gives in place of the quantities' own (a drag curve the
+  // drag): given, that quantity may be left out.
+  std::optional<QuantityName> replaces{};
 };
 
 // A field of a flight's rows or summary.

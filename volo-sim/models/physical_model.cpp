@@ -98,7 +98,8 @@ const InputInfo inputs[] = {
      "a CSV file with the columns mach and cd (Mach numbers increasing): the drag coefficient "
      "against the Mach number, straight between points and constant beyond them, in place of "
      "the drag quantity",
-     "a drag curve file", "", std::nullopt, Measure::plain, "", fixed, true},
+     "a drag curve file", "", std::nullopt, Measure::plain, "", fixed, true, false,
+     QuantityName::drag},
     number_input("wind", "wind", "M/S",
                  "the wind speed at 10 m in m/s, blowing downrange (negative: towards the rail's "
                  "lean), rising with the height to the power 1/7 up to 1 km",
@@ -452,10 +453,17 @@ Read<PhysicalFlight> PhysicalModel::make_flight(Quantities quantities, PhysicalO
 Read<PhysicalFlight> PhysicalModel::read_flight(const QuantityTexts& texts,
                                                 const OptionTexts& option_texts, InputSource source,
                                                 const std::vector<StudiedQuantity>& studied) const {
+  // A drag curve gives the drag: the quantity may be left out.
+  std::vector<QuantityName> optional;
+  for (const InputInfo& input : inputs) {
+    if (input.replaces && option_texts.find(input.name) != nullptr) {
+      optional.push_back(*input.replaces);
+    }
+  }
   Read<Quantities> quantities = read_quantities(
       texts,
       source == InputSource::batch_row ? QuantitySource::batch_row : QuantitySource::command_line,
-      studied);
+      studied, optional);
   if (!quantities) return quantities.problem();
   Read<PhysicalOptions> options = read_options(option_texts, source);
   if (!options) return options.problem();
@@ -464,7 +472,11 @@ Read<PhysicalFlight> PhysicalModel::read_flight(const QuantityTexts& texts,
 
 Read<PhysicalFlight> PhysicalModel::read_row(const QuantityTexts& texts, const Options& options,
                                              const OptionTexts& cells) const {
-  Read<Quantities> quantities = read_quantities(texts, QuantitySource::batch_row);
+  std::vector<QuantityName> optional;
+  if (options.drag_curve || cells.find(inputs[drag_curve].name) != nullptr) {
+    optional.push_back(*inputs[drag_curve].replaces);
+  }
+  Read<Quantities> quantities = read_quantities(texts, QuantitySource::batch_row, {}, optional);
   if (!quantities) return quantities.problem();
   PhysicalOptions row = options;
   for (const auto& [name, text] : cells.given) {

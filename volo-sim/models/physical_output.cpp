@@ -213,8 +213,10 @@ std::array<double, std::size(columns)> row_values(const Row& r) {
           r.air_density_kg_m3};
 }
 
+// In fixed notation, whatever the value's size (a binary64 takes up to 309
+// digits before the point).
 std::string fixed(double v, int decimals) {
-  char text[64];
+  char text[512];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
   return text;
 }
