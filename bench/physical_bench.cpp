@@ -24,6 +24,12 @@ void fly_physical(benchmark::State& state, const physical::FlightSetup& setup, b
 
 // A 45 g, 25 mm rocket on the C6-like motor, down under a 300 mm parachute.
 const physical::FlightSetup c6 = testing::c6_rocket();
+// The same in a 4 m/s wind.
+const physical::FlightSetup c6_wind = [] {
+  physical::FlightSetup s = testing::c6_rocket();
+  s.wind_m_s = 4;
+  return s;
+}();
 // The same to the apogee only (no recovery device, flown to the apogee).
 const physical::FlightSetup c6_to_apogee = [] {
   physical::FlightSetup s = testing::c6_rocket();
@@ -53,6 +59,7 @@ const physical::FlightSetup c6_long_curve = [] {
 }();
 
 BENCHMARK_CAPTURE(fly_physical, c6_to_landing, c6, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_in_wind, c6_wind, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_to_apogee, c6_to_apogee, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
     ->Unit(benchmark::kMicrosecond);

@@ -5,9 +5,10 @@
 // one. Integrated by the Dormand-Prince 5(4) pair with steps that end on
 // every point of the thrust curve (where the thrust's slope jumps, which a
 // step across would smooth over), at burnout and at an ejection that opens a
-// parachute; the other events are located on each step's continuous
-// solution. Everything is binary64 in a fixed order of operations, so every
-// build gives the same bits.
+// parachute, and under the parachutes, whose drag makes the motion stiff,
+// by the Rosenbrock pair RODAS4 (physical/rosenbrock.h); the other events
+// are located on each step's continuous solution. Everything is binary64 in a fixed order of
+// operations, so every build gives the same bits.
 #pragma once
 
 #include <memory>
@@ -25,9 +26,19 @@
 
 namespace volo::physical {
 
-// The step's error tolerance; the flight's figures are converged to well
-// below 0.01% of the apogee with it.
+// The explicit pair's tolerance, up to the parachutes' opening: the apogee
+// and the landing's figures stay within 1e-4 of a hundred times finer over
+// the same 300 flights (within 2e-5), where {3e-7, 3e-6} lets the landing
+// distance move by 1.5e-4.
 inline constexpr Tolerance default_tolerance{1e-7, 1e-6};
+// The stiff descent's tolerance (under the open devices, burnt out): the
+// loosest that keeps the landing's time, distance, speed and vertical speed
+// within 1e-4 of the same flight's with tolerances a hundred times finer
+// (over 300 flights of the tests' rockets with random delays, parachutes,
+// winds, rail angles and sites: within 8.1e-5, against 1.1e-4 for
+// {1e-4, 1e-5}). The speed at touchdown is the most sensitive: the wind's
+// profile falls to nothing over the last millimetres.
+inline constexpr Tolerance default_descent_tolerance{5e-5, 1e-5};
 
 struct FlightSetup {
   ThrustCurve thrust;
@@ -47,6 +58,7 @@ struct FlightSetup {
   bool to_apogee = false;   // the flight ends at the apogee instead of on the ground
   double interval_s = 0.1;  // rows' cadence; 0: rows at events only
   Tolerance tolerance = default_tolerance;
+  Tolerance descent_tolerance = default_descent_tolerance;
   double time_limit_s = 3600;
 };
 

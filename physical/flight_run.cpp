@@ -146,11 +146,11 @@ void Flight::advance() {
     return end_with_error(stiff_reason);
   }
   if (step.error > 1) {
-    control_.rejected(trial.h, step.error);
+    control_.rejected(trial.h, step.error, step.error_order);
     return;
   }
   accept(step, trial.h, trial.to_limit ? std::optional<double>(limit) : std::nullopt);
-  control_.accepted(trial.h, step.error);
+  control_.accepted(trial.h, step.error, step.error_order);
 }
 
 // The climb without recovery from here, on a copy of the flight: the step
@@ -192,6 +192,11 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
     const double te = dense.time(e.theta);
     const State ye = dense.at(e.theta);
     note(e.event, te, ye);
+    // Another event at the cut's own instant is marked on the cut's row.
+    if (cut && e.theta == found.cut) {
+      marks |= e.event;
+      continue;
+    }
     emit_cadence_before(te, &dense, segment_);
     if (observer_) emit(te, ye, segment_, e.event);
   }

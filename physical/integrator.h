@@ -44,20 +44,54 @@ struct DenseStep {
     return d;
   }
   double time(double theta) const { return t0 + theta * h; }
+  // The cubic through (t0, y0) and (t0 + h, y1) with the slopes k0 and k1
+  // there (r[4], a quartic term, left 0).
+  void hermite(double t_start, double step_h, const Vector<N>& y0, const Vector<N>& k0,
+               const Vector<N>& y1, const Vector<N>& k1) {
+    t0 = t_start;
+    h = step_h;
+    for (std::size_t i = 0; i < N; ++i) {
+      const double dy = y1[i] - y0[i];
+      const double bspl = step_h * k0[i] - dy;
+      r[0][i] = y0[i];
+      r[1][i] = dy;
+      r[2][i] = bspl;
+      r[3][i] = dy - step_h * k1[i] - bspl;
+      r[4][i] = 0;
+    }
+  }
 };
 
 template <std::size_t N>
 struct StepResult {
-  Vector<N> y;         // the fifth-order solution at t0 + h
-  Vector<N> slope;     // f there (the next step's first stage)
-  double error = 0;    // root-mean-square of the error over atol + rtol |y|
-  DenseStep<N> dense;  // filled in for an accepted step
+  Vector<N> y;          // the fifth-order solution at t0 + h
+  Vector<N> slope;      // f there (the next step's first stage)
+  double error = 0;     // root-mean-square of the error over atol + rtol |y|
+  int error_order = 0;  // the power of h the error estimate grows with
+  DenseStep<N> dense;   // filled in for an accepted step
 };
 
 struct Tolerance {
   double relative;
   double absolute;
 };
+
+// The root-mean-square of a step's error estimate e, each component over
+// atol + rtol times the larger of its magnitudes at the step's ends.
+template <std::size_t N>
+double scaled_error(const Vector<N>& y0, const Vector<N>& y1, const Vector<N>& e, Tolerance tol) {
+  double sum = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const double y_abs = std::fabs(y0[i]) > std::fabs(y1[i]) ? std::fabs(y0[i]) : std::fabs(y1[i]);
+    const double scaled = e[i] / (tol.absolute + tol.relative * y_abs);
+    sum += scaled * scaled;
+  }
+  return std::sqrt(sum / N);
+}
+
+// The Dormand-Prince pair's embedded solution is of order four: its local
+// error grows as h^5.
+inline constexpr int dormand_prince_error_order = 5;
 
 // One step of size h from (t0, y0) whose slope there is k1. f(t, y) returns
 // dy/dt; it is called six times, the last at t0 + h.
@@ -103,27 +137,18 @@ StepResult<N> dormand_prince_step(F&& f, double t0, const Vector<N>& y0, const V
   }
   out.slope = f(t1, out.y);
   const Vector<N>& k7 = out.slope;
-  double sum = 0;
+  Vector<N> e;
   for (std::size_t i = 0; i < N; ++i) {
-    const double e =
-        h * (e1 * k1[i] + e3 * k3[i] + e4 * k4[i] + e5 * k5[i] + e6 * k6[i] + e7 * k7[i]);
-    const double y_abs =
-        std::fabs(y0[i]) > std::fabs(out.y[i]) ? std::fabs(y0[i]) : std::fabs(out.y[i]);
-    const double scaled = e / (tol.absolute + tol.relative * y_abs);
-    sum += scaled * scaled;
+    e[i] = h * (e1 * k1[i] + e3 * k3[i] + e4 * k4[i] + e5 * k5[i] + e6 * k6[i] + e7 * k7[i]);
   }
-  out.error = std::sqrt(sum / N);
+  out.error = scaled_error(y0, out.y, e, tol);
+  out.error_order = dormand_prince_error_order;
   if (out.error <= 1) {
+    // The continuous extension: the cubic through the ends and a quartic
+    // term from the stages.
     DenseStep<N>& d = out.dense;
-    d.t0 = t0;
-    d.h = h;
+    d.hermite(t0, h, y0, k1, out.y, k7);
     for (std::size_t i = 0; i < N; ++i) {
-      const double dy = out.y[i] - y0[i];
-      const double bspl = h * k1[i] - dy;
-      d.r[0][i] = y0[i];
-      d.r[1][i] = dy;
-      d.r[2][i] = bspl;
-      d.r[3][i] = dy - h * k7[i] - bspl;
       d.r[4][i] = h * (d1 * k1[i] + d3 * k3[i] + d4 * k4[i] + d5 * k5[i] + d6 * k6[i] + d7 * k7[i]);
     }
   }

@@ -88,7 +88,53 @@ StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, 
   const auto f = [&](double time, const State& state) {
     return evaluate(time, state, segment, phase, with_mach).slope;
   };
+  if (descends_stiffly(segment, phase)) {
+    const DescentSystem system = descent_system(t, y, h, segment, phase);
+    if (system.singular) return singular_step(y, k1);
+    return rosenbrock_step<4>(
+        f, [&system](const State& r) { return system.solve(r); }, t, y, k1, h,
+        setup_.descent_tolerance);
+  }
   return dormand_prince_step<4>(f, t, y, k1, h, setup_.tolerance);
+}
+
+// The descent's acceleration is -c s u - g: u the air's velocity relative to
+// the rocket, reversed (u = v - wind), s = |u| and c = rho A / (2 m), with
+// rho and the wind functions of the height. Its derivatives: by the velocity
+// D = -c (s I + u u^T / s); by the height, through rho and through u's
+// horizontal part, -(rho' / rho) c s u - wind' D's first column.
+DescentSystem Motion::descent_system(double t, const State& y, double h, int segment,
+                                     const Phase& phase) const {
+  double density_slope = 0;
+  const double density = atmosphere_.density_with_slope(y[Z], density_slope);
+  double wind_slope = 0;
+  const double wind = wind_.at_with_slope(y[Z], wind_slope);
+  const double ux = y[VX] - wind;
+  const double uz = y[VZ];
+  const double s = std::sqrt(ux * ux + uz * uz);
+  const double c = 0.5 * density * phase.device_area_m2 / mass_kg(segment, t);
+  double dxx = 0, dxz = 0, dzz = 0;
+  if (s > 0) {
+    dxx = -c * (s + ux * ux / s);
+    dxz = -c * (ux * uz / s);
+    dzz = -c * (s + uz * uz / s);
+  }
+  const double relative_slope = density > 0 ? density_slope / density : 0;
+  DescentSystem d;
+  d.a = 1 / (rosenbrock_gamma * h);
+  d.cx = -relative_slope * c * s * ux - wind_slope * dxx;
+  d.cz = -relative_slope * c * s * uz - wind_slope * dxz;
+  const double inverse_a = 1 / d.a;
+  d.m11 = d.a - dxx;
+  d.m12 = -dxz - d.cx * inverse_a;
+  d.m21 = -dxz;
+  d.m22 = d.a - dzz - d.cz * inverse_a;
+  const double determinant = d.m11 * d.m22 - d.m12 * d.m21;
+  // The drag alone leaves the determinant above a^2; the wind's growth with
+  // the height, without bound at the ground, can take it to 0.
+  d.singular = !(determinant > 0);
+  d.inverse_determinant = d.singular ? 0 : 1 / determinant;
+  return d;
 }
 
 double Motion::mach(const State& y) const {

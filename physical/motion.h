@@ -10,6 +10,7 @@
 #include "physical/constants.h"
 #include "physical/flight.h"
 #include "physical/integrator.h"
+#include "physical/rosenbrock.h"
 #include "physical/wind.h"
 
 namespace volo::physical {
@@ -40,6 +41,32 @@ struct Forces {
 
 inline double speed(const State& y) { return std::sqrt(y[VX] * y[VX] + y[VZ] * y[VZ]); }
 
+// The linear system of a Rosenbrock stage in the stiff descent, the matrix
+// I / (gamma h) - J. The Jacobian J = [[0, I], [C, D]] in blocks of position
+// and velocity: D the drag's derivative by the velocity, C that by the
+// position, whose only column is the height's (the density and the wind
+// change with it). Eliminating the position leaves a 2x2 system in the
+// velocity, solved by Cramer's rule.
+struct DescentSystem {
+  double a = 0;                               // 1 / (gamma h)
+  double cx = 0, cz = 0;                      // C's height column
+  double m11 = 0, m12 = 0, m21 = 0, m22 = 0;  // the velocity's system
+  double inverse_determinant = 0;
+  bool singular = false;
+
+  State solve(const State& r) const {
+    const double inverse_a = 1 / a;
+    const double b1 = r[VX] + cx * r[Z] * inverse_a;
+    const double b2 = r[VZ] + cz * r[Z] * inverse_a;
+    State u;
+    u[VX] = (b1 * m22 - m12 * b2) * inverse_determinant;
+    u[VZ] = (m11 * b2 - m21 * b1) * inverse_determinant;
+    u[X] = (r[X] + u[VX]) * inverse_a;
+    u[Z] = (r[Z] + u[VZ]) * inverse_a;
+    return u;
+  }
+};
+
 class Motion {
  public:
   explicit Motion(const FlightSetup& setup);
@@ -50,7 +77,9 @@ class Motion {
   State slope(double t, const State& y, int segment, const Phase& phase) const {
     return forces(t, y, segment, phase, needs_mach(phase)).slope;
   }
-  // One step of the Dormand-Prince pair in one phase, on one curve segment.
+  // One step in one phase, on one curve segment: of the Rosenbrock pair
+  // where the motion is stiff (descends_stiffly), else of the Dormand-Prince
+  // pair.
   StepResult<4> step(double t, const State& y, const State& k1, double h, int segment,
                      const Phase& phase) const;
 
@@ -72,6 +101,13 @@ class Motion {
   }
   double density_kg_m3(double height_m) const { return atmosphere_.density(height_m); }
   double ground_density_kg_m3() const { return ground_density_kg_m3_; }
+  // Under the open devices, once the motor has burnt out: the parachutes'
+  // drag brings the speed to its terminal value far faster than the rest of
+  // the motion changes, and the forces no longer depend on the time.
+  bool descends_stiffly(int segment, const Phase& phase) const {
+    return phase.kind == PhaseKind::descent &&
+           segment + 1 >= static_cast<int>(curve_.points().size());
+  }
   // The rate of change of the speed: the acceleration along the velocity
   // (along the rail at rest).
   double tangential(const State& y, const State& slope) const {
@@ -93,6 +129,8 @@ class Motion {
     double speed;
   };
   Forces evaluate(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
+  DescentSystem descent_system(double t, const State& y, double h, int segment,
+                               const Phase& phase) const;
   bool needs_mach(const Phase& phase) const {
     return phase.kind != PhaseKind::descent && drag_depends_on_mach();
   }

@@ -633,13 +633,4 @@ inline constexpr double inverse_fifth_root_polynomial[5] = {
     0x1.d81e873664cdfp-1, -0x1.f6f3b7fd47ae1p-4, 0x1.92215797f886ep-5, -0x1.b21e1b051c688p-6,
     0x1.d2cadb0bb3296p-7};
 
-// 2^(-k/3) for k = 0..2.
-inline constexpr double inverse_cube_root_steps[3] = {0x1.0000000000000p+0, 0x1.965fea53d6e3dp-1,
-                                                      0x1.428a2f98d728bp-1};
-// f^(-1/3) on [1, 2] interpolated at the 5 Chebyshev points, in powers
-// of f - 3/2.
-inline constexpr double inverse_cube_root_polynomial[5] = {
-    0x1.bf45f04cef0b9p-1, -0x1.8cee529e77a9fp-3, 0x1.60a2305a4ae7bp-4, -0x1.96db27ed19a7cp-5,
-    0x1.c731837107b28p-6};
-
 }  // namespace volo::physical::power_tables

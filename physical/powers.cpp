@@ -146,9 +146,4 @@ double inverse_fifth_root(double x) {
                       power_tables::inverse_fifth_root_polynomial);
 }
 
-double inverse_cube_root(double x) {
-  return inverse_root(x, power_tables::inverse_cube_root_steps,
-                      power_tables::inverse_cube_root_polynomial);
-}
-
 }  // namespace volo::physical

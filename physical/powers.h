@@ -32,10 +32,9 @@ double troposphere_density_ratio(double x);
 // height. Within 1 ulp.
 double seventh_root(double x);
 
-// x^(-1/5) and x^(-1/3) for x > 0 (+infinity at 0, 0 at +infinity), within
-// 5e-5 of the value: the step controls' factors from their error estimates,
-// which need no more.
+// x^(-1/5) for x > 0 (+infinity at 0, 0 at +infinity), within 5e-5 of the
+// value: the explicit pair's step factor from its error estimate, which
+// needs no more.
 double inverse_fifth_root(double x);
-double inverse_cube_root(double x);
 
 }  // namespace volo::physical

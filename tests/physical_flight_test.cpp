@@ -9,6 +9,7 @@
 #include "physical/atmosphere.h"
 #include "physical/constants.h"
 #include "physical/flight.h"
+#include "physical/powers.h"
 #include "physical/wind.h"
 #include "tests/support/physical_rockets.h"
 
@@ -141,8 +142,15 @@ TEST(PhysicalFlight, ImpulseFlownInVacuumGivesTheRocketEquation) {
 TEST(PhysicalFlight, UnderParachutesTheDescentEndsAtTerminalVelocity) {
   // sqrt(2 m g / (rho Cd A)) at the ground, with the drag areas of the
   // parachutes open: the descent rates the summary gives, and the speed the
-  // flight reaches on touching down.
+  // flight reaches on touching down. That is a little faster, as the speed
+  // lags the terminal one, which falls as the air thickens: by the
+  // relaxation time v_t / (2 g) times the rate ln v_t falls at, v_t / (2 H)
+  // with H the density's scale height, the fraction v_t^2 / (4 g H).
   const double rho = Atmosphere().at(0).density_kg_m3, g = standard_gravity_m_s2;
+  // rho'/rho = e L / T at the ground, e the troposphere's density exponent.
+  const double scale_height_m =
+      sea_level_temperature_k / (troposphere_density_exponent * -troposphere_lapse_k_m);
+  const auto lagging = [&](double vt) { return vt * (1 + vt * vt / (4 * g * scale_height_m)); };
   const auto area = [](const RecoveryDevice& d) {
     return d.parachute.cd * pi * d.parachute.diameter_m * d.parachute.diameter_m / 4;
   };
@@ -154,11 +162,11 @@ TEST(PhysicalFlight, UnderParachutesTheDescentEndsAtTerminalVelocity) {
   const FlightSummary a = fly(c6), b = fly(k);
   EXPECT_NEAR(*a.descent_rate_m_s, c6_rate, 1e-9 * c6_rate);
   EXPECT_NEAR(*a.devices[0].descent_rate_m_s, c6_rate, 1e-9 * c6_rate);
-  EXPECT_NEAR(*a.landing_velocity_m_s, c6_rate, 1e-3 * c6_rate);
+  EXPECT_NEAR(*a.landing_velocity_m_s, lagging(c6_rate), 1e-5 * c6_rate);
   EXPECT_NEAR(*b.devices[0].descent_rate_m_s, drogue, 1e-9 * drogue);
   EXPECT_NEAR(*b.devices[1].descent_rate_m_s, main, 1e-9 * main);
   EXPECT_NEAR(*b.descent_rate_m_s, main, 1e-9 * main);
-  EXPECT_NEAR(*b.landing_velocity_m_s, main, 1e-3 * main);
+  EXPECT_NEAR(*b.landing_velocity_m_s, lagging(main), 1e-5 * main);
   // A main opened just above the ground has no time to slow the rocket: the
   // descent rate is still the steady one under it, the landing harder.
   FlightSetup low = k;
@@ -254,21 +262,47 @@ TEST(PhysicalFlight, DriftUnderAParachuteIsTheWindTimesTheDescent) {
   EXPECT_LT(apogee->downrange_m, 0);
 }
 
-TEST(PhysicalFlight, ApogeeConvergedWithAHundredTimesFinerTolerance) {
+// Both tolerances, the climb's and the stiff descent's, are the loosest that
+// keep these figures within 1e-4 of the same flight's with tolerances a
+// hundred times finer, and within it of a flight with them halved.
+TEST(PhysicalFlight, FiguresConvergedWithAHundredTimesFinerTolerances) {
   FlightSetup windy = c6_rocket();
   windy.wind_m_s = 5;
   windy.angle_deg = 5;
-  for (const FlightSetup& rocket : {c6_rocket(), windy, k1000t_rocket()}) {
-    FlightSetup fine = rocket;
-    fine.tolerance = {default_tolerance.relative / 100, default_tolerance.absolute / 100};
-    FlightSetup half = rocket;
-    half.tolerance = {default_tolerance.relative / 2, default_tolerance.absolute / 2};
-    const FlightSummary a = fly(rocket), b = fly(fine), c = fly(half);
-    EXPECT_NEAR(*a.apogee_m, *b.apogee_m, 1e-4 * *b.apogee_m);
-    EXPECT_NEAR(*a.apogee_m, *c.apogee_m, 1e-4 * *b.apogee_m);
-    EXPECT_NEAR(*a.landing_distance_m, *b.landing_distance_m,
-                1e-3 * (1 + std::fabs(*b.landing_distance_m)));
-    EXPECT_NEAR(*a.landing_time_s, *b.landing_time_s, 1e-4 * *b.landing_time_s);
+  FlightSetup fast_ejection = c6_rocket();  // at 80 m/s
+  fast_ejection.delay_s = 1;
+  fast_ejection.wind_m_s = 3;
+  FlightSetup late_ejection = c6_rocket();  // falling at 24 m/s
+  late_ejection.delay_s = 7.9;
+  late_ejection.wind_m_s = -1;
+  late_ejection.recovery[0].parachute.diameter_m = 0.7;
+  FlightSetup windy_k1000t = k1000t_rocket();
+  windy_k1000t.wind_m_s = 6;
+  FlightSetup mountain = windy;
+  mountain.site = LaunchSite{1500, 30.0, 850.0};
+  mountain.wind_m_s = -6;
+  const auto scaled = [](FlightSetup s, double factor) {
+    s.tolerance = {s.tolerance.relative * factor, s.tolerance.absolute * factor};
+    s.descent_tolerance = {s.descent_tolerance.relative * factor,
+                           s.descent_tolerance.absolute * factor};
+    return s;
+  };
+  for (const FlightSetup& rocket : {c6_rocket(), windy, fast_ejection, late_ejection,
+                                    k1000t_rocket(), windy_k1000t, mountain}) {
+    const FlightSummary a = fly(rocket);
+    for (double factor : {0.01, 0.5}) {
+      SCOPED_TRACE(factor);
+      const FlightSummary b = fly(scaled(rocket, factor));
+      ASSERT_TRUE(a.landing_time_s && b.landing_time_s);
+      const auto close = [](double got, double want) {
+        return std::fabs(got - want) <= 1e-4 * std::fabs(want);
+      };
+      EXPECT_TRUE(close(*a.apogee_m, *b.apogee_m)) << *a.apogee_m << " " << *b.apogee_m;
+      EXPECT_TRUE(close(*a.landing_time_s, *b.landing_time_s)) << *a.landing_time_s;
+      EXPECT_TRUE(close(*a.landing_distance_m, *b.landing_distance_m)) << *a.landing_distance_m;
+      EXPECT_TRUE(close(*a.landing_velocity_m_s, *b.landing_velocity_m_s))
+          << *a.landing_velocity_m_s;
+    }
   }
 }
 
@@ -477,9 +511,10 @@ TEST(PhysicalFlight, HostileSetupsEndWithAStatusAndAReason) {
          s.drag = DragCoefficient(std::vector<MachPoint>{{0.1, 1e308}});
        },
        FlightStatus::error, non_finite},
+      // Stiff, but the descent's pair is made for that: it floats.
       {"a parachute a thousand kilometres wide",
-       [](FlightSetup& s) { s.recovery[0].parachute.diameter_m = 1e6; }, FlightStatus::error,
-       stiff},
+       [](FlightSetup& s) { s.recovery[0].parachute.diameter_m = 1e6; }, FlightStatus::time_limit,
+       ""},
       {"a body of Cd 1e13", [](FlightSetup& s) { s.drag = DragCoefficient(1e13); },
        FlightStatus::error, stiff},
       {"the time up before the lift-off", [](FlightSetup& s) { s.time_limit_s = 0.01; },

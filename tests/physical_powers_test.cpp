@@ -73,23 +73,19 @@ TEST(PhysicalPowers, SeventhRootWithinAnUlp) {
   EXPECT_TRUE(std::isnan(seventh_root(-1)));
 }
 
-TEST(PhysicalPowers, InverseRootsOfTheStepControlWithinTheirBound) {
+TEST(PhysicalPowers, InverseFifthRootOfTheStepControlWithinItsBound) {
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> decades(-320, 300);
-  double fifth = 0, cube = 0;
+  double worst = 0;
   for (int i = 0; i < 200000; ++i) {
     const double x = std::pow(10.0, decades(random));
-    const long double l = x;
-    fifth =
-        std::max(fifth, static_cast<double>(std::fabs(inverse_fifth_root(x) / powl(l, -0.2L) - 1)));
-    cube = std::max(cube,
-                    static_cast<double>(std::fabs(inverse_cube_root(x) / powl(l, -1.0L / 3) - 1)));
+    const long double root = powl(static_cast<long double>(x), -0.2L);
+    worst = std::max(worst, static_cast<double>(std::fabs(inverse_fifth_root(x) / root - 1)));
   }
-  EXPECT_LE(fifth, 5e-5);
-  EXPECT_LE(cube, 5e-5);
+  EXPECT_LE(worst, 5e-5);
   const double inf = std::numeric_limits<double>::infinity();
   EXPECT_EQ(inverse_fifth_root(0), inf);
-  EXPECT_EQ(inverse_cube_root(inf), 0);
+  EXPECT_EQ(inverse_fifth_root(inf), 0);
   EXPECT_TRUE(std::isnan(inverse_fifth_root(std::numeric_limits<double>::quiet_NaN())));
 }
 
