@@ -52,9 +52,10 @@ template <class G>
 enum class GroupStop { none, in_set_up, stretch };
 
 // Runs the statements on the lane type G. The group stops at the first hook
-// after a fault or after lanes parted, whatever comparison they parted on:
-// until then every lane is shown its flight, and the point after the last
-// header or row is saved for each lane to finish from on its own.
+// that would show something after a fault or after lanes parted, whatever
+// comparison they parted on: until then every lane is shown its flight, and
+// the point after the last header or row is saved for each lane to finish
+// from on its own.
 template <class G, FlightEffects Effects>
 struct GroupSink {
   static constexpr int K = G::lanes;
@@ -123,7 +124,11 @@ struct GroupSink {
         return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
       });
     }
-    return !t_lanes_disagreed || stop_at(GroupStop::stretch);
+    // With no step to show, lanes that disagreed are found at the next row
+    // or at the final row, which test for it: the passes in between show
+    // nothing, and each lane flies them again from the saved point. (A test
+    // here would cost every pass of every flight.)
+    return true;
   }
   bool on_row(FlightPhase phase, P& p, S& s) {
     if (!together(p, s)) return stop_at(GroupStop::stretch);
