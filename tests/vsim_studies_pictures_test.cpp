@@ -889,6 +889,42 @@ TEST(FlightChart, UnderTheSummaryOfEitherModel) {
   }
 }
 
+// sweep --plot-figure through the program: the figure named on the axis with
+// its unit, and a flight without it (a delay longer than the flight) marked
+// apart in the legend.
+TEST_F(PlotFiles, SweepOfAnyFigureThroughTheProgram) {
+  const std::string motor = std::string(VOLO_SOURCE_DIR) + "/docs/c6-like.eng";
+  struct Case {
+    std::vector<std::string> figure;  // the option, or none for the apogee
+    std::string axis;
+    std::vector<std::string> legend;
+  };
+  const Case cases[] = {
+      {{}, "apogee (m)", {}},
+      {{"--plot-figure", "ejection_velocity_m_s"},
+       "ejection vel. (m/s)",
+       {"ejection vel.", "no ejection vel."}},
+  };
+  for (const Case& c : cases) {
+    const std::string file = path("sweep.svg");
+    std::vector<std::string> arguments = {
+        "sweep",        "--model",  "physical", "--motor",          motor, "--rocket",
+        "45",           "25",       ".75",      "--chute-diameter", "300", "--vary",
+        "delay=3,5,60", "--format", "csv",      "--plot",           file};
+    arguments.insert(arguments.end(), c.figure.begin(), c.figure.end());
+    const testing::ProcessResult r = volo_sim(arguments);
+    ASSERT_EQ(r.status, 0) << r.errors;
+    const std::string svg = read_file(file);
+    EXPECT_EQ(count_lines(svg, c.axis), 1u) << svg_text(svg);
+    for (const std::string& entry : c.legend) {
+      EXPECT_EQ(count_lines(svg, entry), 1u) << entry << " in:\n" << svg_text(svg);
+    }
+    if (c.legend.empty()) {
+      EXPECT_EQ(svg_text(svg).find("no apogee"), std::string::npos);
+    }
+  }
+}
+
 // The points of the SVG's lines.
 std::size_t svg_points(const std::string& svg) {
   std::size_t points = 0;

@@ -180,6 +180,12 @@ class SweepWriter {
     result.value = figure.value_or(end.value_or(NAN));
     result.at_limit = !figure && end.has_value();
     result.status = model_.point(outcome);
+    // A figure other than the apogee: a flight that flew and lifted off has
+    // its value, or is marked as one without it.
+    const bool flew =
+        result.status != PointStatus::failed && result.status != PointStatus::no_liftoff;
+    if (!apogee_plotted() && flew)
+      result.status = figure ? PointStatus::apogee : PointStatus::missing;
     std::string& out = result.text;
     if (!grid()) {
       Record record;

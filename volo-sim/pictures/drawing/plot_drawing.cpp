@@ -369,7 +369,9 @@ KindsPresent kinds_present(const PictureRequest& r, std::size_t count) {
 // The legend of the markers, in the top left corner, for the kinds of
 // points the picture has besides values of the figure (and those, when
 // `with_values` and there are some).
-void sweep_legend(const PictureRequest& r, const KindsPresent& present, bool with_values) {
+// `position`: the corner, as PLplot's legend position flags.
+void sweep_legend(const PictureRequest& r, const KindsPresent& present, bool with_values,
+                  PLINT position = PL_POSITION_TOP | PL_POSITION_LEFT) {
   std::vector<const char*> texts, symbols;
   std::vector<PLINT> colours;
   const std::vector<PointKind> kinds = point_kinds(r.figure);
@@ -385,10 +387,10 @@ void sweep_legend(const PictureRequest& r, const KindsPresent& present, bool wit
   std::vector<PLFLT> scales(texts.size(), 0.7);
   PLFLT width, height;
   pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
-           PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_LEFT, 0.02, 0.02, 0.04, background,
-           ink, 1, 0, 0, n, options.data(), 0.8, 0.6, 1.8, 0.0, text_colours.data(), texts.data(),
-           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, colours.data(),
-           scales.data(), numbers.data(), symbols.data());
+           PL_POSITION_INSIDE | position, 0.02, 0.02, 0.04, background, ink, 1, 0, 0, n,
+           options.data(), 0.8, 0.6, 1.8, 0.0, text_colours.data(), texts.data(), nullptr, nullptr,
+           nullptr, nullptr, nullptr, nullptr, nullptr, colours.data(), scales.data(),
+           numbers.data(), symbols.data());
 }
 
 // The size of the events' labels, as a multiple of PLplot's default.
@@ -676,7 +678,32 @@ std::string draw_sweep(const PictureRequest& r) {
     plstring(static_cast<PLINT>(px.size()), px.data(), py.data(), kind.marker);
     plcol0(ink);
   }
-  if (present.others()) sweep_legend(r, present, true);
+  if (present.others()) {
+    // In the corner with the fewest points: a corner's share of the axes,
+    // as wide and high as a legend of a few entries usually is.
+    constexpr double corner_width = 0.45, corner_height = 0.3;
+    const PLINT corners[] = {
+        PL_POSITION_TOP | PL_POSITION_LEFT, PL_POSITION_TOP | PL_POSITION_RIGHT,
+        PL_POSITION_BOTTOM | PL_POSITION_LEFT, PL_POSITION_BOTTOM | PL_POSITION_RIGHT};
+    std::size_t in_corner[4] = {};
+    for (std::size_t i = 0; i < r.x.size(); ++i) {
+      const PointStatus st = status_of(r, i);
+      const double y = st == PointStatus::no_liftoff ? 0.0
+                       : st == PointStatus::missing  ? foot
+                                                     : v[i];
+      if (std::isnan(y)) continue;
+      const double u = (r.x[i] - x0) / (x1 - x0), w = (y - y0) / (y1 - y0);
+      const bool left = u<corner_width, right = u> 1 - corner_width;
+      const bool top = w > 1 - corner_height, bottom = w < corner_height;
+      in_corner[0] += top && left;
+      in_corner[1] += top && right;
+      in_corner[2] += bottom && left;
+      in_corner[3] += bottom && right;
+    }
+    const std::size_t best =
+        static_cast<std::size_t>(std::min_element(in_corner, in_corner + 4) - in_corner);
+    sweep_legend(r, present, true, corners[best]);
+  }
   return page.bytes();
 }
 
