@@ -149,8 +149,13 @@ void Flight::advance() {
     control_.rejected(trial.h, step.error, step.error_order);
     return;
   }
+  const double device_area_m2 = phase_.device_area_m2;
   accept(step, trial.h, trial.to_limit ? std::optional<double>(limit) : std::nullopt);
   control_.accepted(trial.h, step.error, step.error_order);
+  if (!ended_ && phase_.device_area_m2 != device_area_m2 &&
+      motion_.descends_stiffly(segment_, phase_)) {
+    control_.restart(opening_step_share * motion_.drag_relaxation_time_s(t_, y_, segment_, phase_));
+  }
 }
 
 // The climb without recovery from here, on a copy of the flight: the step

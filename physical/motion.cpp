@@ -91,11 +91,29 @@ StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, 
   if (descends_stiffly(segment, phase)) {
     const DescentSystem system = descent_system(t, y, h, segment, phase);
     if (system.singular) return singular_step(y, k1);
+    const double inverse_mass = 1 / mass_kg(segment, t);
     return rosenbrock_step<4>(
-        f, [&system](const State& r) { return system.solve(r); }, t, y, k1, h,
+        [&](double, const State& state) { return descent_slope(state, phase, inverse_mass); },
+        [&system](const State& r) { return system.solve(r); }, t, y, k1, h,
         setup_.descent_tolerance);
   }
   return dormand_prince_step<4>(f, t, y, k1, h, setup_.tolerance);
+}
+
+State Motion::descent_slope(const State& y, const Phase& phase, double inverse_mass) const {
+  const double density = atmosphere_.density(y[Z]);
+  const double ux = y[VX] - wind_.at(y[Z]);
+  const double uz = y[VZ];
+  const double k = 0.5 * density * phase.device_area_m2 * std::sqrt(ux * ux + uz * uz);
+  return {y[VX], y[VZ], (-k * ux) * inverse_mass, (-k * uz) * inverse_mass - standard_gravity_m_s2};
+}
+
+double Motion::drag_relaxation_time_s(double t, const State& y, int segment,
+                                      const Phase& phase) const {
+  const double ux = y[VX] - wind_.at(y[Z]);
+  const double s = std::sqrt(ux * ux + y[VZ] * y[VZ]);
+  const double c = 0.5 * atmosphere_.density(y[Z]) * phase.device_area_m2 / mass_kg(segment, t);
+  return 1 / (2 * c * s);
 }
 
 // The descent's acceleration is -c s u - g: u the air's velocity relative to

@@ -101,6 +101,10 @@ class Motion {
   }
   double density_kg_m3(double height_m) const { return atmosphere_.density(height_m); }
   double ground_density_kg_m3() const { return ground_density_kg_m3_; }
+  // The time the open devices' drag takes to bring a change of the speed
+  // through the air down by e: 1 / (2 c s) with c = rho A / (2 m) and s that
+  // speed (infinite at rest).
+  double drag_relaxation_time_s(double t, const State& y, int segment, const Phase& phase) const;
   // Under the open devices, once the motor has burnt out: the parachutes'
   // drag brings the speed to its terminal value far faster than the rest of
   // the motion changes, and the forces no longer depend on the time.
@@ -129,6 +133,9 @@ class Motion {
     double speed;
   };
   Forces evaluate(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
+  // The derivative in the stiff descent, without the thrust (burnt out) and
+  // with the mass's inverse given: the values evaluate() gives there.
+  State descent_slope(const State& y, const Phase& phase, double inverse_mass) const;
   DescentSystem descent_system(double t, const State& y, double h, int segment,
                                const Phase& phase) const;
   bool needs_mach(const Phase& phase) const {

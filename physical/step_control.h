@@ -37,6 +37,13 @@ inline double step_factor(double error, int error_order) {
                   std::max(step_shrink_limit, step_safety * error_root(error, error_order)));
 }
 
+// The first step under a parachute just opened, as a share of the time its
+// drag takes to relax the speed: about the size the descent's tolerance
+// takes in the opening's transient (the trials of the tests' rockets take
+// the fewest steps with it, of 0.1 to 0.5), so that the step planned for the
+// climb is not tried there and rejected several times.
+inline constexpr double opening_step_share = 0.5;
+
 // A flight the model is meant for takes a few hundred steps beyond those
 // that end on its thrust curve's points (under a parachute, where the drag
 // makes the motion stiff, the Rosenbrock pair's steps are not held short by
@@ -82,6 +89,13 @@ class StepControl {
     if (rejected_) next = std::min(next, tried);
     h_ = whole ? next : std::max(h_, next);
     if (whole) last_ = {tried, error, error_order};
+    rejected_ = false;
+  }
+  // A new motion from here on (a parachute opened): the next step no longer
+  // than `h`, and the estimates' growth so far forgotten.
+  void restart(double h) {
+    h_ = std::min(h_, h);
+    last_ = {};
     rejected_ = false;
   }
   // The steps tried so far, accepted or rejected.
