@@ -78,7 +78,10 @@ constexpr InputInfo number_input(std::string_view name, std::string_view option,
 }
 
 const InputInfo inputs[] = {
-    number_input("rail", "rail", "M", "the launch rail's length in metres",
+    number_input("rail", "rail", "M",
+                 "the launch rail's length in metres; 0: none, the rocket free from the lift-off "
+                 "(turning into the relative wind at once, a point mass then climbs only straight "
+                 "up in still air)",
                  "the rail's length in metres", "1", rail_range, Measure::height, "", studied),
     number_input("angle", "angle", "DEG",
                  "the rail's angle from the vertical in degrees, leaning downrange",
