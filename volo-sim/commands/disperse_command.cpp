@@ -47,11 +47,16 @@ struct DispersionSetup {
   std::uint64_t samples = 10000;
 };
 
-// A sample: its status and figures, and its row of the samples' file.
+// Most figures a dispersion takes the statistics of: a sample keeps them
+// beside it, with no allocation of its own.
+constexpr std::size_t dispersion_figure_limit = 24;
+
+// A sample: its status and the figures of the statistics (in the order of
+// the collector's fields), and its row of the samples' file.
 struct Sample {
   std::size_t status = 0;
   bool ran = false;
-  std::vector<std::optional<double>> figures;  // by the model's summary fields
+  std::array<std::optional<double>, dispersion_figure_limit> figures{};
   std::string row;
 };
 
@@ -372,8 +377,11 @@ std::string landing_picture_path(const std::string& path) {
 template <FlightModel M>
 class SampleFlights {
  public:
-  SampleFlights(const M& model, const DispersionSetup<typename M::Flight>& setup)
-      : model_(model), setup_(setup) {}
+  SampleFlights(const M& model, const DispersionSetup<typename M::Flight>& setup,
+                std::span<const std::size_t> fields)
+      : model_(model), setup_(setup), fields_(fields) {
+    if (fields.size() > dispersion_figure_limit) std::abort();  // a model of too many figures
+  }
   // The samples' file their rows are made for, if any.
   void write_to(const SamplesFile* file) { file_ = file; }
 
@@ -413,11 +421,13 @@ class SampleFlights {
  private:
   std::optional<typename M::Flight> draw(std::uint64_t number) const {
     if (setup_.spreads.empty()) return setup_.nominal;
-    const std::optional<std::vector<SetValue>> values =
-        draw_values(model_.variables(), setup_.spreads, setup_.nominal_values, setup_.shape,
-                    setup_.seed, number);
-    if (!values) return std::nullopt;
-    Read<typename M::Flight> flight = model_.with_values(setup_.nominal, *values);
+    // The values drawn, in a buffer of the thread's that is used again.
+    thread_local std::vector<SetValue> values;
+    if (!draw_values(model_.variables(), setup_.spreads, setup_.nominal_values, setup_.shape,
+                     setup_.seed, number, values)) {
+      return std::nullopt;
+    }
+    Read<typename M::Flight> flight = model_.with_values(setup_.nominal, values);
     if (!flight) return std::nullopt;
     return std::move(*flight);
   }
@@ -427,9 +437,8 @@ class SampleFlights {
     Sample s;
     s.status = model_.status(outcome);
     s.ran = model_.info().statuses[s.status].ran;
-    const std::size_t fields = model_.info().summary_fields.size();
-    s.figures.resize(fields);
-    for (std::size_t f = 0; f < fields; ++f) s.figures[f] = model_.figure(outcome, f);
+    for (std::size_t k = 0; k < fields_.size(); ++k)
+      s.figures[k] = model_.figure(outcome, fields_[k]);
     if (file_ != nullptr) {
       Record record;
       add_fields(record, number, flight, &outcome);
@@ -440,6 +449,7 @@ class SampleFlights {
 
   const M& model_;
   const DispersionSetup<typename M::Flight>& setup_;
+  std::span<const std::size_t> fields_;
   const SamplesFile* file_ = nullptr;
 };
 
@@ -453,14 +463,14 @@ void run_disperse(const M& model, const DisperseOptions& options, const CommonOp
       summary_field_index(model.info(), "landing_distance_m");
   if (options.pictures.plot && landing)
     check_plot_file(landing_picture_path(*options.pictures.plot));
+  DispersionCollector collector(model.info(), setup.samples);
   std::optional<SamplesFile> samples_file;
-  SampleFlights<M> flights(model, setup);
+  SampleFlights<M> flights(model, setup, collector.fields());
   if (!options.samples_out.empty()) {
     Record columns;
     flights.add_fields(columns, 0, nullptr, nullptr);
     flights.write_to(&samples_file.emplace(options.samples_out, columns));
   }
-  DispersionCollector collector(model.info(), setup.samples);
   // A signal stops the draws after the samples in hand: their statistics
   // are given, and the samples' file ends at a whole row.
   const StopSignals stop;
@@ -475,7 +485,7 @@ void run_disperse(const M& model, const DisperseOptions& options, const CommonOp
       },
       [&](Sample& sample) {
         collector.add(sample.status, sample.ran,
-                      [&sample](std::size_t field) { return sample.figures[field]; });
+                      [&sample](std::size_t k) { return sample.figures[k]; });
         if (samples_file) samples_file->write_row(sample.row);
       },
       run);

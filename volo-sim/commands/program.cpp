@@ -182,12 +182,6 @@ int run_command_line(int argc, char** argv) {
   bool manual = false;
   app.add_flag("--manual", manual)->group("");  // writes the manual page (hidden)
   app.require_subcommand(0, 1);
-  add_fly_command(app, common);
-  add_batch_command(app, common);
-  add_sweep_command(app, common);
-  add_fit_drag_command(app, common);
-  add_disperse_command(app, common);
-  add_motors_command(app, common);
 
   // The command is the first argument that is not an option of the program.
   std::string_view command;
@@ -196,6 +190,24 @@ int run_command_line(int argc, char** argv) {
     if (argument.starts_with("-")) continue;
     command = argument;
     break;
+  }
+  // Only the command run is made with its options; the others are listed
+  // by their names and summaries for the program's help. A run then builds
+  // and touches no more than it needs (it starts in the time of a small
+  // program, in little memory).
+  using Add = void (*)(CLI::App&, CommonOptions&);
+  constexpr std::pair<Command, Add> adders[] = {
+      {Command::fly, add_fly_command},           {Command::batch, add_batch_command},
+      {Command::sweep, add_sweep_command},       {Command::fit_drag, add_fit_drag_command},
+      {Command::disperse, add_disperse_command}, {Command::motors, add_motors_command},
+  };
+  for (const auto& [which, add] : adders) {
+    const CommandInfo& info = command_info(which);
+    if (info.name == command) {
+      add(app, common);
+    } else {
+      app.add_subcommand(std::string(info.name), std::string(info.summary));
+    }
   }
   try {
     const auto is_command = [&] {

@@ -33,15 +33,18 @@ struct DispersionResult {
 class DispersionCollector {
  public:
   DispersionCollector(const ModelInfo& model, std::uint64_t samples);
+  // The summary's fields taken, by their indices.
+  std::span<const std::size_t> fields() const { return result_.fields; }
   // A sample's status (an index into the model's statuses) and, when its
-  // flight ran, the value of each summary field (none where it lacks one).
+  // flight ran, the value of each field taken, by its place among them
+  // (none where the flight lacks it).
   template <class Figure>
   void add(std::size_t status, bool ran, Figure figure) {
     ++result_.samples;
     ++result_.status_counts[status];
     if (!ran) return;
     for (std::size_t i = 0; i < result_.fields.size(); ++i) {
-      const std::optional<double> value = figure(result_.fields[i]);
+      const std::optional<double> value = figure(i);
       if (value) {
         result_.values[i].push_back(from_double(*value));
       } else {

@@ -293,27 +293,25 @@ VariableSpread parse_variable_spread(std::span<const Variable> variables,
   return spread;
 }
 
-std::optional<std::vector<SetValue>> draw_values(std::span<const Variable> variables,
-                                                 std::span<const VariableSpread> spreads,
-                                                 std::span<const double> nominal, SpreadShape shape,
-                                                 std::uint64_t seed, std::uint64_t sample) {
+bool draw_values(std::span<const Variable> variables, std::span<const VariableSpread> spreads,
+                 std::span<const double> nominal, SpreadShape shape, std::uint64_t seed,
+                 std::uint64_t sample, std::vector<SetValue>& values) {
   SampleStream quantities(seed, sample);
   SampleStream inputs(splitmix64_mix(seed ^ input_stream_tag), sample);
-  std::vector<SetValue> values;
-  values.reserve(spreads.size());
+  values.clear();
   for (std::size_t i = 0; i < variables.size(); ++i) {
     for (const VariableSpread& spread : spreads) {
       if (spread.variable != &variables[i]) continue;
       if (variables[i].quantity != nullptr) {
         const std::optional<double> v = draw_entry(nominal[i], spread, shape, quantities);
-        if (!v) return std::nullopt;
+        if (!v) return false;
         values.push_back({spread.variable, *v, {}});
       } else {
         values.push_back({spread.variable, draw_decimal(nominal[i], spread, shape, inputs), {}});
       }
     }
   }
-  return values;
+  return true;
 }
 
 }  // namespace volo::vsim

@@ -84,10 +84,10 @@ VariableSpread parse_variable_spread(std::span<const Variable> variables,
 // (so that spreading one kind leaves the other's draws as they were), in
 // binary64: uniform in (-1, 1) from 24 bits, normal by Marsaglia's polar
 // method on 53-bit uniforms with the physical model's own logarithm.
-std::optional<std::vector<SetValue>> draw_values(std::span<const Variable> variables,
-                                                 std::span<const VariableSpread> spreads,
-                                                 std::span<const double> nominal, SpreadShape shape,
-                                                 std::uint64_t seed, std::uint64_t sample);
+// The values go to `values` (emptied first); false when one is out of range.
+bool draw_values(std::span<const Variable> variables, std::span<const VariableSpread> spreads,
+                 std::span<const double> nominal, SpreadShape shape, std::uint64_t seed,
+                 std::uint64_t sample, std::vector<SetValue>& values);
 
 // The quantities of sample `sample`: the nominal ones with each spread
 // applied in the dialogue's order of the quantities, then the rocket's mass
