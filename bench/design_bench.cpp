@@ -1,9 +1,12 @@
 // Reading a design of some 200 KB of XML, zipped as the design program
 // saves it, with its stored simulation's time series: the file opened,
-// unpacked, parsed, laid out, and its masses with and without the motors.
+// unpacked, parsed, laid out, and its masses with and without the motors;
+// and `volo-sim design` of it as a whole run, whose goal is 20 ms.
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+#include "bench/whole_run.h"
 
 #include "../tests/support/design_fixtures.h"
 #include "design/configuration.h"
@@ -45,5 +48,26 @@ void read_a_zipped_design(benchmark::State& state) {
 }
 
 BENCHMARK(read_a_zipped_design)->Unit(benchmark::kMillisecond);
+
+#ifdef VOLO_SIM_BINARY
+// The whole description, from the program's start to its end: the design
+// read, its motors found in a folder, its masses, CP, margins and drag table.
+void describe_a_zipped_design_whole_run(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  const std::string path = fixtures::write_zip(folder.file("design.ork"),
+                                               {{"rocket.ork", design_of_200_kilobytes()}});
+  fixtures::write_file(folder.file("estes.eng"),
+                       "C6 18 70 0-3-5-7 0.0108 0.0231 Estes\n0.05 2\n0.2 14\n1.86 0\n"
+                       "A8 18 70 3-5 0.00312 0.0162 Estes\n0.05 2\n0.25 9\n0.73 0\n");
+  for (auto _ : state) {
+    if (!volo::bench::run_program(VOLO_SIM_BINARY, {"design", path, "--motor-dir",
+                                                    folder.file(""), "--format", "json"})) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+}
+BENCHMARK(describe_a_zipped_design_whole_run)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 }  // namespace

@@ -12,14 +12,20 @@ namespace volo::design {
 
 namespace {
 
+// Mach numbers are given to at most this many decimals.
+constexpr double mach_decimals = 1e9;
+
 // The Mach numbers of the drag rows: counted in steps, so that the last
-// lands on the end and no row is lost to rounding.
+// lands on the end and no row is lost to rounding; each the binary64 nearest
+// its decimal value, so that the row of 0.05 + 2 x 0.05 reads 0.15.
 std::vector<double> mach_numbers(const DescriptionOptions& options) {
   std::vector<double> numbers;
   const double span = options.drag_to_mach - options.drag_from_mach;
   const int steps = static_cast<int>(std::floor(span / options.mach_step + 1e-9));
-  for (int i = 0; i <= steps; ++i)
-    numbers.push_back(options.drag_from_mach + i * options.mach_step);
+  for (int i = 0; i <= steps; ++i) {
+    const double mach = options.drag_from_mach + i * options.mach_step;
+    numbers.push_back(std::round(mach * mach_decimals) / mach_decimals);
+  }
   return numbers;
 }
 

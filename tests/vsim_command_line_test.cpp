@@ -117,7 +117,7 @@ TEST(CommandLine, UsageErrorsNameTheHelp) {
        "(see volo-sim --help)\n"},
       {{"launch"},
        "volo-sim: unknown command 'launch'; expected fly, batch, sweep, fit-drag, "
-       "disperse or motors (see volo-sim --help)\n"},
+       "disperse, motors or design (see volo-sim --help)\n"},
       {{"fly", "--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim fly --help)\n"},
       {{"--bogus"}, "volo-sim: unknown option '--bogus' (see volo-sim --help)\n"},
       {{"batch", "a.csv", "b.csv"},
@@ -199,7 +199,9 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
       std::string line = "  " + vsim::option_flag(option);
       if (!option.value.empty()) (line += ' ') += option.value;
       const std::string help = words(vsim::option_help(option));
-      EXPECT_EQ(count(r.output, "\n" + line + " "), 1u) << command.name << ": " << line;
+      // A long option has its help on the next line.
+      EXPECT_EQ(count(r.output, "\n" + line + " ") + count(r.output, "\n" + line + "\n"), 1u)
+          << command.name << ": " << line;
       EXPECT_EQ(count(words(r.output), " " + help + " "), 1u)
           << command.name << ": " << option.name;
     }
@@ -209,7 +211,8 @@ TEST(CommandLine, HelpListsEachDescribedOptionOnce) {
          at = r.output.find("\n  ", at + 1)) {
       if (r.output.compare(at + 3, 2, "--") == 0 ||
           r.output.compare(at + 3, 10, "quantities") == 0 ||
-          r.output.compare(at + 3, 5, "file ") == 0 || r.output.compare(at + 3, 6, "query ") == 0) {
+          r.output.compare(at + 3, 5, "file ") == 0 || r.output.compare(at + 3, 6, "query ") == 0 ||
+          r.output.compare(at + 3, 12, "design-file ") == 0) {
         ++lines;
       }
     }

@@ -67,6 +67,14 @@ constexpr std::string_view motors_examples[] = {
     "volo-sim motors --motor-dir ~/motors 'AT J570W' --format json",
 };
 
+constexpr std::string_view design_examples[] = {
+    "volo-sim design docs/small-3fin.toml --motor docs/c6-like.eng",
+    "volo-sim design rocket.ork --motor-dir ~/motors --config '[C6-5]' --format json",
+    "volo-sim design rocket.ork --simulation 'Calm day' --mach 0.5",
+    "volo-sim design rocket.ork --format toml > rocket.toml",
+    "volo-sim design rocket.ork --motor-dir ~/motors --drag-curve-out cd.csv",
+};
+
 constexpr CommandInfo commands[] = {
     {Command::fly, "fly", "[burn full empty thrust diameter drag]",
      "One flight: the table of its rows, then a summary (apogee, burnout, maxima, the ejection "
@@ -173,9 +181,45 @@ constexpr CommandInfo commands[] = {
      "impulse over the burn time. The table rounds for reading; CSV and JSON give every "
      "figure in full.",
      motors_examples},
+    {Command::design, "design", "FILE",
+     "A rocket's design (the design program's .ork, or the project's own TOML) described: its "
+     "parts, length and reference diameter, its mass and CG without motors and with the "
+     "configuration's motors full and burnt out, its CP and stability margin, and its drag "
+     "coefficient against Mach.",
+     "The parts are listed from the nose down, each part inside another after it: its kind, "
+     "name, place of its top from the nose tip, length, mass and CG (a designer's override of "
+     "the mass or CG replaces the part's own, and one that covers the parts inside it stands "
+     "for them all). The motors are those of the configuration chosen with --config, or of "
+     "the stored simulation chosen with --simulation, else of the design's default one; each "
+     "is looked up in the motor folders (--motor-dir, VOLO_MOTORS) by the maker and "
+     "designation the design gives it, and --motor replaces the motor of every mount. A "
+     "motor wider than its mount's tube or longer than the tube and its overhang is an "
+     "error giving both sizes.\n\n"
+     "The CP is that of the normal force at a small angle of attack at Mach --mach "
+     "(Barrowman's nose, transitions and fins with their interference with the body); the "
+     "stability margin is the CP's distance behind the CG in calibers (reference diameters), "
+     "with the motors full and burnt out. The drag coefficient is the coasting rocket's, "
+     "referred to the reference area, from Mach 0.05 to 2 every --mach-step, with its parts: "
+     "the skin friction (at the Reynolds numbers of the air at the ground, the stored "
+     "simulation's site where one is chosen), the pressure drag of the nose, transitions, fins "
+     "and launch guides, and the base drag. The warnings are unstable (a margin below 0), "
+     "marginal_stability (below 1 caliber) and the parts not modelled (pods and the like, whose "
+     "mass counts and whose shape does not).\n\n"
+     "The table format is for reading (millimetres and grams); CSV gives three tables, one "
+     "after another with an empty line between them: the figures in one row, the parts, and "
+     "the drag; JSON one object: name, configuration, length_m, reference_diameter_mm, "
+     "dry_mass_g, dry_cg_m, mass_g, cg_m (with the motors loaded), burnout_mass_g, "
+     "burnout_cg_m, cp_mach, cp_m, stability_margin_cal, burnout_stability_margin_cal, drag "
+     "(rows of mach, cd, friction_cd, pressure_cd and base_cd), parts (kind, name, stage from "
+     "1 at the top, depth inside other parts, top_m, length_m, mass_g, cg_m) and warnings. "
+     "Places are from the nose tip. --format toml writes the design in the project's own "
+     "format, which reads back to the same figures; it needs no motor. --drag-curve-out "
+     "writes the drag coefficient against Mach as the file --drag-curve reads.",
+     design_examples},
 };
 
 constexpr std::string_view formats[] = {"table", "csv", "json"};
+constexpr std::string_view design_formats[] = {"table", "csv", "json", "toml"};
 constexpr std::string_view separators[] = {",", ";"};
 constexpr std::string_view unit_systems[] = {"metric", "imperial"};
 
@@ -232,6 +276,53 @@ constexpr OptionInfo fixed_options[] = {
              "(either may be left out: 5: or :20)",
      .commands = {Command::motors},
      .section = Section::motor},
+    {.name = "design-file",
+     .value = "FILE",
+     .help = "the design: a .ork file of the design program (ZIP, gzip or XML) or the "
+             "project's own TOML",
+     .commands = {Command::design},
+     .section = Section::design,
+     .positional = true},
+    {.name = "motor",
+     .value = "FILE[:NAME]|NAME",
+     .help = "the motor of every mount in place of the configuration's own: a motor file "
+             "(RASP .eng or RockSim .rse), FILE:NAME picking one of several motors, or a "
+             "motor's name looked up in the motor folders",
+     .commands = {Command::design},
+     .section = Section::motor},
+    {.name = "config",
+     .value = "NAME",
+     .help = "the motor configuration, by its name as the design program shows it (its "
+             "motors in brackets, mount by mount from the nose: '[C6-5]') or by its id",
+     .default_text = "the stored simulation's, else the design's default",
+     .commands = {Command::design},
+     .section = Section::design},
+    {.name = "simulation",
+     .value = "NAME",
+     .help = "a simulation stored with the design, by its name: its configuration, and its "
+             "site's air for the skin friction",
+     .commands = {Command::design},
+     .section = Section::design},
+    {.name = "mach",
+     .value = "M",
+     .help = "the Mach number of the CP and the stability margins",
+     .default_text = "0.3",
+     .commands = {Command::design},
+     .section = Section::design,
+     .range_text = "from 0 to 2"},
+    {.name = "mach-step",
+     .value = "STEP",
+     .help = "the step between the Mach numbers of the drag table, which runs from 0.05 to 2",
+     .default_text = "0.05",
+     .commands = {Command::design},
+     .section = Section::design,
+     .range_text = "from 0.001 to 1.95"},
+    {.name = "drag-curve-out",
+     .value = "FILE",
+     .help = "also writes the drag coefficient against Mach to FILE as CSV (mach,cd), the "
+             "format --drag-curve reads",
+     .commands = {Command::design},
+     .section = Section::output},
     // Its value, help, default and choices come from the models.
     {.name = "model", .commands = Commands::flights(), .section = Section::model},
     {.name = "file",
@@ -298,6 +389,15 @@ constexpr OptionInfo fixed_options[] = {
      .default_text = "table for fly and fit-drag, and for disperse with --chart; else table "
                      "on a terminal and csv otherwise",
      .choices = formats,
+     .commands = {Command::fly, Command::batch, Command::sweep, Command::fit_drag,
+                  Command::disperse, Command::motors},
+     .section = Section::output},
+    {.name = "format",
+     .value = "table|csv|json|toml",
+     .help = "the output format; toml: the design itself, in the project's own design format",
+     .default_text = "table",
+     .choices = design_formats,
+     .commands = {Command::design},
      .section = Section::output},
     {.name = "units",
      .value = "metric|imperial",
@@ -441,8 +541,10 @@ std::vector<OptionInfo> make_options() {
     for (const InputInfo& input : model->inputs) {
       if (input.option.empty()) continue;
       OptionInfo* same = nullptr;
+      // The option of the commands that fly (design takes some of the same
+      // names for its own).
       for (OptionInfo& o : options) {
-        if (o.name == input.option) same = &o;
+        if (o.name == input.option && o.commands.has(Command::fly)) same = &o;
       }
       if (same == nullptr) {
         OptionInfo option;
@@ -588,6 +690,8 @@ std::string_view section_title(Section section) {
       return "Quantities";
     case Section::motor:
       return "Motors";
+    case Section::design:
+      return "Design";
     case Section::model: {
       // Named by the models that have options of their own.
       static const std::string title = [] {
@@ -815,7 +919,8 @@ std::string manual_page() {
     for (std::string_view paragraph : paragraphs(details)) out += ".IP\n" + roff(paragraph) + "\n";
   }
   out += ".SH OPTIONS\n";
-  for (Section section : {Section::quantities, Section::motor, Section::model, Section::study,
+  for (Section section : {Section::quantities, Section::motor, Section::design, Section::model,
+                          Section::study,
                           Section::output, Section::pictures, Section::running}) {
     out += ".SS " + std::string(section_title(section)) + "\n";
     for (const OptionInfo& option : option_infos()) {

@@ -16,7 +16,7 @@
 
 namespace volo::vsim {
 
-enum class Command { fly, batch, sweep, fit_drag, disperse, motors };
+enum class Command { fly, batch, sweep, fit_drag, disperse, motors, design };
 
 // A set of commands.
 class Commands {
@@ -25,8 +25,8 @@ class Commands {
     for (Command c : commands) bits_ |= bit(c);
   }
   static constexpr Commands all() {
-    return {Command::fly,      Command::batch,    Command::sweep,
-            Command::fit_drag, Command::disperse, Command::motors};
+    return {Command::fly,      Command::batch,    Command::sweep, Command::fit_drag,
+            Command::disperse, Command::motors, Command::design};
   }
   // The commands that fly.
   static constexpr Commands flights() {
@@ -50,7 +50,7 @@ struct CommandInfo {
 };
 
 // Where an option is listed, in this order.
-enum class Section { quantities, motor, model, study, output, pictures, running };
+enum class Section { quantities, motor, design, model, study, output, pictures, running };
 std::string_view section_title(Section section);
 
 // Every member has its default, so that the table names only what it needs.

@@ -13,5 +13,6 @@ void add_sweep_command(CLI::App& app, CommonOptions& common);
 void add_fit_drag_command(CLI::App& app, CommonOptions& common);
 void add_disperse_command(CLI::App& app, CommonOptions& common);
 void add_motors_command(CLI::App& app, CommonOptions& common);
+void add_design_command(CLI::App& app, CommonOptions& common);
 
 }  // namespace volo::vsim

@@ -200,6 +200,7 @@ int run_command_line(int argc, char** argv) {
       {Command::fly, add_fly_command},           {Command::batch, add_batch_command},
       {Command::sweep, add_sweep_command},       {Command::fit_drag, add_fit_drag_command},
       {Command::disperse, add_disperse_command}, {Command::motors, add_motors_command},
+      {Command::design, add_design_command},
   };
   for (const auto& [which, add] : adders) {
     const CommandInfo& info = command_info(which);
