@@ -168,6 +168,28 @@ Spread parse_spread(std::string_view argument) {
   return spread;
 }
 
+namespace {
+
+// nominal + amount * r (or, in percent, nominal * amount * r / 100), with r
+// the next uniform or normal draw, in the software double-extended
+// arithmetic and stored as the program stores a result: none beyond
+// binary32.
+std::optional<Single> drawn_entry(Single nominal, Single amount, bool percent, SpreadShape shape,
+                                  SampleStream& stream) {
+  const Extended base = ops().widen(nominal.bits());
+  const Extended a = ops().widen(amount.bits());
+  const Extended unit =
+      shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
+  const Extended offset = percent
+                              ? divide(multiply(multiply(base, a), unit), ops().widen(hundred_bits))
+                              : multiply(a, unit);
+  const StoreResult stored = ops().store(add(base, offset));
+  if (stored.overflow) return std::nullopt;
+  return Single::from_bits(stored.bits);
+}
+
+}  // namespace
+
 std::optional<Quantities> draw_sample(const Quantities& nominal, const std::vector<Spread>& spreads,
                                       SpreadShape shape, std::uint64_t seed, std::uint64_t sample) {
   SampleStream stream(seed, sample);
@@ -177,16 +199,9 @@ std::optional<Quantities> draw_sample(const Quantities& nominal, const std::vect
   const auto draw = [&](const QuantityInfo& quantity) {
     for (const Spread& spread : spreads) {
       if (spread.quantity != &quantity) continue;
-      const Extended base = ops().widen(quantity_value(nominal, quantity).bits());
-      const Extended amount = ops().widen(spread.amount.bits());
-      const Extended unit =
-          shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
-      const Extended offset =
-          spread.percent ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
-                         : multiply(amount, unit);
-      const StoreResult stored = ops().store(add(base, offset));
-      if (stored.overflow) return false;
-      if (!set_quantity(drawn, quantity, Single::from_bits(stored.bits))) return false;
+      const std::optional<Single> value = drawn_entry(quantity_value(nominal, quantity),
+                                                      spread.amount, spread.percent, shape, stream);
+      if (!value || !set_quantity(drawn, quantity, *value)) return false;
     }
     return true;
   };
@@ -233,17 +248,11 @@ double normal_double(SampleStream& stream) {
 // A quantity's draw, as the program stores a result: none beyond binary32.
 std::optional<double> draw_entry(double nominal, const VariableSpread& spread, SpreadShape shape,
                                  SampleStream& stream) {
-  const auto bits = [](double v) { return from_float(static_cast<float>(v)).bits(); };
-  const Extended base = ops().widen(bits(nominal));
-  const Extended amount = ops().widen(bits(spread.amount.value));
-  const Extended unit =
-      shape == SpreadShape::uniform ? uniform_24(stream.next()) : standard_normal(stream);
-  const Extended offset =
-      spread.percent ? divide(multiply(multiply(base, amount), unit), ops().widen(hundred_bits))
-                     : multiply(amount, unit);
-  const StoreResult stored = ops().store(add(base, offset));
-  if (stored.overflow) return std::nullopt;
-  return static_cast<double>(to_float(Single::from_bits(stored.bits)));
+  const auto single = [](double v) { return from_float(static_cast<float>(v)); };
+  const std::optional<Single> value =
+      drawn_entry(single(nominal), single(spread.amount.value), spread.percent, shape, stream);
+  if (!value) return std::nullopt;
+  return static_cast<double>(to_float(*value));
 }
 
 double draw_decimal(double nominal, const VariableSpread& spread, SpreadShape shape,
