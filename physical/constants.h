@@ -22,5 +22,6 @@ inline constexpr double celsius_zero_k = 273.15;
 inline constexpr double pascals_per_hectopascal = 100;
 
 inline constexpr double pi = 3.14159265358979323846;
+inline constexpr double degrees_per_radian = 180 / pi;
 
 }  // namespace volo::physical

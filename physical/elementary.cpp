@@ -237,6 +237,68 @@ double cos_degrees(double degrees) {
 
 namespace {
 
+// pi/2 in three parts, the first two of 33 significant bits, so that k times
+// either is exact for |k| below 2^20; the third rounded. Their sum is pi/2 to
+// 119 bits: x - k pi/2 keeps its precision even where it nearly cancels.
+constexpr double half_pi_1 = 0x1.921fb54400000p+0;
+constexpr double half_pi_2 = 0x1.0b4611a600000p-34;
+constexpr double half_pi_3 = 0x1.3198a2e037073p-69;
+constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
+
+// sin r = r + r^3 (the series' tail) and cos r = 1 - r^2/2 + r^4 (its
+// tail), |r| <= pi/4: the leading terms added last, so that they carry the
+// result; 1 - r^2/2's rounding error is found exactly and added back.
+double sin_kernel(double r) {
+  const double z = r * r;
+  double tail = sin_coefficients[7];
+  for (int n = 6; n >= 1; --n) tail = tail * z + sin_coefficients[n];
+  return r + (r * z) * tail;
+}
+double cos_kernel(double r) {
+  const double z = r * r;
+  double tail = cos_coefficients[8];
+  for (int n = 7; n >= 2; --n) tail = tail * z + cos_coefficients[n];
+  const double half = 0.5 * z;
+  const double w = 1 - half;
+  return w + ((z * z) * tail + ((1 - w) - half));
+}
+
+}  // namespace
+
+// x = k pi/2 + r with |r| <= pi/4 (a little more where k's rounding of
+// x 2/pi moves it), r kept as a sum of two doubles so that its rounding does
+// not reach the result; the quadrant k mod 4 picks the kernels and signs.
+SineCosine sin_cos(double radians) {
+  if (!(radians - radians == 0)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan};
+  }
+  const double t = radians * two_over_pi;
+  const auto k = static_cast<std::int64_t>(t < 0 ? t - 0.5 : t + 0.5);
+  const double kd = static_cast<double>(k);
+  const double a = radians - kd * half_pi_1;  // exact
+  const double b = kd * half_pi_2;            // exact
+  const double r1 = a - b;
+  const double r1_error = (a - r1) - b;  // exact: r1 is within a factor 2 of a or b is tiny
+  const double c = kd * half_pi_3;
+  const double r = r1 - c;
+  const double low = ((r1 - r) - c) + r1_error;
+  const double sr = sin_kernel(r), cr = cos_kernel(r);
+  const double s = sr + low * cr, co = cr - low * sr;
+  switch (k & 3) {
+    case 0:
+      return {s, co};
+    case 1:
+      return {co, -s};
+    case 2:
+      return {-s, -co};
+    default:
+      return {-co, s};
+  }
+}
+
+namespace {
+
 // atan(j/32), j = 2..32, to 106 bits, as for the tables above.
 constexpr Split arctangents_of_32nds[31] = {
     {0x1.ff55bb72cfdeap-5, -0x1.c934d86d23f1dp-60},  // atan(2/32)

@@ -30,6 +30,16 @@ double pow_fixed(double x, double y);
 double sin_degrees(double degrees);
 double cos_degrees(double degrees);
 
+// The sine and cosine of an angle in radians (a turning rocket's pitch, of
+// any size), both at once, within 2 ulp for |radians| below 1.6e6 (the range
+// its reduction by pi/2 is exact for: a rocket tumbling at 100 turns a
+// second for an hour stays below it). NaN for an argument not finite.
+struct SineCosine {
+  double sin;
+  double cos;
+};
+SineCosine sin_cos(double radians);
+
 // The angle in radians, in [-pi, pi], of the point (x, y) seen from the
 // origin, within 2 ulp: 0 for (x >= 0, y = 0) and +-pi for x < 0 (the sign of
 // y's zero kept); NaN when either is NaN.

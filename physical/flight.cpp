@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "physical/flight_run.h"
+#include "physical/turning.h"
 
 namespace volo::physical {
 namespace {
@@ -12,28 +13,8 @@ constexpr const char* event_texts[] = {"liftoff", "rail_exit", "burnout",      "
                                        "apogee",  "ejection",  "main_opening", "landing"};
 constexpr const char* warning_texts[] = {
     "slow_off_rail",     "transonic",   "fast_ejection", "hard_landing", "low_thrust_to_weight",
-    "main_above_apogee", "no_ejection", "late_ejection", "hard_opening", "main_at_ejection"};
-
-// Below about 15 m/s off the rail the fins have too little air over them to
-// keep the rocket pointing into the wind: the usual rule for a safe launch.
-constexpr double slow_off_rail_m_s = 15;
-// From about Mach 0.8 the air over the body reaches the speed of sound and
-// the drag rises: a constant Cd measured slower no longer holds.
-constexpr double transonic_mach = 0.8;
-// Above about 20 m/s at ejection the parachute, its cord or the body tear.
-constexpr double fast_ejection_m_s = 20;
-// Above about 7 m/s a model rocket lands hard enough to break (the usual
-// parachutes bring one down at 3.5 to 6 m/s).
-constexpr double hard_landing_m_s = 7;
-// Below five times its weight a rocket leaves the rail too slowly to fly
-// straight: the usual rule of thumb.
-constexpr double low_thrust_to_weight = 5;
-// A parachute opening above about 30 m/s through the air takes a shock that
-// tears it or strips its cord.
-constexpr double hard_opening_m_s = 30;
-// More than 2 s after the apogee the rocket is falling fast before its
-// parachute opens: the margin the volo model's delay_far takes too.
-constexpr double late_ejection_s = 2;
+    "main_above_apogee", "no_ejection", "late_ejection", "hard_opening", "main_at_ejection",
+    "weathercocking",    "high_angle_of_attack"};
 
 template <std::size_t N>
 std::string joined(unsigned bits, const char* const (&names)[N]) {
@@ -47,55 +28,6 @@ std::string joined(unsigned bits, const char* const (&names)[N]) {
 }
 
 }  // namespace
-
-void Flight::finish() {
-  if (plan_.find_optimum) {
-    const std::optional<double> apogee_time = coasted_ ? coast_apogee_time_s_ : out_.apogee_time_s;
-    if (apogee_time) out_.optimum_delay_s = *apogee_time - motion_.burn_time_s();
-  }
-  // The device opened last descends with all those open before it.
-  const DeviceOpening* last = nullptr;
-  for (const DeviceOpening& d : out_.devices) {
-    if (d.time_s && (!last || *d.time_s >= *last->time_s)) last = &d;
-  }
-  if (last) out_.descent_rate_m_s = last->descent_rate_m_s;
-  out_.warnings = warnings();
-}
-
-unsigned Flight::warnings() const {
-  const FlightSummary& o = out_;
-  unsigned w = 0;
-  if (o.rail_exit_velocity_m_s && *o.rail_exit_velocity_m_s < slow_off_rail_m_s) {
-    w |= warning_slow_off_rail;
-  }
-  if (o.max_mach > transonic_mach && !motion_.drag_depends_on_mach()) w |= warning_transonic;
-  if (o.ejection_velocity_m_s && *o.ejection_velocity_m_s > fast_ejection_m_s) {
-    w |= warning_fast_ejection;
-  }
-  if (o.landing_time_s && landing_descent_m_s_ > hard_landing_m_s) w |= warning_hard_landing;
-  if (o.liftoff_thrust_to_weight < low_thrust_to_weight) w |= warning_low_thrust_to_weight;
-  bool above_apogee = false;
-  for (const RecoveryDevice& d : s_.recovery) {
-    if (d.deploy == Deploy::altitude && o.apogee_m && d.altitude_m >= *o.apogee_m) {
-      above_apogee = true;
-    }
-  }
-  if (above_apogee) w |= warning_main_above_apogee;
-  if (ejection_at_ && !ejected_ && o.landing_time_s) {
-    w |= warning_no_ejection;
-  } else if (ejection_at_ && o.apogee_time_s &&
-             *ejection_at_ - *o.apogee_time_s > late_ejection_s) {
-    w |= warning_late_ejection;
-  }
-  for (const DeviceOpening& d : o.devices) {
-    if (d.velocity_m_s && *d.velocity_m_s > hard_opening_m_s) w |= warning_hard_opening;
-    if (!above_apogee && d.deploy == Deploy::altitude && d.time_s &&
-        d.time_s == o.ejection_time_s) {
-      w |= warning_main_at_ejection;
-    }
-  }
-  return w;
-}
 
 std::string event_names(unsigned events) { return joined(events, event_texts); }
 std::string warning_names(unsigned warnings) { return joined(warnings, warning_texts); }
@@ -148,7 +80,16 @@ struct DelayStudy {
   std::optional<double> optimum_delay_s;
 };
 
-DelayStudy study_delays(const FlightSetup& setup) {
+// The flight of a set-up: the turning rocket's when it has an airframe, else
+// the point mass's.
+template <class Run>
+auto with_motion(const FlightSetup& setup, Run&& run) {
+  if (setup.airframe) return run.template operator()<TurningMotion>();
+  return run.template operator()<Motion>();
+}
+
+template <class M>
+DelayStudy study_delays_of(const FlightSetup& setup) {
   Plan plan;
   plan.deploy = false;
   for (double d : setup.listed_delays_s) plan.probe_times.push_back(setup.thrust.burn_time_s() + d);
@@ -156,7 +97,7 @@ DelayStudy study_delays(const FlightSetup& setup) {
   FlightSetup ballistic = setup;
   ballistic.delay_s.reset();
   ballistic.interval_s = 0;
-  Flight flight(ballistic, plan, nullptr);
+  Flight<M> flight(ballistic, plan, nullptr);
   DelayStudy study;
   study.optimum_delay_s = flight.run().optimum_delay_s;
   std::optional<DelayChoice>& best = study.choice;
@@ -171,6 +112,10 @@ DelayStudy study_delays(const FlightSetup& setup) {
     }
   }
   return study;
+}
+
+DelayStudy study_delays(const FlightSetup& setup) {
+  return with_motion(setup, [&]<class M>() { return study_delays_of<M>(setup); });
 }
 
 }  // namespace
@@ -199,8 +144,8 @@ FlightSummary fly(const FlightSetup& setup, FlightObserver* observer) {
   Plan plan;
   plan.end_at_apogee = flown->to_apogee;
   plan.find_optimum = !studied;
-  Flight flight(*flown, plan, observer);
-  FlightSummary out = flight.run();
+  FlightSummary out = with_motion(
+      *flown, [&]<class M>() { return Flight<M>(*flown, plan, observer).run(); });
   if (studied) out.optimum_delay_s = study.optimum_delay_s;
   if (study.choice) {
     out.recommended_delay_s = study.choice->delay_s;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "physical/airframe.h"
 #include "physical/atmosphere.h"
 #include "physical/drag_curve.h"
 #include "physical/integrator.h"
@@ -47,6 +48,10 @@ struct FlightSetup {
   double diameter_m = 0;
   DragCoefficient drag;
   std::shared_ptr<const BodyDrag> body_drag;  // when set, the body's drag in place of `drag`
+  // When set, the rocket turns (turning.h): a rigid body pitching in the
+  // plane of the wind, its mass, CG and inertia, normal force and damping
+  // the airframe's; without, a point mass flying into the relative wind.
+  std::shared_ptr<const Airframe> airframe;
   double rail_m = 1;
   double angle_deg = 0;  // the rail's lean from the vertical, downrange
   LaunchSite site;
@@ -93,6 +98,8 @@ enum Warning : unsigned {
   warning_hard_opening = 1u << 8,          // a device opening faster than 30 m/s through the air
   warning_main_at_ejection = 1u << 9,      // a device by altitude opened at once at the ejection,
                                            // the rocket already below its altitude
+  warning_weathercocking = 1u << 10,        // a turning rocket's pitch beyond 20 degrees at burnout
+  warning_high_angle_of_attack = 1u << 11,  // a turning rocket's angle of attack beyond 10 degrees
 };
 std::string warning_names(unsigned warnings);
 
@@ -111,6 +118,14 @@ struct Row {
   double mach;
   double air_density_kg_m3;
   unsigned events;
+  // A turning flight's (else 0 and `turning` false): the angle between the
+  // body axis and the airspeed, the axis's angle from the vertical (positive
+  // leaning downrange) and its rate; under a parachute the pitch is held as
+  // it was, with no angle of attack or rate.
+  bool turning = false;
+  double angle_of_attack_deg = 0;
+  double pitch_deg = 0;
+  double pitch_rate_deg_s = 0;
 };
 
 class FlightObserver {
@@ -154,6 +169,13 @@ struct FlightSummary {
   double liftoff_thrust_to_weight = 0;  // average thrust over the full weight
   std::optional<double> rail_exit_velocity_m_s;
   double max_mach = 0;
+  // A turning flight's: the greatest angle of attack (its size) in the
+  // ascent after the rail, while the airspeed is above slow_off_rail_m_s
+  // (slower, the fins hold the nose too weakly for the angle to tell of the
+  // rocket's flight), and the pitch from the vertical at burnout (signed as
+  // the rail's lean: negative into a wind that blows downrange).
+  std::optional<double> max_angle_of_attack_deg;
+  std::optional<double> burnout_pitch_deg;
   std::optional<double> optimum_delay_s;  // burnout to the apogee without recovery
   std::optional<double> ejection_time_s;
   std::optional<double> ejection_altitude_m;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "physical/event_finding.h"
+#include "physical/flight_events.h"
+#include "physical/turning.h"
 
 namespace volo::physical {
 namespace {
@@ -15,9 +17,10 @@ constexpr std::string_view stiff_reason =
     "the flight took more steps than any flight needs: its motion is too stiff to integrate, its "
     "drag far too large for its mass";
 
-bool finite(const StepResult<4>& step) {
+template <std::size_t N>
+bool finite(const StepResult<N>& step) {
   if (!std::isfinite(step.error)) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < N; ++i) {
     if (!std::isfinite(step.y[i]) || !std::isfinite(step.slope[i])) return false;
   }
   return true;
@@ -25,7 +28,8 @@ bool finite(const StepResult<4>& step) {
 
 }  // namespace
 
-Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
+template <class M>
+Flight<M>::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
     : s_(setup), plan_(std::move(plan)), observer_(observer), motion_(setup) {
   probe_speeds_.assign(plan_.probe_times.size(), std::nullopt);
   opened_.assign(s_.recovery.size(), false);
@@ -36,9 +40,11 @@ Flight::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
   if (s_.delay_s) ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
   ejection_moves_ = plan_.deploy && !s_.recovery.empty();
   next_altitude_ = find_next_altitude_device();
+  y_ = motion_.initial_state();
 }
 
-FlightSummary Flight::run() {
+template <class M>
+FlightSummary Flight<M>::run() {
   if (lift_off()) {
     while (!ended_) advance();
     out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, ascent_speed_);
@@ -52,7 +58,8 @@ FlightSummary Flight::run() {
 // The first time the thrust exceeds the weight along the rail; within a
 // segment by bisection, the thrust and the mass being known functions of
 // time.
-double Flight::liftoff_time(bool& lifts) const {
+template <class M>
+double Flight<M>::liftoff_time(bool& lifts) const {
   lifts = true;
   if (motion_.excess_thrust_n(0, 0) > 0) return 0;
   const ThrustCurve& curve = motion_.curve();
@@ -74,7 +81,8 @@ double Flight::liftoff_time(bool& lifts) const {
 
 // On the pad until the lift-off: the rows of the wait, then the lift-off's.
 // False when the rocket stays on the pad.
-bool Flight::lift_off() {
+template <class M>
+bool Flight<M>::lift_off() {
   const double full_weight = s_.full_mass_kg * standard_gravity_m_s2;
   const double burn_s = motion_.burn_time_s();
   out_.burnout_time_s = burn_s;
@@ -105,7 +113,7 @@ bool Flight::lift_off() {
   t_ = t_liftoff_;
   segment_ = curve.segment_at(t_);
   unsigned marks = event_liftoff;
-  if (!(s_.rail_m > 0)) {
+  if (!(motion_.rail_travel_m() > 0)) {
     // No rail to guide it: free from the start.
     phase_.kind = PhaseKind::free;
     out_.rail_exit_velocity_m_s = 0;
@@ -117,7 +125,8 @@ bool Flight::lift_off() {
   return true;
 }
 
-double Flight::next_break() const {
+template <class M>
+double Flight<M>::next_break() const {
   const ThrustCurve& curve = motion_.curve();
   double limit = s_.time_limit_s;
   if (segment_ + 1 < static_cast<int>(curve.points().size())) {
@@ -131,14 +140,15 @@ double Flight::next_break() const {
 
 // One step tried; when accepted, the flight moves on to its end or to the
 // event that cut it.
-void Flight::advance() {
+template <class M>
+void Flight<M>::advance() {
   const double limit = next_break();
   const StepControl::Trial trial = control_.trial(t_, limit);
   if (plan_.find_optimum && !coasted_ && !past_apogee_ && !ejected_ && ejection_moves_ &&
       trial.to_limit && ejection_at_ && limit == *ejection_at_) {
     coast_to_apogee();
   }
-  const StepResult<4> step = motion_.step(t_, y_, k1_, trial.h, segment_, phase_);
+  const StepResult<N> step = motion_.step(t_, y_, k1_, trial.h, segment_, phase_);
   // A state that is not finite never becomes finite again, and its error
   // estimate would make the control shrink the step for ever.
   if (!finite(step)) return end_with_error(non_finite_reason);
@@ -161,7 +171,8 @@ void Flight::advance() {
 // The climb without recovery from here, on a copy of the flight: the step
 // that ends on the ejection is the first this flight flies otherwise, so the
 // copy's apogee is the one of the flight without recovery, whatever the delay.
-void Flight::coast_to_apogee() {
+template <class M>
+void Flight<M>::coast_to_apogee() {
   coasted_ = true;
   Flight coast(*this);
   coast.observer_ = nullptr;
@@ -172,30 +183,47 @@ void Flight::coast_to_apogee() {
   coast_apogee_time_s_ = coast.out_.apogee_time_s;
 }
 
+template <class M>
+void Flight<M>::note_angle_of_attack(const DenseStep<N>& dense, double end_theta) {
+  if constexpr (turns) {
+    if (phase_.kind != PhaseKind::free || past_apogee_) return;
+    for (const double theta : {0.5 * end_theta, end_theta}) {
+      const S y = dense.at(theta);
+      if (!(motion_.airspeed_m_s(y) > flight_thresholds::slow_off_rail_m_s)) continue;
+      const double alpha = std::fabs(motion_.angle_of_attack_rad(y)) * degrees_per_radian;
+      if (!out_.max_angle_of_attack_deg || alpha > *out_.max_angle_of_attack_deg) {
+        out_.max_angle_of_attack_deg = alpha;
+      }
+    }
+  }
+}
+
 // The delay study's speeds at the times within the step.
-void Flight::read_probes(const DenseStep<4>& dense, double t_end, const State& y_end) {
+template <class M>
+void Flight<M>::read_probes(const DenseStep<N>& dense, double t_end, const S& y_end) {
   while (next_probe_ < plan_.probe_times.size() && plan_.probe_times[next_probe_] <= t_end) {
     const double t = plan_.probe_times[next_probe_];
     probe_speeds_[next_probe_++] = speed(t == t_end ? y_end : dense.at((t - dense.t0) / dense.h));
   }
 }
 
-void Flight::accept(const StepResult<4>& step, double step_h, std::optional<double> limit) {
-  const DenseStep<4>& dense = step.dense;
+template <class M>
+void Flight<M>::accept(const StepResult<N>& step, double step_h, std::optional<double> limit) {
+  const DenseStep<N>& dense = step.dense;
   const StepEvents found = find_events(step, step_h);
   const bool cut = found.cut <= 1;
 
   // Rows and marks up to the cut (or the step's end).
   const double end_theta = cut ? found.cut : 1;
   const double t_end = cut ? dense.time(found.cut) : limit ? *limit : t_ + step_h;
-  const State y_end = cut ? dense.at(found.cut) : step.y;
+  const S y_end = cut ? dense.at(found.cut) : step.y;
   unsigned marks = cut ? static_cast<unsigned>(found.cut_event) : 0u;
   for (int i = 0; i < found.count; ++i) {
     const Found& e = found.found[i];
     if (e.theta > end_theta) break;
     if (e.event == found.cut_event && e.theta == found.cut) continue;
     const double te = dense.time(e.theta);
-    const State ye = dense.at(e.theta);
+    const S ye = dense.at(e.theta);
     note(e.event, te, ye);
     // Another event at the cut's own instant is marked on the cut's row.
     if (cut && e.theta == found.cut) {
@@ -211,6 +239,7 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
   // The motion's own maxima at the step's end.
   const double g_end = motion_.tangential(y_end, cut ? dense.slope(found.cut) : step.slope);
   if (!past_apogee_) ascent_speed_ = std::max(ascent_speed_, speed(y_end));
+  note_angle_of_attack(dense, end_theta);
   out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_end);
   if (phase_.kind != PhaseKind::descent)
     out_.max_mach = std::max(out_.max_mach, motion_.mach(y_end));
@@ -246,22 +275,23 @@ void Flight::accept(const StepResult<4>& step, double step_h, std::optional<doub
   }
 }
 
-void Flight::end_with_error(std::string_view reason) {
+template <class M>
+void Flight<M>::end_with_error(std::string_view reason) {
   ended_ = true;
   out_.status = FlightStatus::error;
   out_.error_reason = reason;
 }
 
-void Flight::emit(double t, const State& y, int segment, unsigned events) {
-  const Forces f = motion_.forces(t, y, segment, phase_, true);
-  observer_->row({t, y[Z], y[X], y[VZ], y[VX], motion_.tangential(y, f.slope), f.mass_kg * 1000,
-                  f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events});
+template <class M>
+void Flight<M>::emit(double t, const S& y, int segment, unsigned events) {
+  observer_->row(motion_.row(t, y, segment, phase_, events));
 }
 
 // The cadence's rows before t_end, on the step's continuous solution (or at
 // rest on the pad without one); a cadence row falling on t_end itself is
 // merged into the row there.
-void Flight::emit_cadence_before(double t_end, const DenseStep<4>* dense, int segment) {
+template <class M>
+void Flight<M>::emit_cadence_before(double t_end, const DenseStep<N>* dense, int segment) {
   if (observer_ == nullptr || s_.interval_s <= 0) return;
   for (;;) {
     const double t = static_cast<double>(next_row_) * s_.interval_s;
@@ -271,10 +301,13 @@ void Flight::emit_cadence_before(double t_end, const DenseStep<4>* dense, int se
       ++next_row_;
       return;
     }
-    const State y = dense ? dense->at((t - dense->t0) / dense->h) : State{};
+    const S y = dense ? dense->at((t - dense->t0) / dense->h) : motion_.initial_state();
     emit(t, y, dense ? segment : motion_.curve().segment_at(t), 0);
     ++next_row_;
   }
 }
+
+template class Flight<Motion>;
+template class Flight<TurningMotion>;
 
 }  // namespace volo::physical

@@ -27,8 +27,15 @@ struct Plan {
   std::vector<double> probe_times;
 };
 
+// M is the motion: the point mass's (motion.h) or the turning rocket's
+// (turning.h), each with its own state.
+template <class M>
 class Flight {
  public:
+  using S = typename M::StateVector;
+  static constexpr std::size_t N = M::size;
+  static constexpr bool turns = N > 4;
+
   Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer);
 
   FlightSummary run();
@@ -52,12 +59,12 @@ class Flight {
   struct CrossingEvent {
     Event event;
     bool (*armed)(const Flight&);  // whether it is looked for now
-    double (*value)(const Flight&, const State& y, const State& slope);
+    double (*value)(const Flight&, const S& y, const S& slope);
     bool rising;
     bool from_zero;
     // Whether it changes the motion where it is found (then the step is cut
     // there).
-    bool (*changes_motion)(const Flight&, const State& y);
+    bool (*changes_motion)(const Flight&, const S& y);
   };
   static const CrossingEvent crossing_events[];
 
@@ -69,31 +76,35 @@ class Flight {
   double next_break() const;
   void advance();
   void coast_to_apogee();
-  void read_probes(const DenseStep<4>& dense, double t_end, const State& y_end);
+  // The angle of attack over a step in the ascent, for the summary's
+  // greatest: at its middle and its end (the steps follow the pitch's
+  // oscillation, a few to each swing).
+  void note_angle_of_attack(const DenseStep<N>& dense, double end_theta);
+  void read_probes(const DenseStep<N>& dense, double t_end, const S& y_end);
   // `limit`: the break the step was sized to end on, if it was.
-  void accept(const StepResult<4>& step, double step_h, std::optional<double> limit);
-  StepEvents find_events(const StepResult<4>& step, double step_h) const;
-  void note(Event event, double t, const State& y);
+  void accept(const StepResult<N>& step, double step_h, std::optional<double> limit);
+  StepEvents find_events(const StepResult<N>& step, double step_h) const;
+  void note(Event event, double t, const S& y);
   void change_at_cut(Event event, unsigned& marks);
   void change_at_break(unsigned& marks);
   void land(unsigned& marks);
   void end_with_error(std::string_view reason);
-  void eject(double t, const State& y, unsigned& marks);
+  void eject(double t, const S& y, unsigned& marks);
   bool ejects_at_apogee() const;
   bool opens_by_altitude_at(double height_m) const;
-  void open_by_altitude(double t, const State& y, unsigned& marks);
-  void open_device(std::size_t index, double t, const State& y);
+  void open_by_altitude(double t, const S& y, unsigned& marks);
+  void open_device(std::size_t index, double t, const S& y);
   int find_next_altitude_device() const;
 
-  void emit(double t, const State& y, int segment, unsigned events);
-  void emit_cadence_before(double t_end, const DenseStep<4>* dense, int segment);
+  void emit(double t, const S& y, int segment, unsigned events);
+  void emit_cadence_before(double t_end, const DenseStep<N>* dense, int segment);
   void finish();
   unsigned warnings() const;
 
   const FlightSetup& s_;
   Plan plan_;
   FlightObserver* observer_;
-  Motion motion_;
+  M motion_;
   StepControl control_;
   std::optional<double> ejection_at_;
   // Whether the ejection opens devices: then steps end on it; else it is
@@ -102,8 +113,8 @@ class Flight {
 
   // The state at the end of the last step.
   double t_ = 0;
-  State y_{};
-  State k1_{};  // its slope, the next step's first stage
+  S y_{};
+  S k1_{};  // its slope, the next step's first stage
   int segment_ = 0;
   Phase phase_;
   double t_liftoff_ = 0;

@@ -155,10 +155,4 @@ DescentSystem Motion::descent_system(double t, const State& y, double h, int seg
   return d;
 }
 
-double Motion::mach(const State& y) const {
-  const double sound = atmosphere_.speed_of_sound(y[Z]);
-  const double rx = y[VX] - wind_.at(y[Z]);
-  return std::sqrt(rx * rx + y[VZ] * y[VZ]) / sound;
-}
-
 }  // namespace volo::physical

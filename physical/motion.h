@@ -39,7 +39,12 @@ struct Forces {
   double mass_kg;
 };
 
-inline double speed(const State& y) { return std::sqrt(y[VX] * y[VX] + y[VZ] * y[VZ]); }
+// The speed over the ground of a state whose first four components are
+// these (a turning flight's has its pitch after them).
+template <std::size_t N>
+double speed(const Vector<N>& y) {
+  return std::sqrt(y[VX] * y[VX] + y[VZ] * y[VZ]);
+}
 
 // The linear system of a Rosenbrock stage in the stiff descent, the matrix
 // I / (gamma h) - J. The Jacobian J = [[0, I], [C, D]] in blocks of position
@@ -69,13 +74,26 @@ struct DescentSystem {
 
 class Motion {
  public:
+  using StateVector = State;
+  static constexpr std::size_t size = 4;
+
   explicit Motion(const FlightSetup& setup);
+
+  // At rest on the pad.
+  State initial_state() const { return {}; }
+  // The distance along the rail the rocket is guided for.
+  double rail_travel_m() const { return setup_.rail_m; }
 
   // At time t on curve segment `segment`. The Mach number is found only when
   // `with_mach` (0 otherwise): the speed of sound costs a square root.
   Forces forces(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
   State slope(double t, const State& y, int segment, const Phase& phase) const {
     return forces(t, y, segment, phase, needs_mach(phase)).slope;
+  }
+  Row row(double t, const State& y, int segment, const Phase& phase, unsigned events) const {
+    const Forces f = forces(t, y, segment, phase, true);
+    return {t,        y[Z],      y[X],   y[VZ],           y[VX], tangential(y, f.slope), f.mass_kg * 1000,
+            f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events};
   }
   // One step in one phase, on one curve segment: of the Rosenbrock pair
   // where the motion is stiff (descends_stiffly), else of the Dormand-Prince
@@ -93,9 +111,13 @@ class Motion {
   double excess_thrust_n(int segment, double t) const {
     return curve_.thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * cos_;
   }
-  double mach(const State& y) const;
+  template <std::size_t N>
+  double mach(const Vector<N>& y) const {
+    return airspeed_m_s(y) / atmosphere_.speed_of_sound(y[Z]);
+  }
   // The speed through the air, and the air's density at a height.
-  double airspeed_m_s(const State& y) const {
+  template <std::size_t N>
+  double airspeed_m_s(const Vector<N>& y) const {
     const double rx = y[VX] - wind_.at(y[Z]);
     return std::sqrt(rx * rx + y[VZ] * y[VZ]);
   }
@@ -114,12 +136,16 @@ class Motion {
   }
   // The rate of change of the speed: the acceleration along the velocity
   // (along the rail at rest).
-  double tangential(const State& y, const State& slope) const {
+  template <std::size_t N>
+  double tangential(const Vector<N>& y, const Vector<N>& slope) const {
     const double v = speed(y);
     if (v == 0) return slope[VX] * sin_ + slope[VZ] * cos_;
     return (y[VX] * slope[VX] + y[VZ] * slope[VZ]) / v;
   }
-  double along_rail_m(const State& y) const { return y[X] * sin_ + y[Z] * cos_; }
+  template <std::size_t N>
+  double along_rail_m(const Vector<N>& y) const {
+    return y[X] * sin_ + y[Z] * cos_;
+  }
 
   const ThrustCurve& curve() const { return curve_; }
   double burn_time_s() const { return burn_time_s_; }

@@ -1,4 +1,4 @@
-// The flight's own exp, log, pow, sin, cos and atan2 against the C library's long
+// The flight's own exp, log, pow, sin, cos (of degrees and of radians) and atan2 against the C library's long
 // double versions (64-bit significands, far below a double's ulp), over the
 // ranges the flight uses and beyond.
 #include <gtest/gtest.h>
@@ -86,6 +86,28 @@ TEST(PhysicalElementary, Atan2WithinTwoUlpInEveryQuadrant) {
     error = std::max(error, ulps(atan2_fixed(y, x), atan2l(y, x)));
   }
   EXPECT_LE(error, 2.0);
+}
+
+TEST(PhysicalElementary, SineAndCosineOfRadiansWithinTwoUlp) {
+  std::mt19937_64 random(20270102);
+  std::uniform_real_distribution<double> unit(-1, 1), decades(-8, 6);
+  double sin_error = 0, cos_error = 0;
+  for (int i = 0; i < 200000; ++i) {
+    // Angles of every size up to the reduction's range, and next to the
+    // multiples of pi/2, where the reduced argument nearly cancels.
+    double x = unit(random) * std::pow(10.0, decades(random));
+    if (i % 3 == 1) x = std::nearbyint(unit(random) * 1e5) * (pi_l / 2) * (1 + unit(random) * 1e-12);
+    if (std::fabs(x) >= 1.6e6) continue;
+    const SineCosine sc = sin_cos(x);
+    sin_error = std::max(sin_error, ulps(sc.sin, sinl(x)));
+    cos_error = std::max(cos_error, ulps(sc.cos, cosl(x)));
+  }
+  EXPECT_LE(sin_error, 2.0);
+  EXPECT_LE(cos_error, 2.0);
+  EXPECT_EQ(sin_cos(0).sin, 0);
+  EXPECT_EQ(sin_cos(0).cos, 1);
+  EXPECT_TRUE(std::isnan(sin_cos(std::numeric_limits<double>::infinity()).sin));
+  EXPECT_TRUE(std::isnan(sin_cos(std::numeric_limits<double>::quiet_NaN()).cos));
 }
 
 TEST(PhysicalElementary, Atan2OfTheAxesZerosAndInfinities) {

@@ -12,6 +12,7 @@
 
 #include "physical/flight.h"
 #include "tests/support/physical_rockets.h"
+#include "tests/support/turning_rockets.h"
 
 namespace volo::testing {
 
@@ -37,7 +38,8 @@ struct BitsRecorder : physical::FlightObserver {
   void row(const physical::Row& r) override {
     for (double v :
          {r.time_s, r.altitude_m, r.downrange_m, r.vertical_velocity_m_s, r.horizontal_velocity_m_s,
-          r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3}) {
+          r.acceleration_m_s2, r.mass_g, r.thrust_n, r.drag_n, r.mach, r.air_density_kg_m3,
+          r.angle_of_attack_deg, r.pitch_deg, r.pitch_rate_deg_s}) {
       append_bits(out, v);
     }
     out += physical::event_names(r.events) + "\n";
@@ -67,15 +69,29 @@ inline std::string physical_flight_bits() {
   ballistic.recovery.clear();
   ballistic.delay_s = 3;
   ballistic.wind_m_s = 3;
+  // Turning: into a gusty wind off a leaning rail, and an unstable rocket
+  // tumbling down without a parachute.
+  physical::FlightSetup turning = turning_c6_rocket();
+  turning.wind_m_s = 6;
+  turning.angle_deg = 4;
+  turning.listed_delays_s = {3, 5, 7};
+  turning.delay_s.reset();
+  auto unstable_airframe = c6_airframe();
+  unstable_airframe->cp_m = 0.25;
+  physical::FlightSetup tumbling = turning_c6_rocket(unstable_airframe);
+  tumbling.recovery.clear();
+  tumbling.wind_m_s = 3;
   std::string out;
-  for (const physical::FlightSetup& setup : {windy, k1000t_rocket(), mountain, ballistic}) {
+  for (const physical::FlightSetup& setup :
+       {windy, k1000t_rocket(), mountain, ballistic, turning, tumbling}) {
     BitsRecorder recorder(out);
     const physical::FlightSummary s = physical::fly(setup, &recorder);
     for (const std::optional<double>& v :
          {s.liftoff_time_s, s.apogee_m, s.apogee_time_s, s.burnout_height_m, s.burnout_velocity_m_s,
           s.rail_exit_velocity_m_s, s.optimum_delay_s, s.ejection_time_s, s.ejection_altitude_m,
           s.ejection_velocity_m_s, s.descent_rate_m_s, s.landing_time_s, s.landing_distance_m,
-          s.landing_velocity_m_s, s.recommended_delay_s, s.recommended_ejection_velocity_m_s}) {
+          s.landing_velocity_m_s, s.recommended_delay_s, s.recommended_ejection_velocity_m_s,
+          s.max_angle_of_attack_deg, s.burnout_pitch_deg}) {
       append_bits(out, v);
     }
     for (const physical::DeviceOpening& d : s.devices) {

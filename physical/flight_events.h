@@ -1,34 +1,73 @@
 // The flight's events: those found within a step, where a function of the
-// motion falls through zero, and those at planned times, on which steps end.
+// motion falls through zero, and those at planned times, on which steps end;
+// and what the summary makes of them. The definitions of Flight's members
+// for flight_run.cpp, which instantiates them for each motion.
+#pragma once
+
 #include "physical/event_finding.h"
 #include "physical/flight_run.h"
 #include "physical/recovery.h"
+#include "physical/turning.h"
 
 namespace volo::physical {
+namespace flight_thresholds {
+
+// Below about 15 m/s off the rail the fins have too little air over them to
+// keep the rocket pointing into the wind: the usual rule for a safe launch.
+inline constexpr double slow_off_rail_m_s = 15;
+// From about Mach 0.8 the air over the body reaches the speed of sound and
+// the drag rises: a constant Cd measured slower no longer holds.
+constexpr double transonic_mach = 0.8;
+// Above about 20 m/s at ejection the parachute, its cord or the body tear.
+constexpr double fast_ejection_m_s = 20;
+// Above about 7 m/s a model rocket lands hard enough to break (the usual
+// parachutes bring one down at 3.5 to 6 m/s).
+constexpr double hard_landing_m_s = 7;
+// Below five times its weight a rocket leaves the rail too slowly to fly
+// straight: the usual rule of thumb.
+constexpr double low_thrust_to_weight = 5;
+// A parachute opening above about 30 m/s through the air takes a shock that
+// tears it or strips its cord.
+constexpr double hard_opening_m_s = 30;
+// More than 2 s after the apogee the rocket is falling fast before its
+// parachute opens: the margin the volo model's delay_far takes too.
+constexpr double late_ejection_s = 2;
+// A rocket leaning more than 20 degrees from the vertical at burnout has
+// turned into the wind far enough to fly a long way upwind, low: the usual
+// limit for a safe launch in wind.
+constexpr double weathercocking_deg = 20;
+// Beyond about 10 degrees the normal force leaves its linear range, the CP
+// moves and the drag climbs: a stable rocket in a steady climb stays well
+// within it.
+constexpr double high_angle_of_attack_deg = 10;
+
+}  // namespace flight_thresholds
+
 
 // What each event found within a step tests, when it is looked for, and
 // whether it changes the motion (then the step is cut there and
 // change_at_cut makes the change). In the order events at the same instant
 // are taken.
-const Flight::CrossingEvent Flight::crossing_events[] = {
+template <class M>
+const typename Flight<M>::CrossingEvent Flight<M>::crossing_events[] = {
     // The rocket has gone a rail's length along the rail: it flies free.
     {event_rail_exit, [](const Flight& f) { return f.phase_.kind == PhaseKind::rail; },
-     [](const Flight& f, const State& y, const State&) {
-       return f.motion_.along_rail_m(y) - f.s_.rail_m;
+     [](const Flight& f, const S& y, const S&) {
+       return f.motion_.along_rail_m(y) - f.motion_.rail_travel_m();
      },
-     true, false, [](const Flight&, const State&) { return true; }},
+     true, false, [](const Flight&, const S&) { return true; }},
     // The speed stops growing: noted only.
     {event_max_velocity, [](const Flight& f) { return !f.max_velocity_found_ && !f.past_apogee_; },
-     [](const Flight& f, const State& y, const State& slope) {
+     [](const Flight& f, const S& y, const S& slope) {
        return f.motion_.tangential(y, slope);
      },
-     false, false, [](const Flight&, const State&) { return false; }},
+     false, false, [](const Flight&, const S&) { return false; }},
     // The climb ends: the flight ends there when it is flown to the apogee;
     // it ejects there when no delay is set; a device by altitude opens there
     // when the rocket, ejected on the way up, is already below its altitude.
     {event_apogee, [](const Flight& f) { return !f.past_apogee_; },
-     [](const Flight&, const State& y, const State&) { return y[VZ]; }, false, false,
-     [](const Flight& f, const State& y) {
+     [](const Flight&, const S& y, const S&) { return y[VZ]; }, false, false,
+     [](const Flight& f, const S& y) {
        return f.plan_.end_at_apogee || f.ejects_at_apogee() ||
               (f.ejected_ && f.opens_by_altitude_at(y[Z]));
      }},
@@ -37,22 +76,23 @@ const Flight::CrossingEvent Flight::crossing_events[] = {
      [](const Flight& f) {
        return f.ejected_ && f.plan_.deploy && f.past_apogee_ && f.next_altitude_ >= 0;
      },
-     [](const Flight& f, const State& y, const State&) {
+     [](const Flight& f, const S& y, const S&) {
        return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_)].altitude_m;
      },
-     false, false, [](const Flight&, const State&) { return true; }},
+     false, false, [](const Flight&, const S&) { return true; }},
     // The ground: the flight ends. Also from the ground itself, for a rocket
     // without a rail that cannot climb from the lift-off.
     {event_landing, [](const Flight&) { return true; },
-     [](const Flight&, const State& y, const State&) { return y[Z]; }, false, true,
-     [](const Flight&, const State&) { return true; }},
+     [](const Flight&, const S& y, const S&) { return y[Z]; }, false, true,
+     [](const Flight&, const S&) { return true; }},
 };
 
 // The events within the step, in time order, and the earliest that changes
 // the motion: the first found of those at the same instant.
-Flight::StepEvents Flight::find_events(const StepResult<4>& step, double step_h) const {
+template <class M>
+typename Flight<M>::StepEvents Flight<M>::find_events(const StepResult<N>& step, double step_h) const {
   StepEvents out;
-  const DenseStep<4>& dense = step.dense;
+  const DenseStep<N>& dense = step.dense;
   for (const CrossingEvent& e : crossing_events) {
     if (!e.armed(*this)) continue;
     const double g0 = e.value(*this, y_, k1_);
@@ -85,7 +125,8 @@ Flight::StepEvents Flight::find_events(const StepResult<4>& step, double step_h)
 }
 
 // What the summary records of an event the step passes.
-void Flight::note(Event event, double t, const State& y) {
+template <class M>
+void Flight<M>::note(Event event, double t, const S& y) {
   if (event == event_apogee) {
     past_apogee_ = true;
     out_.apogee_m = y[Z];
@@ -101,7 +142,8 @@ void Flight::note(Event event, double t, const State& y) {
 }
 
 // The change an event that cut the step makes, at the step's new end.
-void Flight::change_at_cut(Event event, unsigned& marks) {
+template <class M>
+void Flight<M>::change_at_cut(Event event, unsigned& marks) {
   switch (event) {
     case event_rail_exit:
       phase_.kind = PhaseKind::free;
@@ -131,7 +173,8 @@ void Flight::change_at_cut(Event event, unsigned& marks) {
   if (!ended_ && past_apogee_ && y_[Z] <= 0) land(marks);
 }
 
-void Flight::land(unsigned& marks) {
+template <class M>
+void Flight<M>::land(unsigned& marks) {
   ended_ = true;
   marks |= event_landing;
   out_.landing_time_s = t_;
@@ -142,13 +185,15 @@ void Flight::land(unsigned& marks) {
 }
 
 // On a point of the curve or a planned time: what happens there.
-void Flight::change_at_break(unsigned& marks) {
+template <class M>
+void Flight<M>::change_at_break(unsigned& marks) {
   segment_ = motion_.curve().segment_at(t_);
   if (!burnt_out_ && t_ >= motion_.burn_time_s()) {
     burnt_out_ = true;
     marks |= event_burnout;
     out_.burnout_height_m = y_[Z];
     out_.burnout_velocity_m_s = speed(y_);
+    if constexpr (turns) out_.burnout_pitch_deg = y_[PITCH] * degrees_per_radian;
   }
   if (ejection_at_ && !ejected_ && t_ >= *ejection_at_) eject(t_, y_, marks);
   if (t_ >= s_.time_limit_s) {
@@ -159,13 +204,15 @@ void Flight::change_at_break(unsigned& marks) {
 
 // Without a delay the charge fires at the apogee, when there is a device for
 // it to open.
-bool Flight::ejects_at_apogee() const {
+template <class M>
+bool Flight<M>::ejects_at_apogee() const {
   return !s_.delay_s && plan_.deploy && !ejected_ && find_device(s_.recovery, Deploy::ejection);
 }
 
 // The ejection opens the devices it deploys, and, past the apogee, those by
 // altitude that the rocket is already below.
-void Flight::eject(double t, const State& y, unsigned& marks) {
+template <class M>
+void Flight<M>::eject(double t, const S& y, unsigned& marks) {
   ejected_ = true;
   marks |= event_ejection;
   out_.ejection_time_s = t;
@@ -179,7 +226,8 @@ void Flight::eject(double t, const State& y, unsigned& marks) {
 }
 
 // Whether a device by altitude, not open yet, would open at this height.
-bool Flight::opens_by_altitude_at(double height_m) const {
+template <class M>
+bool Flight<M>::opens_by_altitude_at(double height_m) const {
   if (!plan_.deploy) return false;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
     const RecoveryDevice& d = s_.recovery[i];
@@ -188,7 +236,8 @@ bool Flight::opens_by_altitude_at(double height_m) const {
   return false;
 }
 
-void Flight::open_by_altitude(double t, const State& y, unsigned& marks) {
+template <class M>
+void Flight<M>::open_by_altitude(double t, const S& y, unsigned& marks) {
   if (!opens_by_altitude_at(y[Z])) return;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
     const RecoveryDevice& d = s_.recovery[i];
@@ -197,7 +246,8 @@ void Flight::open_by_altitude(double t, const State& y, unsigned& marks) {
   marks |= event_main_opening;
 }
 
-void Flight::open_device(std::size_t index, double t, const State& y) {
+template <class M>
+void Flight<M>::open_device(std::size_t index, double t, const S& y) {
   const RecoveryDevice& device = s_.recovery[index];
   opened_[index] = true;
   phase_.kind = PhaseKind::descent;
@@ -217,7 +267,8 @@ void Flight::open_device(std::size_t index, double t, const State& y) {
 }
 
 // The unopened device to open by altitude next (the highest), or -1.
-int Flight::find_next_altitude_device() const {
+template <class M>
+int Flight<M>::find_next_altitude_device() const {
   int next = -1;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
     const RecoveryDevice& d = s_.recovery[i];
@@ -227,6 +278,64 @@ int Flight::find_next_altitude_device() const {
     }
   }
   return next;
+}
+
+template <class M>
+void Flight<M>::finish() {
+  if (plan_.find_optimum) {
+    const std::optional<double> apogee_time = coasted_ ? coast_apogee_time_s_ : out_.apogee_time_s;
+    if (apogee_time) out_.optimum_delay_s = *apogee_time - motion_.burn_time_s();
+  }
+  // The device opened last descends with all those open before it.
+  const DeviceOpening* last = nullptr;
+  for (const DeviceOpening& d : out_.devices) {
+    if (d.time_s && (!last || *d.time_s >= *last->time_s)) last = &d;
+  }
+  if (last) out_.descent_rate_m_s = last->descent_rate_m_s;
+  out_.warnings = warnings();
+}
+
+template <class M>
+unsigned Flight<M>::warnings() const {
+  using namespace flight_thresholds;
+  const FlightSummary& o = out_;
+  unsigned w = 0;
+  if (o.rail_exit_velocity_m_s && *o.rail_exit_velocity_m_s < slow_off_rail_m_s) {
+    w |= warning_slow_off_rail;
+  }
+  if (o.max_mach > transonic_mach && !motion_.drag_depends_on_mach()) w |= warning_transonic;
+  if (o.ejection_velocity_m_s && *o.ejection_velocity_m_s > fast_ejection_m_s) {
+    w |= warning_fast_ejection;
+  }
+  if (o.landing_time_s && landing_descent_m_s_ > hard_landing_m_s) w |= warning_hard_landing;
+  if (o.liftoff_thrust_to_weight < low_thrust_to_weight) w |= warning_low_thrust_to_weight;
+  bool above_apogee = false;
+  for (const RecoveryDevice& d : s_.recovery) {
+    if (d.deploy == Deploy::altitude && o.apogee_m && d.altitude_m >= *o.apogee_m) {
+      above_apogee = true;
+    }
+  }
+  if (above_apogee) w |= warning_main_above_apogee;
+  if (ejection_at_ && !ejected_ && o.landing_time_s) {
+    w |= warning_no_ejection;
+  } else if (ejection_at_ && o.apogee_time_s &&
+             *ejection_at_ - *o.apogee_time_s > late_ejection_s) {
+    w |= warning_late_ejection;
+  }
+  for (const DeviceOpening& d : o.devices) {
+    if (d.velocity_m_s && *d.velocity_m_s > hard_opening_m_s) w |= warning_hard_opening;
+    if (!above_apogee && d.deploy == Deploy::altitude && d.time_s &&
+        d.time_s == o.ejection_time_s) {
+      w |= warning_main_at_ejection;
+    }
+  }
+  if (o.burnout_pitch_deg && std::fabs(*o.burnout_pitch_deg) > weathercocking_deg) {
+    w |= warning_weathercocking;
+  }
+  if (o.max_angle_of_attack_deg && *o.max_angle_of_attack_deg > high_angle_of_attack_deg) {
+    w |= warning_high_angle_of_attack;
+  }
+  return w;
 }
 
 }  // namespace volo::physical

@@ -1,0 +1,241 @@
+#include "physical/turning.h"
+
+#include "physical/elementary.h"
+
+namespace volo::physical {
+
+BodyMass body_mass(const MassMoments& at, const MassMoments& rate) {
+  BodyMass b;
+  b.mass_kg = at.mass_kg;
+  b.cg_m = at.moment_kg_m / at.mass_kg;
+  b.inertia_kg_m2 = at.second_kg_m2 - at.mass_kg * (b.cg_m * b.cg_m);
+  b.mass_rate_kg_s = rate.mass_kg;
+  b.inertia_rate_kg_m2_s =
+      rate.second_kg_m2 - 2 * b.cg_m * rate.moment_kg_m + (b.cg_m * b.cg_m) * rate.mass_kg;
+  return b;
+}
+
+BodyMass burning_body_mass(const ThrustCurve& curve, const MassMoments& loaded,
+                           const MassMoments& burnt, int segment, double t) {
+  const double total = curve.total_impulse_ns();
+  if (!(total > 0)) return body_mass(loaded, {});
+  const double share = curve.impulse_ns(segment, t) / total;
+  const double flow = curve.thrust_n(segment, t) / total;
+  const MassMoments change{burnt.mass_kg - loaded.mass_kg, burnt.moment_kg_m - loaded.moment_kg_m,
+                           burnt.second_kg_m2 - loaded.second_kg_m2};
+  const MassMoments at{loaded.mass_kg + change.mass_kg * share,
+                       loaded.moment_kg_m + change.moment_kg_m * share,
+                       loaded.second_kg_m2 + change.second_kg_m2 * share};
+  return body_mass(at, {change.mass_kg * flow, change.moment_kg_m * flow,
+                        change.second_kg_m2 * flow});
+}
+
+double pitch_acceleration(const BodyMass& mass, double moment_n_m, double nozzle_m,
+                          double pitch_rate_rad_s) {
+  const double arm = nozzle_m - mass.cg_m;
+  const double carried = mass.inertia_rate_kg_m2_s - mass.mass_rate_kg_s * (arm * arm);
+  return (moment_n_m - carried * pitch_rate_rad_s) / mass.inertia_kg_m2;
+}
+
+AngleOfAttack angle_of_attack(double axial_m_s, double normal_m_s, double airspeed_m_s) {
+  if (!(airspeed_m_s > 0)) return {};
+  return {atan2_fixed(normal_m_s, axial_m_s), normal_m_s / airspeed_m_s};
+}
+
+namespace {
+
+// The state's translation alone, for the point mass's functions.
+State translation(const TurningState& y) { return {y[X], y[Z], y[VX], y[VZ]}; }
+
+}  // namespace
+
+TurningMotion::TurningMotion(const FlightSetup& setup)
+    : Motion(setup),
+      setup_(setup),
+      airframe_(*setup.airframe),
+      drag_(setup.body_drag ? setup.body_drag.get() : &setup.drag),
+      atmosphere_(setup.site),
+      wind_(setup.wind_m_s, setup.wind_exponent),
+      rail_pitch_rad_(setup.angle_deg * (pi / 180)),
+      rail_sin_(sin_degrees(setup.angle_deg)),
+      rail_cos_(cos_degrees(setup.angle_deg)),
+      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4),
+      nozzle_m_(setup.airframe->nozzle_m()) {
+  const RailGuides guides = setup.airframe->rail_guides();
+  rail_travel_m_ = setup.rail_m - (guides.aft_end_m - guides.last_guide_m);
+}
+
+// Along the rail only, the rail taking the rest; resting on the pad's stop
+// the rocket does not slide below it. The axial drag is the airframe's at
+// the angle the relative wind makes with the rail.
+TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segment) const {
+  TurningForces f;
+  const BodyMass body = airframe_.mass(segment, t);
+  f.thrust_n = curve().thrust_n(segment, t);
+  f.mass_kg = body.mass_kg;
+  f.cg_m = body.cg_m;
+  double sound = 0;
+  f.density_kg_m3 = atmosphere_.density(y[Z], &sound);
+  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
+  const double airspeed = std::sqrt(ux * ux + uz * uz);
+  f.mach = airspeed / sound;
+  const double axial = ux * rail_sin_ + uz * rail_cos_;
+  const double normal = ux * rail_cos_ - uz * rail_sin_;
+  const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
+  f.alpha_rad = aoa.alpha_rad;
+  const double cd = drag_->cd({f.mach, airspeed, f.density_kg_m3, f.thrust_n});
+  const double ca = cd * airframe_.axial_drag_factor(aoa.alpha_rad);
+  const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
+  const NormalForceAt nf = airframe_.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
+  f.cp_m = nf.cp_m;
+  if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
+  double along = (f.thrust_n - q_area * ca) / body.mass_kg - standard_gravity_m_s2 * rail_cos_;
+  const double travelled = along_rail_m(y);
+  const double moving = y[VX] * rail_sin_ + y[VZ] * rail_cos_;
+  if (along < 0 && travelled <= 0 && moving <= 0) along = 0;
+  f.slope = {y[VX], y[VZ], along * rail_sin_, along * rail_cos_, 0, 0};
+  return f;
+}
+
+// Free: the thrust and the axial drag along the body axis e = (sin p, cos
+// p), the normal force across it along -n, n = (cos p, -sin p) the way the
+// nose moves as the pitch p grows, and gravity; the normal force's moment
+// about the CG is (x_cp - x_cg) CN q A, turning the nose towards the
+// airspeed when the CP is behind the CG.
+[[gnu::always_inline]] inline TurningForces TurningMotion::in_flight(double t,
+                                                                     const TurningState& y,
+                                                                     int segment) const {
+  TurningForces f;
+  const BodyMass body = airframe_.mass(segment, t);
+  f.thrust_n = curve().thrust_n(segment, t);
+  f.mass_kg = body.mass_kg;
+  f.cg_m = body.cg_m;
+  double sound = 0;
+  f.density_kg_m3 = atmosphere_.density(y[Z], &sound);
+  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
+  const double airspeed = std::sqrt(ux * ux + uz * uz);
+  f.mach = airspeed / sound;
+  const SineCosine p = sin_cos(y[PITCH]);
+  const double axial = ux * p.sin + uz * p.cos;
+  const double normal = ux * p.cos - uz * p.sin;
+  const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
+  f.alpha_rad = aoa.alpha_rad;
+  const double cd = drag_->cd({f.mach, airspeed, f.density_kg_m3, f.thrust_n});
+  const double ca = cd * airframe_.axial_drag_factor(aoa.alpha_rad);
+  const NormalForceAt nf = airframe_.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
+  f.cp_m = nf.cp_m;
+  const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
+  if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
+  const double along = f.thrust_n - q_area * ca;
+  const double across = -q_area * nf.cn;
+  const double inverse_mass = 1 / body.mass_kg;
+  const double rate = y[PITCH_RATE];
+  const double moment = (nf.cp_m - body.cg_m) * (q_area * nf.cn) +
+                        airframe_.damping_moment_n_m(rate, airspeed, f.density_kg_m3, body.cg_m,
+                                                     f.mach);
+  f.slope = {y[VX],
+             y[VZ],
+             (along * p.sin + across * p.cos) * inverse_mass,
+             (along * p.cos - across * p.sin) * inverse_mass - standard_gravity_m_s2,
+             rate,
+             pitch_acceleration(body, moment, nozzle_m_, rate)};
+  return f;
+}
+
+// Hanging under its devices: the point mass's forces, the pitch held.
+TurningForces TurningMotion::descending(double t, const TurningState& y, int segment,
+                                        const Phase& phase) const {
+  const Forces point = Motion::forces(t, translation(y), segment, phase, true);
+  TurningForces f;
+  f.slope = {point.slope[X], point.slope[Z], point.slope[VX], point.slope[VZ], 0, 0};
+  f.thrust_n = point.thrust_n;
+  f.drag_n = point.drag_n;
+  f.mach = point.mach;
+  f.density_kg_m3 = point.density_kg_m3;
+  f.mass_kg = point.mass_kg;
+  f.cg_m = airframe_.mass(segment, t).cg_m;
+  f.cp_m = f.cg_m;
+  return f;
+}
+
+TurningForces TurningMotion::forces(double t, const TurningState& y, int segment,
+                                    const Phase& phase) const {
+  switch (phase.kind) {
+    case PhaseKind::rail:
+      return on_rail(t, y, segment);
+    case PhaseKind::free:
+      return in_flight(t, y, segment);
+    case PhaseKind::descent:
+      break;
+  }
+  return descending(t, y, segment, phase);
+}
+
+StepResult<6> TurningMotion::step(double t, const TurningState& y, const TurningState& k1,
+                                  double h, int segment, const Phase& phase) const {
+  if (phase.kind == PhaseKind::descent) {
+    const StepResult<4> point =
+        Motion::step(t, translation(y), translation(k1), h, segment, phase);
+    StepResult<6> out;
+    out.y = {point.y[X], point.y[Z], point.y[VX], point.y[VZ], y[PITCH], y[PITCH_RATE]};
+    out.slope = {point.slope[X], point.slope[Z], point.slope[VX], point.slope[VZ], 0, 0};
+    out.error = point.error;
+    out.error_order = point.error_order;
+    out.dense.t0 = point.dense.t0;
+    out.dense.h = point.dense.h;
+    for (std::size_t r = 0; r < 5; ++r) {
+      for (std::size_t i = 0; i < 4; ++i) out.dense.r[r][i] = point.dense.r[r][i];
+    }
+    out.dense.r[0][PITCH] = y[PITCH];
+    out.dense.r[0][PITCH_RATE] = y[PITCH_RATE];
+    return out;
+  }
+  if (phase.kind == PhaseKind::rail) {
+    return dormand_prince_step<6>(
+        [&](double time, const TurningState& state) { return on_rail(time, state, segment).slope; },
+        t, y, k1, h, setup_.tolerance);
+  }
+  return dormand_prince_step<6>(
+      [&](double time, const TurningState& state) {
+        return in_flight(time, state, segment).slope;
+      },
+      t, y, k1, h, setup_.tolerance);
+}
+
+double TurningMotion::angle_of_attack_rad(const TurningState& y) const {
+  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
+  const SineCosine p = sin_cos(y[PITCH]);
+  return angle_of_attack(ux * p.sin + uz * p.cos, ux * p.cos - uz * p.sin,
+                         std::sqrt(ux * ux + uz * uz))
+      .alpha_rad;
+}
+
+double TurningMotion::drag_relaxation_time_s(double t, const TurningState& y, int segment,
+                                             const Phase& phase) const {
+  return Motion::drag_relaxation_time_s(t, translation(y), segment, phase);
+}
+
+Row TurningMotion::row(double t, const TurningState& y, int segment, const Phase& phase,
+                       unsigned events) const {
+  const TurningForces f = forces(t, y, segment, phase);
+  const bool hanging = phase.kind == PhaseKind::descent;
+  Row r{t,
+        y[Z],
+        y[X],
+        y[VZ],
+        y[VX],
+        tangential(y, f.slope),
+        f.mass_kg * 1000,
+        f.thrust_n,
+        f.drag_n,
+        f.mach,
+        f.density_kg_m3,
+        events};
+  r.turning = true;
+  r.angle_of_attack_deg = f.alpha_rad * degrees_per_radian;
+  r.pitch_deg = y[PITCH] * degrees_per_radian;
+  r.pitch_rate_deg_s = hanging ? 0 : y[PITCH_RATE] * degrees_per_radian;
+  return r;
+}
+
+}  // namespace volo::physical
