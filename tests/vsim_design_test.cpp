@@ -13,8 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "design/mass.h"
+#include "design/read.h"
 #include "tests/support/design_fixtures.h"
+#include "tests/support/svg_text.h"
 #include "tests/support/volo_sim_process.h"
+#include "volo-sim/pictures/chart.h"
+#include "volo-sim/pictures/rocket_view.h"
 
 namespace volo::testing {
 namespace {
@@ -274,6 +279,101 @@ TEST(DesignCommand, TheDragCurveWrittenIsTheOneFlown) {
       volo_sim({"fly", "--model", "physical", "--motor", files.file("motors/estes.eng") + ":C6",
                 "--rocket", "40", "--diameter", "25", "--drag-curve", curve, "--summary-only"});
   EXPECT_EQ(flown.status, 0) << flown.errors;
+}
+
+// The side view of the fixture's rocket: the nose and tube, the fins at the
+// tube's tail above and below it, the motor in its mount standing 5 mm out of
+// the tail, and the marks where they were asked for.
+TEST(RocketView, PartsAreDrawnWhereTheDesignPutsThem) {
+  const design::Design d = design::parse_design(fixtures::rocket_xml(fins_xml("0.05")), "test");
+  const std::vector<design::MotorPlace> places = design::motor_places(d, "c6");
+  const design::Motor c6{"Estes", "C6", 0.018, 0.07, 0.0231, 0.0108, 1.86, {}};
+  const vsim::RocketView view = vsim::rocket_view(d, places, {c6}, 0.25, 0.33);
+  using vsim::OutlineKind;
+  struct Expected {
+    OutlineKind kind;
+    std::vector<double> x, y;
+  };
+  const Expected expected[] = {
+      {OutlineKind::body, {0, 100, 100, 0}, {0, 12.5, -12.5, -0.0}},
+      {OutlineKind::body, {100, 400, 400, 100}, {12.5, 12.5, -12.5, -12.5}},
+      {OutlineKind::fin, {350, 375, 400, 400}, {-12.5, -62.5, -62.5, -12.5}},
+      {OutlineKind::fin, {350, 375, 400, 400}, {12.5, 62.5, 62.5, 12.5}},
+      {OutlineKind::motor, {335, 335, 405, 405}, {-9, 9, 9, -9}},
+  };
+  ASSERT_EQ(view.outlines.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(view.outlines[i].kind, expected[i].kind) << i;
+    ASSERT_EQ(view.outlines[i].x_mm.size(), expected[i].x.size()) << i;
+    for (std::size_t k = 0; k < expected[i].x.size(); ++k) {
+      EXPECT_NEAR(view.outlines[i].x_mm[k], expected[i].x[k], 1e-9) << i << " " << k;
+      EXPECT_NEAR(view.outlines[i].y_mm[k], expected[i].y[k], 1e-9) << i << " " << k;
+    }
+  }
+  EXPECT_DOUBLE_EQ(view.length_mm, 405);
+  EXPECT_DOUBLE_EQ(view.height_mm, 62.5);
+  ASSERT_EQ(view.marks.size(), 2u);
+  EXPECT_DOUBLE_EQ(view.marks[0].x_mm, 250);
+  EXPECT_DOUBLE_EQ(view.marks[1].x_mm, 330);
+}
+
+// A square 40 mm a side, drawn to scale: as many dots high as wide, or
+// narrower to keep its proportions within the rows allowed; the marks'
+// carets under their columns.
+TEST(RocketView, TheTerminalViewKeepsItsProportions) {
+  const vsim::PartOutline square[] = {
+      {vsim::OutlineKind::body, {0, 0, 40, 40}, {-20, 20, 20, -20}}};
+  const vsim::AxisMark marks[] = {{vsim::MarkKind::cg, 10, "CG"}, {vsim::MarkKind::cp, 30, "CP"}};
+  const auto starred = [](const std::string& line) {
+    const std::size_t first = line.find('*');
+    return first == std::string::npos ? std::string()
+                                      : line.substr(first, line.rfind('*') - first + 1);
+  };
+  // 49 dot columns across 40 mm: 49 dot rows, 13 lines of 4.
+  std::vector<std::string> lines =
+      vsim::outline_chart(square, marks, 40, 20, 25, 40, vsim::ChartGlyphs::ascii);
+  ASSERT_EQ(lines.size(), 14u);
+  EXPECT_EQ(starred(lines.front()), std::string(25, '*'));
+  EXPECT_EQ(starred(lines[12]), std::string(25, '*'));
+  for (std::size_t row = 1; row < 12; ++row) {
+    EXPECT_EQ(starred(lines[row]), "*" + std::string(23, ' ') + "*") << row;
+  }
+  // 10 mm is dot 12, in cell 6; 30 mm dot 37, in cell 18.
+  EXPECT_EQ(lines.back(), "      ^ CG        ^ CP");
+  // Within 5 lines, 19 dot rows: the square 19 dots, 10 cells, wide.
+  lines = vsim::outline_chart(square, marks, 40, 20, 25, 5, vsim::ChartGlyphs::ascii);
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(starred(lines.front()), std::string(10, '*'));
+}
+
+TEST(DesignCommand, ThePicturesShowTheRocketAndItsMargins) {
+  const DesignFiles files;
+  const ProcessResult chart = volo_sim(files.command({"--chart", "--width", "80"}));
+  ASSERT_EQ(chart.status, 0) << chart.errors;
+  const json d = described(files);
+  const std::size_t view = chart.output.find("\n\n", chart.output.find("Drag coefficient"));
+  ASSERT_NE(view, std::string::npos) << chart.output;
+  const std::string picture = chart.output.substr(view);
+  EXPECT_NE(picture.find("^ CG"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("^ CP"), std::string::npos) << picture;
+  EXPECT_NE(picture.find("[C6-5]: CG "), std::string::npos) << picture;
+  EXPECT_NE(picture.find("stability margin "), std::string::npos) << picture;
+
+  const std::string svg = files.file("rocket.svg");
+  const ProcessResult plot = volo_sim(files.command({"--plot", svg, "--format", "csv"}));
+  ASSERT_EQ(plot.status, 0) << plot.errors;
+  std::ifstream in(svg);
+  const std::string text = svg_text(std::string(std::istreambuf_iterator<char>(in), {}));
+  for (const char* label : {"Test rocket: side view", "CG", "CP", "from the nose tip (mm)"}) {
+    EXPECT_NE(text.find(label), std::string::npos) << label << " not in " << text;
+  }
+  // The chart is the table's; the TOML is the design alone.
+  for (const auto& options : {std::vector<std::string>{"--chart", "--format", "json"},
+                              std::vector<std::string>{"--format", "toml", "--plot", svg}}) {
+    const ProcessResult refused = volo_sim(files.command(options));
+    EXPECT_EQ(refused.status, 2) << refused.errors;
+    EXPECT_EQ(refused.output, "");
+  }
 }
 
 // The faults of a design and of the names given for it: one line naming the

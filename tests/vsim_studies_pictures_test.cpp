@@ -568,6 +568,16 @@ TEST_F(PlotFiles, EachKindAsSvgPngAndPdf) {
                plot_histogram(file, apogee, "1000 flights", size);
              },
              {"apogee (m)", "flights", "1000 flights"});
+  check_kind("rocket",
+             [](const std::string& file, PlotSize size) {
+               const PartOutline outlines[] = {
+                   {OutlineKind::body, {0, 100, 400, 400, 100, 0}, {0, 12, 12, -12, -12, 0}},
+                   {OutlineKind::fin, {350, 375, 400, 400}, {12, 52, 52, 12}},
+                   {OutlineKind::motor, {330, 330, 405, 405}, {-9, 9, 9, -9}}};
+               const AxisMark marks[] = {{MarkKind::cg, 265, "CG"}, {MarkKind::cp, 334, "CP"}};
+               plot_rocket(file, outlines, marks, "side view\nmargin 2.7 calibers", size);
+             },
+             {"from the nose tip (mm)", "CG", "CP", "side view", "margin 2.7 calibers"});
 }
 
 TEST_F(PlotFiles, RefusesFilesItCannotMake) {

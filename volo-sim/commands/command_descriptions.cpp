@@ -70,7 +70,7 @@ constexpr std::string_view motors_examples[] = {
 constexpr std::string_view design_examples[] = {
     "volo-sim design docs/small-3fin.toml --motor docs/c6-like.eng",
     "volo-sim design rocket.ork --motor-dir ~/motors --config '[C6-5]' --format json",
-    "volo-sim design rocket.ork --simulation 'Calm day' --mach 0.5",
+    "volo-sim design rocket.ork --simulation 'Calm day' --mach 0.5 --plot rocket.svg",
     "volo-sim design rocket.ork --format toml > rocket.toml",
     "volo-sim design rocket.ork --motor-dir ~/motors --drag-curve-out cd.csv",
 };
@@ -214,7 +214,9 @@ constexpr CommandInfo commands[] = {
      "1 at the top, depth inside other parts, top_m, length_m, mass_g, cg_m) and warnings. "
      "Places are from the nose tip. --format toml writes the design in the project's own "
      "format, which reads back to the same figures; it needs no motor. --drag-curve-out "
-     "writes the drag coefficient against Mach as the file --drag-curve reads.",
+     "writes the drag coefficient against Mach as the file --drag-curve reads. --plot draws "
+     "the rocket's side view to scale, with its CG and CP marked and the margins written; "
+     "--chart draws it in the terminal under the table.",
      design_examples},
 };
 
@@ -433,8 +435,9 @@ constexpr OptionInfo fixed_options[] = {
              "ground track, the height against the downrange distance), for sweep the apogee "
              "against "
              "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
-             "--model physical also that of the landing distances, in FILE-landing beside it)",
-     .commands = {Command::fly, Command::sweep, Command::disperse},
+             "--model physical also that of the landing distances, in FILE-landing beside it), "
+             "for design the rocket's side view to scale with its CG and CP",
+     .commands = {Command::fly, Command::sweep, Command::disperse, Command::design},
      .section = Section::pictures},
     {.name = "plot-figure",
      .value = "NAME",
@@ -447,11 +450,11 @@ constexpr OptionInfo fixed_options[] = {
      .value = "WxH",
      .help = "the picture's size in pixels, each 100 to 20000 (SVG and PDF in proportion)",
      .default_text = "1000x750",
-     .commands = {Command::fly, Command::sweep, Command::disperse},
+     .commands = {Command::fly, Command::sweep, Command::disperse, Command::design},
      .section = Section::pictures},
     {.name = "chart",
      .help = "draws the picture in the terminal under the summary (table format)",
-     .commands = {Command::fly, Command::disperse},
+     .commands = {Command::fly, Command::disperse, Command::design},
      .section = Section::pictures},
     {.name = "width",
      .value = "N",
@@ -459,7 +462,7 @@ constexpr OptionInfo fixed_options[] = {
      .default_text = "the terminal's",
      .minimum = chart_minimum_width,
      .maximum = chart_maximum_width,
-     .commands = {Command::fly, Command::disperse},
+     .commands = {Command::fly, Command::disperse, Command::design},
      .section = Section::pictures},
     {.name = "jobs",
      .value = "N",

@@ -20,7 +20,11 @@
 #include "volo-sim/input/motor_file.h"
 #include "volo-sim/output/design_description.h"
 #include "volo-sim/output/failure.h"
+#include "volo-sim/output/number_format.h"
 #include "volo-sim/output/record_writer.h"
+#include "volo-sim/pictures/chart.h"
+#include "volo-sim/pictures/picture_options.h"
+#include "volo-sim/pictures/rocket_view.h"
 
 namespace volo::vsim {
 namespace {
@@ -41,7 +45,12 @@ struct DesignOptions {
   std::optional<std::string> mach_step;
   std::optional<std::string> drag_curve_out;
   bool toml = false;
+  PictureOptions pictures;
 };
+
+// The side view in the terminal is at most this many rows high (a long
+// rocket's fins would otherwise take a screen of their own).
+constexpr int chart_rows = 24;
 
 // An option's decimal within [low, high].
 double read_bounded(const std::string& option, const std::optional<std::string>& text,
@@ -83,8 +92,15 @@ void write_whole_file(const std::string& path, const std::string& text) {
   }
 }
 
+// The design described, and the motors that made its figures.
+struct Described {
+  DescribedDesign text;
+  std::vector<design::MotorPlace> places;
+  std::vector<design::Motor> motors;
+};
+
 // The design described in its configuration, with the motors found for it.
-DescribedDesign describe(const design::Design& design, const DesignOptions& options) {
+Described describe(const design::Design& design, const DesignOptions& options) {
   const DesignChoice choice =
       choose_configuration(design, options.config, options.simulation).take();
   DescribedDesign described;
@@ -107,10 +123,10 @@ DescribedDesign describe(const design::Design& design, const DesignOptions& opti
     replacement = load_motor(*options.motor);
     described.motors = replacement->name;
   }
-  const std::vector<design::MotorPlace> places =
+  std::vector<design::MotorPlace> places =
       choice.configuration != nullptr ? design::motor_places(design, choice.configuration->id)
                                       : std::vector<design::MotorPlace>();
-  const PlaceMotors motors = place_motors(design, places, replacement).take();
+  PlaceMotors motors = place_motors(design, places, replacement).take();
   try {
     described.description = design::describe_design(
         design, choice.configuration != nullptr ? choice.configuration->id : "", motors.motors,
@@ -118,22 +134,61 @@ DescribedDesign describe(const design::Design& design, const DesignOptions& opti
   } catch (const std::invalid_argument& error) {
     fail_input_output(design.source + ": " + error.what());
   }
-  return described;
+  return {std::move(described), std::move(places), std::move(motors.motors)};
+}
+
+std::string rounded(double value) { return human_real(value, Measure::plain, Units::metric); }
+
+// What the pictures say under the rocket's name: where the CG and CP are
+// and the margins between them.
+std::string picture_caption(const DescribedDesign& d) {
+  const design::Description& figures = d.description;
+  std::string text = d.configuration.empty() ? "" : d.configuration + ": ";
+  text += "CG " + rounded(figures.masses.loaded.cg_m * 1000) + " mm, CP " +
+          rounded(figures.cp_m * 1000) + " mm from the nose tip (Mach " + rounded(d.mach) +
+          "); stability margin " + rounded(figures.stability_margin_cal) + " calibers, " +
+          rounded(figures.burnout_stability_margin_cal) + " burnt out";
+  return text;
+}
+
+void draw_pictures(const Described& described, const PictureOptions& pictures, std::string& text) {
+  if (!pictures.plot && !pictures.chart) return;
+  const DescribedDesign& d = described.text;
+  const RocketView view = rocket_view(*d.design, described.places, described.motors,
+                                      d.description.masses.loaded.cg_m, d.description.cp_m);
+  const std::string caption = picture_caption(d);
+  if (pictures.chart) {
+    std::vector<std::string> chart =
+        outline_chart(view.outlines, view.marks, view.length_mm, view.height_mm,
+                      chart_width(pictures), chart_rows, chart_glyphs());
+    chart.push_back(caption);
+    append_chart(text, chart);
+  }
+  write_plot(pictures, [&](const std::string& file, PlotSize size) {
+    plot_rocket(file, view.outlines, view.marks, d.description.name + ": side view\n" + caption,
+                size);
+  });
 }
 
 void run_design(const DesignOptions& options, const CommonOptions& common) {
   const OutputFormat format = common.format_or(true);
+  if (options.toml && (options.pictures.plot || options.pictures.chart)) {
+    fail_usage("--format toml writes the design alone; draw it with another format");
+  }
+  check_picture_options(options.pictures, format == OutputFormat::table);
   const std::shared_ptr<const design::Design> design = read_design_file(options.file).take();
   if (options.toml) {
     standard_output().write(design::write_toml(*design));
     standard_output().flush();
     return;
   }
-  const DescribedDesign described = describe(*design, options);
+  const Described described = describe(*design, options);
   if (options.drag_curve_out) {
-    write_whole_file(*options.drag_curve_out, drag_curve_text(described.description));
+    write_whole_file(*options.drag_curve_out, drag_curve_text(described.text.description));
   }
-  standard_output().write(design_description_text(described, format));
+  std::string text = design_description_text(described.text, format);
+  draw_pictures(described, options.pictures, text);
+  standard_output().write(text);
   standard_output().flush();
 }
 
@@ -158,6 +213,7 @@ void add_design_command(CLI::App& app, CommonOptions& common) {
                     : name == "csv" ? OutputFormat::csv
                                     : OutputFormat::table;
   });
+  line.picture_options(options->pictures);
   line.app().callback([options, &common] { run_design(*options, common); });
 }
 

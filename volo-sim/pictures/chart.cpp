@@ -145,21 +145,37 @@ class DotGrid {
   void set_span(int column, int from, int to) {
     for (int r = std::min(from, to); r <= std::max(from, to); ++r) set(column, r);
   }
-  // The framed rows of the plot, braille or '*' for a cell with a dot.
+  // The dots of a straight segment, both ends set, a dot each step along
+  // the longer of its two spans.
+  void set_segment(int column, int row, int to_column, int to_row) {
+    const int steps = std::max(std::abs(to_column - column), std::abs(to_row - row));
+    set(column, row);
+    for (int s = 1; s <= steps; ++s) {
+      const double t = static_cast<double>(s) / steps;
+      set(column + static_cast<int>(std::lround(t * (to_column - column))),
+          row + static_cast<int>(std::lround(t * (to_row - row))));
+    }
+  }
+  // A row of cells: braille, or '*' for a cell with a dot.
+  std::string cells(std::size_t row, ChartGlyphs glyphs) const {
+    std::string text;
+    for (unsigned bits : cells_[row]) {
+      if (glyphs == ChartGlyphs::unicode) {
+        text += utf8(0x2800 + bits);
+      } else {
+        text += bits != 0 ? '*' : ' ';
+      }
+    }
+    return text;
+  }
+  // The framed rows of the plot.
   void append_rows(std::vector<std::string>& lines, const Frame& f, ChartGlyphs glyphs) const {
     const GlyphSet& g = glyph_set(glyphs);
     for (std::size_t row = 0; row < cells_.size(); ++row) {
-      std::string text;
-      for (unsigned bits : cells_[row]) {
-        if (glyphs == ChartGlyphs::unicode) {
-          text += utf8(0x2800 + bits);
-        } else {
-          text += bits != 0 ? '*' : ' ';
-        }
-      }
-      lines.push_back(framed_row(f, row, text, g));
+      lines.push_back(framed_row(f, row, cells(row, glyphs), g));
     }
   }
+  std::size_t rows() const { return cells_.size(); }
 
  private:
   std::vector<std::vector<unsigned>> cells_;
@@ -251,12 +267,7 @@ void draw_path(DotGrid& grid, const Frame& f, std::span<const double> x,
   grid.set(column, row);
   for (std::size_t i = 1; i < x.size(); ++i) {
     const int to_column = column_of(x[i]), to_row = row_of(y[i]);
-    const int steps = std::max(std::abs(to_column - column), std::abs(to_row - row));
-    for (int s = 1; s <= steps; ++s) {
-      const double t = static_cast<double>(s) / steps;
-      grid.set(column + static_cast<int>(std::lround(t * (to_column - column))),
-               row + static_cast<int>(std::lround(t * (to_row - row))));
-    }
+    grid.set_segment(column, row, to_column, to_row);
     column = to_column;
     row = to_row;
   }
@@ -316,6 +327,62 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
     lines.push_back(framed_row(f, static_cast<std::size_t>(row), text, g));
   }
   add_x_axis(lines, f, low, *high_it, unit, g);
+  return lines;
+}
+
+std::vector<std::string> outline_chart(std::span<const PartOutline> outlines,
+                                       std::span<const AxisMark> marks, double length,
+                                       double height, int width, int most_rows,
+                                       ChartGlyphs glyphs) {
+  const int columns = std::max(width, chart_minimum_width);
+  if (!(length > 0) || !(height > 0)) return {};
+  // Dots as wide as they are high: the length across every dot column, and
+  // rows enough for the height above and below the axis, unless that is
+  // more than the rows allowed.
+  double dots_per_unit = (2.0 * columns - 1) / length;
+  int rows = static_cast<int>(std::ceil((2 * height * dots_per_unit + 1) / 4));
+  if (rows > most_rows) {
+    rows = most_rows;
+    dots_per_unit = (4.0 * rows - 1) / (2 * height);
+  }
+  DotGrid grid(columns, rows);
+  const auto column_of = [&](double x) {
+    return std::clamp(static_cast<int>(std::lround(x * dots_per_unit)), 0, grid.dot_columns() - 1);
+  };
+  // The axis lies on the middle dot row.
+  const double axis_row = (grid.dot_rows() - 1) / 2.0;
+  const auto row_of = [&](double y) {
+    return std::clamp(static_cast<int>(std::lround(axis_row - y * dots_per_unit)), 0,
+                      grid.dot_rows() - 1);
+  };
+  for (const PartOutline& outline : outlines) {
+    const std::size_t n = std::min(outline.x_mm.size(), outline.y_mm.size());
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t j = (i + 1) % n;  // closed: the last point joins the first
+      grid.set_segment(column_of(outline.x_mm[i]), row_of(outline.y_mm[i]),
+                       column_of(outline.x_mm[j]), row_of(outline.y_mm[j]));
+    }
+  }
+  std::vector<std::string> lines;
+  for (std::size_t row = 0; row < grid.rows(); ++row) lines.push_back(grid.cells(row, glyphs));
+  // Under the view, a caret under each mark and its label beside it: after
+  // the caret, or before it where the line ends first or another label is
+  // there.
+  std::string under(static_cast<std::size_t>(columns), ' ');
+  for (const AxisMark& mark : marks) {
+    const auto at = static_cast<std::size_t>(column_of(mark.x_mm) / 2);
+    under[at] = '^';
+    const std::size_t size = mark.label.size();
+    const bool after_fits =
+        at + 2 + size <= under.size() && under.find_first_not_of(' ', at + 1) >= at + 2 + size;
+    if (after_fits) {
+      under.replace(at + 2, size, mark.label);
+    } else if (at >= size + 1) {
+      under.replace(at - size - 1, size, mark.label);
+    }
+  }
+  while (!under.empty() && under.back() == ' ') under.pop_back();
+  lines.push_back(under);
   return lines;
 }
 

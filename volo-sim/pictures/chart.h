@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "volo-sim/pictures/flight_trace.h"
+#include "volo-sim/pictures/plot_request.h"
 
 namespace volo::vsim {
 
@@ -42,6 +43,15 @@ std::vector<std::string> histogram_chart(std::string_view title, std::span<const
 // height against the distance, along the path flown.
 std::vector<std::string> flight_chart(const FlightTrace& trace, int width,
                                       ChartGlyphs glyphs = ChartGlyphs::unicode);
+
+// A rocket's side view (outlines from the nose tip at x = 0 to `length`,
+// within `height` above and below the axis) to scale, dots as wide as they
+// are high, `width` columns wide and at most `most_rows` rows high; under it
+// the marks' columns, each with its label.
+std::vector<std::string> outline_chart(std::span<const PartOutline> outlines,
+                                       std::span<const AxisMark> marks, double length,
+                                       double height, int width, int most_rows,
+                                       ChartGlyphs glyphs = ChartGlyphs::unicode);
 
 // A chart under a text: an empty line, then each of its lines with a line end.
 void append_chart(std::string& out, const std::vector<std::string>& chart);

@@ -576,4 +576,14 @@ void plot_histogram(const std::string& path, std::span<const double> apogee_m,
   draw(path, std::move(request));
 }
 
+void plot_rocket(const std::string& path, std::span<const PartOutline> outlines,
+                 std::span<const AxisMark> marks, const std::string& title, PlotSize size) {
+  PictureRequest request = picture(PictureKind::rocket, title, size);
+  request.x_label = "from the nose tip (mm)";
+  request.y_label = "mm";
+  request.outlines.assign(outlines.begin(), outlines.end());
+  request.marks.assign(marks.begin(), marks.end());
+  draw(path, std::move(request));
+}
+
 }  // namespace volo::vsim

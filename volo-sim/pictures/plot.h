@@ -70,4 +70,9 @@ void plot_sweep_map(const std::string& path, const std::string& x_label, const s
 void plot_histogram(const std::string& path, std::span<const double> apogee_m,
                     const std::string& title, PlotSize size, const std::string& x_label = "");
 
+// A rocket's side view to scale: its outlines (in millimetres, x from the
+// nose tip) and its CG and CP marked on the axis.
+void plot_rocket(const std::string& path, std::span<const PartOutline> outlines,
+                 std::span<const AxisMark> marks, const std::string& title, PlotSize size);
+
 }  // namespace volo::vsim

@@ -9,7 +9,7 @@
 namespace volo::vsim {
 namespace {
 
-constexpr std::string_view tag = "volo-sim picture 2\n";
+constexpr std::string_view tag = "volo-sim picture 3\n";
 
 // Visits every field of a request, in order.
 template <class Request, class Visit>
@@ -28,10 +28,36 @@ void fields(Request& r, Visit&& visit) {
   visit(r.events);
   visit(r.figure.name);
   visit(r.figure.unit);
+  visit(r.outlines);
+  visit(r.marks);
 }
 
 template <class T>
 constexpr bool is_number = std::is_arithmetic_v<T> || std::is_enum_v<T>;
+
+// The items of a request's lists that have members of their own.
+template <class T>
+constexpr bool is_item = std::is_same_v<std::remove_const_t<T>, FlightEvent> ||
+                         std::is_same_v<std::remove_const_t<T>, PartOutline> ||
+                         std::is_same_v<std::remove_const_t<T>, AxisMark>;
+
+// Visits the members of such an item, in order.
+template <class Item, class Visit>
+void members(Item& item, Visit& visit) {
+  using T = std::remove_const_t<Item>;
+  if constexpr (std::is_same_v<T, FlightEvent>) {
+    visit(item.label);
+    visit(item.time_s);
+  } else if constexpr (std::is_same_v<T, PartOutline>) {
+    visit(item.kind);
+    visit(item.x_mm);
+    visit(item.y_mm);
+  } else {
+    visit(item.kind);
+    visit(item.x_mm);
+    visit(item.label);
+  }
+}
 
 class Writer {
  public:
@@ -44,9 +70,8 @@ class Writer {
     } else if constexpr (std::is_same_v<T, std::string>) {
       (*this)(std::uint64_t{value.size()});
       bytes += value;
-    } else if constexpr (std::is_same_v<T, FlightEvent>) {
-      (*this)(value.label);
-      (*this)(value.time_s);
+    } else if constexpr (is_item<T>) {
+      members(value, *this);
     } else {
       (*this)(std::uint64_t{value.size()});
       for (const auto& item : value) (*this)(item);
@@ -70,9 +95,8 @@ class Reader {
       }
       std::memcpy(&value, rest_.data(), sizeof value);
       rest_.remove_prefix(sizeof value);
-    } else if constexpr (std::is_same_v<T, FlightEvent>) {
-      (*this)(value.label);
-      (*this)(value.time_s);
+    } else if constexpr (is_item<T>) {
+      members(value, *this);
     } else {
       std::uint64_t size = 0;
       (*this)(size);

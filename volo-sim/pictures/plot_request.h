@@ -17,7 +17,7 @@ struct PlotSize {
   int height = 750;
 };
 
-enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram };
+enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram, rocket };
 
 // How a point of a sweep ended, for its marker: the value drawn is the
 // figure (the apogee unless the request names another), or for a flight
@@ -41,6 +41,25 @@ struct FlightEvent {
   double time_s = 0;
 };
 
+// A part of a rocket's side view, to scale: a closed outline in millimetres,
+// x from the nose tip backwards and y from the axis up, and what it is,
+// which says how it is filled.
+enum class OutlineKind : std::uint8_t { body, fin, guide, motor };
+struct PartOutline {
+  OutlineKind kind = OutlineKind::body;
+  std::vector<double> x_mm;
+  std::vector<double> y_mm;
+};
+
+// A point marked on the rocket's axis: its CG or its CP, and the label
+// written beside it.
+enum class MarkKind : std::uint8_t { cg, cp };
+struct AxisMark {
+  MarkKind kind = MarkKind::cg;
+  double x_mm = 0;
+  std::string label;
+};
+
 struct PictureRequest {
   PictureKind kind = PictureKind::flight;
   std::string format;  // the file's extension in lower case: svg, png or pdf
@@ -57,9 +76,11 @@ struct PictureRequest {
   // downrange distance (a ground-track panel); sweep: one value a
   // point; map: one a cell, cell i * y.size() + j for x[i], y[j].
   std::vector<std::vector<double>> series;
-  std::vector<PointStatus> status;  // sweep and map: one a point or cell
-  std::vector<FlightEvent> events;  // flight
-  PlotFigure figure;                // sweep and map: what `series` holds
+  std::vector<PointStatus> status;    // sweep and map: one a point or cell
+  std::vector<FlightEvent> events;    // flight
+  PlotFigure figure;                  // sweep and map: what `series` holds
+  std::vector<PartOutline> outlines;  // rocket: its parts, drawn in order
+  std::vector<AxisMark> marks;        // rocket: its CG and CP
 };
 
 std::string encode_picture_request(const PictureRequest& request);

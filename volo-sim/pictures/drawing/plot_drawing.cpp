@@ -38,7 +38,10 @@ enum Colour : PLINT {
   orange = 4,
   green = 5,
   red = 6,
-  purple = 7
+  purple = 7,
+  body_fill = 8,
+  fin_fill = 9,
+  motor_fill = 10,
 };
 
 // The markers of a sweep's points, by how their flights ended.
@@ -91,6 +94,9 @@ class Page {
     plscol0(green, 44, 140, 44);
     plscol0(red, 200, 30, 30);
     plscol0(purple, 120, 60, 160);
+    plscol0(body_fill, 225, 230, 238);
+    plscol0(fin_fill, 190, 200, 215);
+    plscol0(motor_fill, 240, 190, 140);
     plssub(1, rows);
     plinit();
     plschr(0, label_scale);
@@ -852,6 +858,138 @@ std::string draw_histogram(const PictureRequest& r) {
   return page.bytes();
 }
 
+// The fills of a rocket's parts, lightest for the body, and the marks'.
+struct OutlineStyle {
+  OutlineKind kind;
+  PLINT colour;
+};
+constexpr OutlineStyle outline_styles[] = {{OutlineKind::body, body_fill},
+                                           {OutlineKind::fin, fin_fill},
+                                           {OutlineKind::guide, fin_fill},
+                                           {OutlineKind::motor, motor_fill}};
+
+PLINT fill_of(OutlineKind kind) {
+  for (const OutlineStyle& style : outline_styles) {
+    if (style.kind == kind) return style.colour;
+  }
+  return body_fill;
+}
+
+// The CG's symbol, a circle with two opposite quarters filled; the CP's, a
+// circle with a dot at its centre. `radius` in world units (millimetres).
+void draw_mark(const AxisMark& mark, double radius) {
+  constexpr int points = 48;
+  const auto arc = [&](double from, double to, bool to_centre) {
+    std::vector<PLFLT> x, y;
+    if (to_centre) {
+      x.push_back(mark.x_mm);
+      y.push_back(0);
+    }
+    for (int i = 0; i <= points; ++i) {
+      const double t = from + (to - from) * i / points;
+      x.push_back(mark.x_mm + radius * std::cos(t));
+      y.push_back(radius * std::sin(t));
+    }
+    return std::pair{x, y};
+  };
+  const PLINT colour = mark.kind == MarkKind::cg ? blue : red;
+  auto [cx, cy] = arc(0, 2 * M_PI, false);
+  plcol0(background);
+  plfill(static_cast<PLINT>(cx.size()), cx.data(), cy.data());
+  plcol0(colour);
+  if (mark.kind == MarkKind::cg) {
+    for (double start : {0.0, M_PI}) {
+      auto [qx, qy] = arc(start, start + M_PI / 2, true);
+      plfill(static_cast<PLINT>(qx.size()), qx.data(), qy.data());
+    }
+  } else {
+    auto [dx, dy] = arc(0, 2 * M_PI, false);
+    for (double& x : dx) x = mark.x_mm + (x - mark.x_mm) / 3;
+    for (double& y : dy) y /= 3;
+    plfill(static_cast<PLINT>(dx.size()), dx.data(), dy.data());
+  }
+  plwidth(1.5);
+  plline(static_cast<PLINT>(cx.size()), cx.data(), cy.data());
+  plwidth(1);
+}
+
+std::string draw_rocket(const PictureRequest& r) {
+  double x_low = 0, x_high = 0, height = 0, body_radius = 0;
+  for (const PartOutline& o : r.outlines) {
+    if (o.x_mm.size() != o.y_mm.size() || o.x_mm.size() < 3) {
+      throw DrawingError("a part of a rocket's view needs three corners or more");
+    }
+    for (double x : o.x_mm) {
+      x_low = std::min(x_low, x);
+      x_high = std::max(x_high, x);
+    }
+    for (double y : o.y_mm) {
+      height = std::max(height, std::fabs(y));
+      if (o.kind == OutlineKind::body) body_radius = std::max(body_radius, std::fabs(y));
+    }
+  }
+  if (!(x_high > x_low) || !(height > 0)) throw DrawingError("a rocket's view needs its parts");
+  Page page(r, 1);
+  pladv(0);
+  plvsta();
+  const std::vector<TitleLine> lines = title_lines(r.title);
+  make_room_for_title(lines);
+  // To scale: a millimetre as long across as up, the viewport narrowed in
+  // one direction to the world's proportions. Room around the rocket for
+  // the marks' labels above and below it.
+  const double room = (x_high - x_low) * 0.04;
+  const double x0 = x_low - room, x1 = x_high + room;
+  double y1 = std::max(height * 1.6, (x1 - x0) * 0.06);
+  const Measures m = measures();
+  const double width_mm = (m.right - m.left) * m.mm_x;
+  const double height_mm = (m.top - m.bottom) * m.mm_y;
+  const double world_ratio = 2 * y1 / (x1 - x0);
+  if (world_ratio < height_mm / width_mm) {
+    // Narrower than the viewport: its height shrunk about its middle.
+    const double middle = (m.top + m.bottom) / 2;
+    const double half = width_mm * world_ratio / 2 / m.mm_y;
+    set_viewport(m, m.left, m.right, middle - half, middle + half);
+  } else {
+    // Taller: its width shrunk about its middle.
+    const double middle = (m.left + m.right) / 2;
+    const double half = height_mm / world_ratio / 2 / m.mm_x;
+    set_viewport(m, middle - half, middle + half, m.bottom, m.top);
+  }
+  frame_panel(x0, x1, -y1, y1, r.x_label, r.y_label);
+  draw_title(lines);
+  for (const PartOutline& o : r.outlines) {
+    plcol0(fill_of(o.kind));
+    plfill(static_cast<PLINT>(o.x_mm.size()), o.x_mm.data(), o.y_mm.data());
+    plcol0(ink);
+    std::vector<PLFLT> x = o.x_mm, y = o.y_mm;
+    x.push_back(x.front());
+    y.push_back(y.front());
+    plline(static_cast<PLINT>(x.size()), x.data(), y.data());
+  }
+  // The axis, then the marks on it with their labels, the CG's above the
+  // rocket and the CP's below.
+  plcol0(grid);
+  PLFLT ax[] = {x_low, x_high}, ay[] = {0, 0};
+  plline(2, ax, ay);
+  // The marks a little narrower than the body, and seen on a long one.
+  const double radius = std::max(body_radius * 0.75, (x1 - x0) * 0.006);
+  for (const AxisMark& mark : r.marks) {
+    draw_mark(mark, radius);
+    plcol0(mark.kind == MarkKind::cg ? blue : red);
+    plschr(0, event_label_scale);
+    const double y = mark.kind == MarkKind::cg ? height * 1.15 : -height * 1.15;
+    plptex(mark.x_mm, y, 1, 0, 0.5, mark.label.c_str());
+    PLFLT lx[] = {mark.x_mm, mark.x_mm};
+    PLFLT ly[] = {mark.kind == MarkKind::cg ? radius : -radius, y * 0.92};
+    pllsty(3);
+    plline(2, lx, ly);
+    pllsty(1);
+    plschr(0, label_scale);
+  }
+  plcol0(ink);
+  return page.bytes();
+}
+
 }  // namespace
 
 std::string draw_picture(const PictureRequest& request) {
@@ -867,6 +1005,8 @@ std::string draw_picture(const PictureRequest& request) {
       return draw_sweep_map(request);
     case PictureKind::histogram:
       return draw_histogram(request);
+    case PictureKind::rocket:
+      return draw_rocket(request);
   }
   throw DrawingError("no drawing for this kind of picture");
 }
