@@ -226,8 +226,23 @@ class BatchRows {
   }
 
   // The output rows of a block of input rows, in order; a row's problem is
-  // set when it cannot be flown.
+  // set when it cannot be flown. The rows are read, flown and written a part
+  // of the block at a time (no buffer of a whole block's flights, which the
+  // allocator would map afresh for every block), and each row's text keeps no
+  // room beyond its length: the runner holds many blocks' texts at once.
   void rows(std::span<BatchJob> jobs, std::vector<std::string>& out) const {
+    for (std::size_t first = 0; first < jobs.size(); first += rows_flown_together) {
+      const std::span<BatchJob> part =
+          jobs.subspan(first, std::min(rows_flown_together, jobs.size() - first));
+      rows_of_part(part, out);
+    }
+  }
+
+ private:
+  // Rows read, flown side by side and written together.
+  static constexpr std::size_t rows_flown_together = 256;
+
+  void rows_of_part(std::span<BatchJob> jobs, std::vector<std::string>& out) const {
     std::vector<typename M::Flight> flights;
     flights.reserve(jobs.size());
     std::vector<bool> good(jobs.size());
@@ -261,11 +276,11 @@ class BatchRows {
       }
       std::string text;
       writer_->format(text, record);
+      text.shrink_to_fit();
       out.push_back(std::move(text));
     }
   }
 
- private:
   // CSV goes out with the separator and the decimal sign it came in with.
   WriterOptions writer_options(Units units, char separator) const {
     WriterOptions options;
