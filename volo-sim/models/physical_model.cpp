@@ -336,7 +336,11 @@ std::string make_setup(PhysicalFlight& f) {
   s.empty_mass_kg = as_double(q.mass_empty) / 1000;
   s.diameter_m = as_double(q.diameter) / 1000;
   s.drag = o.drag_curve ? *o.drag_curve : DragCoefficient(as_double(q.drag_factor));
-  for (Single d : f.quantities.delays_s) s.listed_delays_s.push_back(to_float(d));
+  // A delay held at the nominal flight's recommendation is every sample's:
+  // the motor's delays are not studied again for each.
+  if (!f.delay_held) {
+    for (Single d : f.quantities.delays_s) s.listed_delays_s.push_back(to_float(d));
+  }
   s.rail_m = value(rail, 1);
   s.angle_deg = value(angle, 0);
   s.site.altitude_m = value(site_altitude, 0);

@@ -105,10 +105,12 @@ class PhysicalModel {
   std::string_view limit_note() const {
     return "still in the air when the time limit of 3600 s ended the flight";
   }
-  // A physical flight takes milliseconds: one at a time, so that a signal
-  // stops a batch or a study after the flight in hand.
-  static constexpr std::size_t batch_block_size = 1;
-  static constexpr std::size_t study_block_size = 1;
+  // A physical flight takes some tens of microseconds: blocks of 64 flights,
+  // a few milliseconds, so that the threads do not queue for the next job at
+  // every flight and a signal still stops a batch or a study promptly, after
+  // the blocks in hand.
+  static constexpr std::size_t batch_block_size = 64;
+  static constexpr std::size_t study_block_size = 64;
 
   // Refuses a drag curve; holds the delay at the one given or at the one
   // recommended for a first guess of the Cd, and says which.
