@@ -1,17 +1,20 @@
 // A design's aerodynamics as a flight asks for it: the fast path's drag,
 // normal force and damping per evaluation, against the direct sums; a whole
-// physical flight with the design's drag beside the same flight with a
-// constant Cd; the tables built once per design; and the drag curve the
-// design command prints (Mach 0.05 to 2 by 0.05). The rocket is the
-// README's small three-fin one, on the C6-like motor.
+// physical flight of the design beside the same flight with a constant Cd;
+// the tables built once per design, and a study's point set up from them;
+// and the drag curve the design command prints (Mach 0.05 to 2 by 0.05).
+// The rocket is the README's small three-fin one, on the C6-like motor.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
 
-#include "design/aerodynamics_flight.h"
 #include "design/aerodynamics_table.h"
+#include "design/configuration.h"
+#include "design/flight.h"
+#include "design/read.h"
 #include "physical/flight.h"
+#include "tests/support/design_motors.h"
 #include "tests/support/design_shapes.h"
 #include "tests/support/physical_rockets.h"
 
@@ -92,22 +95,38 @@ void drag_curve(benchmark::State& state) {
   }
 }
 
-// The C6 rocket of the physical benchmarks to landing under its parachute
-// (or to its apogee), its diameter the
-// design's: with a constant Cd, with a Cd against Mach (which has the flight
-// find the speed of sound at every evaluation, as the design's drag does),
-// and with the design's drag.
-enum class Drag { constant, mach_curve, design };
+// The README's small rocket (docs/small-3fin.toml) as a design flies it,
+// on the C6-like motor of the physical benchmarks, to landing under its
+// parachute (or to its apogee); and the same flight given as quantities
+// (the design's masses, diameter, parachute and delay): with a constant Cd,
+// with a Cd against Mach (which has the flight find the speed of sound at
+// every evaluation, as the design's drag does), and with the design's drag
+// alone in place of the constant.
+enum class Drag { constant, mach_curve, design_drag, design };
+
+const DesignFlight& small_rocket() {
+  static const DesignFlight flight = [] {
+    const Design design = read_design(std::string(VOLO_SOURCE_DIR) + "/docs/small-3fin.toml");
+    FlightRequest request;
+    request.configuration_id = default_configuration(design)->id;
+    request.motors = {volo::testing::c6_like_motor()};
+    return DesignFlight(design, request);
+  }();
+  return flight;
+}
+
 volo::physical::FlightSetup c6_flight(Drag drag, bool to_apogee) {
-  volo::physical::FlightSetup s = volo::testing::c6_rocket();
-  s.to_apogee = to_apogee;
-  s.diameter_m = rocket().reference_diameter_m();
-  if (drag == Drag::mach_curve) s.drag = volo::physical::DragCoefficient({{0, 0.6}, {1, 0.9}});
-  if (drag == Drag::design) {
-    // An 18 mm motor, the exhaust filling it from half its 5.4 N average.
-    s.body_drag = std::make_shared<DesignDrag>(std::make_shared<AerodynamicTable>(rocket()),
-                                               M_PI * 0.009 * 0.009, 2.7);
+  const volo::physical::FlightSetup& design = small_rocket().setup();
+  volo::physical::FlightSetup s = design;
+  if (drag != Drag::design) {
+    s.vehicle.reset();
+    s.thrust = volo::testing::c6_like_curve();
+    s.delay_s = 5;
+    s.drag = volo::physical::DragCoefficient(0.75);
   }
+  s.to_apogee = to_apogee;
+  if (drag == Drag::mach_curve) s.drag = volo::physical::DragCoefficient({{0, 0.6}, {1, 0.9}});
+  if (drag == Drag::design_drag) s.body_drag = design.vehicle->stages[0].drag;
   return s;
 }
 
@@ -119,12 +138,26 @@ void flight(benchmark::State& state, Drag drag, bool to_apogee) {
   }
 }
 
+// A study's point: the design's flight with another drag factor and dry
+// mass, set up from the tables made once.
+void varied_setup(benchmark::State& state) {
+  const DesignFlight& design = small_rocket();
+  double factor = 1;
+  for (auto _ : state) {
+    factor += 1e-6;
+    const volo::physical::FlightSetup s = design.varied(factor, 0.05);
+    benchmark::DoNotOptimize(s.vehicle.get());
+  }
+}
+
 BENCHMARK_CAPTURE(flight, constant_cd, Drag::constant, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(flight, cd_against_mach, Drag::mach_curve, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(flight, design_drag, Drag::design, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design_drag, Drag::design_drag, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design, Drag::design, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(flight, constant_cd_to_apogee, Drag::constant, true)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(flight, design_drag_to_apogee, Drag::design, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design_to_apogee, Drag::design, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(varied_setup)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fast_drag);
 BENCHMARK(direct_drag);
 BENCHMARK(fast_normal_force);

@@ -37,7 +37,7 @@ void read_a_zipped_design(benchmark::State& state) {
   fixtures::TempFolder folder;
   const std::string xml = design_of_200_kilobytes();
   const std::string path = fixtures::write_zip(folder.file("design.ork"), {{"rocket.ork", xml}});
-  const Motor c6{"Estes", "C6", 0.018, 0.07, 0.0231, 0.0108, 1.86, {}};
+  const Motor c6{"Estes", "C6", 0.018, 0.07, 0.0231, 0.0108, 1.86, {}, {}};
   for (auto _ : state) {
     const Design design = read_design(path);
     const std::vector<MotorPlace> places = motor_places(design, default_configuration(design)->id);

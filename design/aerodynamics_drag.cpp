@@ -17,11 +17,6 @@ constexpr double gamma = physical::air_heat_capacity_ratio;
 
 }  // namespace
 
-double air_viscosity_pa_s(double temperature_k) {
-  return sutherland_beta * temperature_k * std::sqrt(temperature_k) /
-         (temperature_k + sutherland_constant_k);
-}
-
 double unit_reynolds_number(double speed_m_s, const physical::Air& air) {
   return air.density_kg_m3 * speed_m_s / air_viscosity_pa_s(air.temperature_k);
 }

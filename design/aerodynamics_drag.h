@@ -10,12 +10,9 @@
 
 namespace volo::design {
 
-// The dynamic viscosity of air by Sutherland's law with the constants of the
-// U.S. Standard Atmosphere, 1976 (beta = 1.458e-6 kg/(m s K^1/2), S = 110.4
-// K), and the Reynolds number per metre of length, v / nu = rho v / mu.
-inline constexpr double sutherland_beta = 1.458e-6;  // kg / (m s K^1/2)
-inline constexpr double sutherland_constant_k = 110.4;
-double air_viscosity_pa_s(double temperature_k);
+// The dynamic viscosity of air by Sutherland's law (physical/atmosphere.h),
+// and the Reynolds number per metre of length, v / nu = rho v / mu.
+using physical::air_viscosity_pa_s;
 double unit_reynolds_number(double speed_m_s, const physical::Air& air);
 
 // The skin-friction coefficient of a surface at the Reynolds number `re`
@@ -25,9 +22,11 @@ double unit_reynolds_number(double speed_m_s, const physical::Air& air);
 // - turbulent: 1 / (1.50 ln Re - 5.6)^2;
 // - above Re_crit = 51 (e/L)^-1.039, limited by the roughness: 0.032 (e/L)^0.2;
 //   the two are joined by a smooth step from Re_crit / 2 to 1.5 Re_crit
-//   (linear in Re, half way at Re_crit) instead of the method's jump of
-//   some 8%, which would have a flight's steps shrink wherever its speed
-//   crosses it;
+//   (in Re, half way at Re_crit, flat to its second derivative at both
+//   ends) instead of the method's jump of some 8%, which would have a
+//   flight's steps shrink wherever its speed crosses it (a step flat to the
+//   first derivative alone still costs a small rocket's climb a fifth more
+//   steps);
 // - compressible, below Mach 1: times 1 - 0.1 M^2; from Mach 1, the
 //   turbulent value over (1 + 0.15 M^2)^0.58 and the roughness-limited one
 //   over 1 + 0.18 M^2, never below the turbulent one.
@@ -54,7 +53,7 @@ inline double roughness_share(double re, double critical_re) {
   const double high = critical_re * (1 + roughness_blend_width);
   if (re >= high) return 1;
   const double t = (re - low) / (high - low);
-  return t * t * (3 - 2 * t);
+  return t * t * t * (10 + t * (6 * t - 15));
 }
 inline double blended_friction(double turbulent, double rough, double share, double mach) {
   if (share == 0) return turbulent;

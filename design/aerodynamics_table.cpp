@@ -86,9 +86,14 @@ AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynam
   }
 
   for (const Aerodynamics::FrictionSurface& s : a.friction_surfaces()) {
-    surfaces_.push_back({roughness_reynolds_limit(s.relative_roughness),
-                         roughness_friction_coefficient(s.relative_roughness), s.weighted_area_m2});
+    const Surface surface{roughness_reynolds_limit(s.relative_roughness),
+                          roughness_friction_coefficient(s.relative_roughness),
+                          s.weighted_area_m2};
+    surfaces_.push_back(surface);
     total_weighted_area_m2_ += s.weighted_area_m2;
+    fully_rough_re_ =
+        std::max(fully_rough_re_, surface.critical_re * (1 + roughness_blend_width));
+    rough_sum_m2_ += surface.rough_cf * surface.weighted_area_m2;
   }
   inverse_area_ = 1 / a.reference_area_m2();
   boattail_per_open_base_ = a.last_boattail_share() / a.reference_area_m2();
@@ -105,7 +110,11 @@ AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynam
   }
 }
 
-bool AerodynamicTable::locate(double mach, int& row, double& fraction) {
+// Inlined into the drag's evaluation, as are interpolate() and friction(): a
+// flight waits on each evaluation's result, and the calls would lengthen the
+// wait.
+[[gnu::always_inline]] inline bool AerodynamicTable::locate(double mach, int& row,
+                                                            double& fraction) {
   if (!(mach >= 0 && mach < highest_mach)) return false;
   const Piece& piece =
       mach < pieces[1].start ? pieces[0] : (mach < pieces[2].start ? pieces[1] : pieces[2]);
@@ -144,7 +153,8 @@ AerodynamicTable::Cells<N> AerodynamicTable::cells_of(
 }
 
 template <std::size_t N>
-bool AerodynamicTable::interpolate(const Cells<N>& cells, double mach, std::array<double, N>& row) {
+[[gnu::always_inline]] inline bool AerodynamicTable::interpolate(const Cells<N>& cells, double mach,
+                                                                 std::array<double, N>& row) {
   int i = 0;
   double t = 0;
   if (!locate(mach, i, t)) return false;
@@ -168,10 +178,15 @@ double AerodynamicTable::turbulent(double re) const {
   return turbulent_[k].at(t);
 }
 
-double AerodynamicTable::friction(double re, const DragRow& row, double mach) const {
+[[gnu::always_inline]] inline double AerodynamicTable::friction(double re, const DragRow& row,
+                                                                double mach) const {
   if (re < laminar_reynolds_limit) {
     return laminar_friction_coefficient * row[compressibility] * total_weighted_area_m2_;
   }
+  // Below Mach 1 the roughness-limited value holds alone once every surface
+  // is past its blend: most of a model rocket's flight, whose turbulent
+  // value is then not needed.
+  if (mach < 1 && re >= fully_rough_re_) return rough_sum_m2_ * row[rough_compressibility];
   const double smooth = turbulent(re) * row[compressibility];
   double sum = 0;
   for (const Surface& s : surfaces_) {
@@ -196,7 +211,17 @@ DragParts AerodynamicTable::drag(const Flow& flow) const {
   return d;
 }
 
-double AerodynamicTable::drag_coefficient(const Flow& flow) const { return drag(flow).total(); }
+// The same sum as drag(), its parts not kept: what a flight asks at every
+// evaluation.
+double AerodynamicTable::drag_coefficient(const Flow& flow) const {
+  DragRow row;
+  if (!interpolate(drag_cells_, flow.mach, row)) return aerodynamics_.drag(flow).total();
+  const double open_base = std::max(aerodynamics_.base_area_m2() - flow.motor_area_m2, 0.0);
+  const double bases = open_base * boattail_per_open_base_ +
+                       (open_base + aerodynamics_.step_down_area_m2()) * inverse_area_;
+  return friction(flow.reynolds_per_m * aerodynamics_.length_m(), row, flow.mach) * inverse_area_ +
+         row[pressure] + row[base_cd] * bases;
+}
 
 double AerodynamicTable::axial_force_coefficient(const Flow& flow, const Incidence& angle) const {
   return drag_coefficient(flow) * axial_drag_factor(angle.alpha_rad);
@@ -213,6 +238,14 @@ NormalForce AerodynamicTable::normal_force(double mach, const Incidence& angle) 
   const double cn = slope * s + body;
   if (cn == 0) return {0, moment / slope};
   return {cn, (moment * s + body * a.planform_center_m()) / cn};
+}
+
+Lift AerodynamicTable::lift(double mach) const {
+  LiftRow row;
+  if (!interpolate(lift_cells_, mach, row)) return aerodynamics_.lift(mach);
+  const Aerodynamics& a = aerodynamics_;
+  const double slope = a.body_lift_sum(0) + row[fin_cn];
+  return {slope, (a.body_lift_sum(1) + row[fin_moment]) / slope};
 }
 
 double AerodynamicTable::crossflow_integral(double cg_m) const {

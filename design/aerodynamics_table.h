@@ -32,6 +32,8 @@ class AerodynamicTable {
   double drag_coefficient(const Flow& flow) const;
   double axial_force_coefficient(const Flow& flow, const Incidence& angle) const;
   NormalForce normal_force(double mach, const Incidence& angle) const;
+  // The CNα and CP at a vanishing angle of attack (Aerodynamics::lift).
+  Lift lift(double mach) const;
   double pitch_damping_moment_n_m(double pitch_rate_rad_s, double airspeed_m_s,
                                   double density_kg_m3, double cg_m, double mach) const;
 
@@ -81,6 +83,10 @@ class AerodynamicTable {
   };
   std::vector<Surface> surfaces_;
   double total_weighted_area_m2_ = 0;
+  // From this Reynolds number on, every surface's friction is limited by
+  // its roughness alone; their sum of the limited coefficient times area.
+  double fully_rough_re_ = 0;
+  double rough_sum_m2_ = 0;
   double inverse_area_ = 0;            // 1 / A_ref
   double boattail_per_open_base_ = 0;  // the last boattail's share / A_ref
   double body_lift_per_sin2_ = 0;      // K A_plan / A_ref

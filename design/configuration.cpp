@@ -23,13 +23,6 @@ std::string bare(std::string_view name) {
   return folded(name);
 }
 
-std::string motor_text(const MotorChoice& motor, int count) {
-  std::string text = count > 1 ? std::to_string(count) + "x" : "";
-  text += motor.designation + "-";
-  text += motor.delay_s ? format_decimal(*motor.delay_s) : "P";
-  return text;
-}
-
 void add_motors(const std::vector<Part>& parts, const std::string& id, std::string& text) {
   for (const Part& part : parts) {
     if (part.mount) {
@@ -38,7 +31,7 @@ void add_motors(const std::vector<Part>& parts, const std::string& id, std::stri
         if (part.kind == PartKind::inner_tube)
           count = std::max(1, cluster_count(part.as<Ring>().cluster.configuration));
         if (!text.empty()) text += "; ";
-        text += motor_text(*motor, count);
+        text += motor_name(*motor, count);
       }
     }
     add_motors(part.children, id, text);
@@ -52,6 +45,13 @@ std::string quoted_list(const std::vector<std::string>& names) {
 }
 
 }  // namespace
+
+std::string motor_name(const MotorChoice& motor, int count) {
+  std::string text = count > 1 ? std::to_string(count) + "x" : "";
+  text += motor.designation + "-";
+  text += motor.delay_s ? format_decimal(*motor.delay_s) : "P";
+  return text;
+}
 
 std::string configuration_name(const Design& design, const Configuration& configuration) {
   std::string motors;

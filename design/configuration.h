@@ -13,6 +13,8 @@
 namespace volo::design {
 
 std::string configuration_name(const Design& design, const Configuration& configuration);
+// A mount's motors as the name shows them: "C6-5", "3xC6-5", "C6-P".
+std::string motor_name(const MotorChoice& motor, int count);
 
 // The configuration marked as the default, else the first; none when the
 // design has no configuration.

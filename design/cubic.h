@@ -2,7 +2,7 @@
 // meeting y1 with slope d1 (slopes per unit of t: a slope in x times the
 // interval's width). The one way the aerodynamics joins two estimates, or
 // fills a table's cells, with no kink. Kept as its polynomial's
-// coefficients, evaluated by Horner's rule: three products and three sums.
+// coefficients, evaluated in Estrin's order: four products and three sums.
 #pragma once
 
 namespace volo::design {
@@ -13,7 +13,11 @@ struct Cubic {
   static Cubic hermite(double y0, double d0, double y1, double d1) {
     return {y0, d0, 3 * (y1 - y0) - 2 * d0 - d1, 2 * (y0 - y1) + d0 + d1};
   }
-  double at(double t) const { return c0 + t * (c1 + t * (c2 + t * c3)); }
+  double at(double t) const {
+    // Estrin's order, two halves at once: a flight waits on the table's
+    // cubics at every evaluation, and Horner's rule chains all six steps.
+    return (c0 + t * c1) + (t * t) * (c2 + t * c3);
+  }
 };
 
 inline double cubic_hermite(double t, double y0, double d0, double y1, double d1) {

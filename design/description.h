@@ -11,14 +11,14 @@
 #include "design/mass.h"
 #include "design/model.h"
 #include "physical/atmosphere.h"
+#include "physical/vehicle.h"
 
 namespace volo::design {
 
-// A margin below 0 calibers: the rocket turns away from its path; below 1:
-// the usual least for a safe flight, since wind and the angle of attack move
-// the CP forwards.
-inline constexpr double unstable_below_cal = 0;
-inline constexpr double marginal_below_cal = 1;
+// The margins below which a rocket is unstable or marginal, as the flight
+// warns of them.
+using physical::marginal_below_cal;
+using physical::unstable_below_cal;
 
 struct DescriptionOptions {
   double mach = 0.3;  // of the CP and the margins

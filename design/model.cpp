@@ -135,4 +135,14 @@ Ignition MotorMount::ignition_for(std::string_view configuration_id) const {
   return own ? *own : ignition;
 }
 
+Separation Stage::separation_for(std::string_view configuration_id) const {
+  const Separation* own = find_setting(separations, configuration_id);
+  return own ? *own : separation;
+}
+
+Deployment Recovery::deployment_for(std::string_view configuration_id) const {
+  const Deployment* own = find_setting(deployments, configuration_id);
+  return own ? *own : deployment;
+}
+
 }  // namespace volo::design

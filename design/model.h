@@ -310,6 +310,8 @@ struct Recovery {
   double strip_width_m = 0;
   double cord_length_m = 0;  // shock cord
 
+  Deployment deployment_for(std::string_view configuration_id) const;
+
   bool operator==(const Recovery&) const = default;
 };
 
@@ -334,12 +336,15 @@ struct MotorChoice {
   bool operator==(const MotorChoice&) const = default;
 };
 
-// When a mount's motor ignites: "automatic" (at launch, or at the lower
-// stage's burnout or separation for an upper stage), "launch", "ejection",
-// "burnout", "never", ... as written, after `delay_s`.
+// When a mount's motor ignites, as written, after `delay_s`: "automatic"
+// (at the launch in the lowest stage, else at the ejection charge of the
+// stage below), "launch", "ejection" and "burnout" (of the stage below),
+// "altitude" (an air start: the rocket climbing through `altitude_m` above
+// the site), "never".
 struct Ignition {
   std::string event = "automatic";
   double delay_s = 0;
+  double altitude_m = 0;
 
   bool operator==(const Ignition&) const = default;
 };
@@ -396,7 +401,9 @@ struct Part {
   bool operator==(const Part&) const = default;
 };
 
-// When a stage leaves the one above it.
+// When a stage leaves the one above it, as written, after `delay_s`:
+// "upperignition" (the stage above igniting), "ignition", "burnout" and
+// "ejection" (of its own motors), "launch", "never".
 struct Separation {
   std::string event = "upperignition";
   double delay_s = 0;
@@ -414,6 +421,8 @@ struct Stage {
   int line = 0;
   double top_m = 0;  // from the layout
   double length_m = 0;
+
+  Separation separation_for(std::string_view configuration_id) const;
 
   bool operator==(const Stage&) const = default;
 };
@@ -510,6 +519,14 @@ struct MotorMassPoint {
   bool operator==(const MotorMassPoint&) const = default;
 };
 
+// A point of a motor's thrust curve, the time from its ignition.
+struct MotorThrustPoint {
+  double time_s = 0;
+  double thrust_n = 0;
+
+  bool operator==(const MotorThrustPoint&) const = default;
+};
+
 struct Motor {
   std::string manufacturer;
   std::string designation;
@@ -519,6 +536,9 @@ struct Motor {
   double propellant_mass_kg = 0;
   double burn_time_s = 0;
   std::vector<MotorMassPoint> mass_curve;
+  // The file's points, times rising; a curve not starting at time 0 starts
+  // from an implied (0, 0). What a flight burns.
+  std::vector<MotorThrustPoint> thrust_curve;
 
   bool operator==(const Motor&) const = default;
 };

@@ -412,6 +412,11 @@ Ignition read_ignition(const Fields& fields, xml_node node, const Ignition& fall
     if (!value) fields.fail(delay, "ignition delay is not a number; expected seconds");
     ignition.delay_s = *value;
   }
+  if (xml_node altitude = node.child("ignitionaltitude"); !altitude.empty()) {
+    std::optional<double> value = parse_decimal(text_of(altitude));
+    if (!value) fields.fail(altitude, "ignition altitude is not a number; expected metres");
+    ignition.altitude_m = *value;
+  }
   return ignition;
 }
 

@@ -625,6 +625,7 @@ template <typename V>
 void ignition_fields(V& v, Ignition& ignition) {
   v.text("ignitionevent", ignition.event, Need::written);
   v.number("ignitiondelay", ignition.delay_s, Unit::none);
+  v.number("ignitionaltitude", ignition.altitude_m, Unit::none);
 }
 
 template <typename V>

@@ -33,6 +33,16 @@ double geopotential(double altitude_m) {
 
 }  // namespace
 
+double air_viscosity_pa_s(double temperature_k) {
+  return sutherland_beta * temperature_k * std::sqrt(temperature_k) /
+         (temperature_k + sutherland_constant_k);
+}
+
+namespace detail {
+const double reynolds_root_k_over_beta = std::sqrt(sound_term) / sutherland_beta;
+const double reynolds_s_k = sutherland_constant_k * sound_term;
+}  // namespace detail
+
 Atmosphere::Layer Atmosphere::layer(double base_height_m, double lapse_k_m,
                                     double base_temperature_k, double base_density_kg_m3) {
   const double exponent =

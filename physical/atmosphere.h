@@ -27,6 +27,26 @@ struct LaunchSite {
 // height in the standard's layers and isothermal above.
 inline constexpr double highest_site_m = 20000;
 
+// The dynamic viscosity of air by Sutherland's law with the constants of the
+// U.S. Standard Atmosphere, 1976: mu = beta T^1.5 / (T + S).
+inline constexpr double sutherland_beta = 1.458e-6;  // kg / (m s K^1/2)
+inline constexpr double sutherland_constant_k = 110.4;
+double air_viscosity_pa_s(double temperature_k);
+
+// The Reynolds number per metre of length, rho v / mu, from the density, the
+// Mach number and the speed of sound a, whose square is k T (k = gamma R /
+// M): v / sqrt(T) = M sqrt(k), so rho v / mu = rho M (sqrt(k) / beta) (1 +
+// S k / a^2), one division and no root.
+namespace detail {
+extern const double reynolds_root_k_over_beta;  // sqrt(k) / beta
+extern const double reynolds_s_k;               // S k
+}  // namespace detail
+inline double unit_reynolds_number(double density_kg_m3, double mach, double speed_of_sound_m_s) {
+  const double a = speed_of_sound_m_s;
+  return density_kg_m3 * mach * detail::reynolds_root_k_over_beta *
+         (1 + detail::reynolds_s_k / (a * a));
+}
+
 class Atmosphere {
  public:
   explicit Atmosphere(const LaunchSite& site = {});

@@ -13,15 +13,23 @@ struct DragConditions {
   double mach;  // 0 when the drag does not depend on it (not computed)
   double airspeed_m_s;
   double density_kg_m3;
-  double thrust_n;  // the motor's thrust at the instant, 0 once it has burnt out
+  double thrust_n;  // the motors' thrust at the instant, 0 once they have burnt out
+  // The Reynolds number per metre of length; 0 when the drag does not
+  // depend on it (not computed).
+  double reynolds_per_m = 0;
+  // The part of the base that the thrusting motors' exhaust fills.
+  double exhaust_area_m2 = 0;
 };
 
 class BodyDrag {
  public:
   virtual ~BodyDrag() = default;
   virtual double cd(const DragConditions& at) const = 0;
-  // Whether cd() reads the Mach number (the speed of sound is found only then).
+  // Whether cd() reads the Mach number (the speed of sound is found only
+  // then), and the Reynolds number (found only then, from the speed of
+  // sound too, so only with the Mach number).
   virtual bool depends_on_mach() const = 0;
+  virtual bool depends_on_reynolds() const { return false; }
 };
 
 struct MachPoint {

@@ -9,12 +9,13 @@
 namespace volo::physical {
 namespace {
 
-constexpr const char* event_texts[] = {"liftoff", "rail_exit", "burnout",      "max_velocity",
-                                       "apogee",  "ejection",  "main_opening", "landing"};
+constexpr const char* event_texts[] = {
+    "liftoff",      "rail_exit", "burnout",  "max_velocity", "apogee",    "ejection",
+    "main_opening", "landing",   "ignition", "separation",   "deployment"};
 constexpr const char* warning_texts[] = {
     "slow_off_rail",     "transonic",   "fast_ejection", "hard_landing", "low_thrust_to_weight",
     "main_above_apogee", "no_ejection", "late_ejection", "hard_opening", "main_at_ejection",
-    "weathercocking",    "high_angle_of_attack"};
+    "weathercocking",    "high_angle_of_attack", "unstable", "marginal_stability"};
 
 template <std::size_t N>
 std::string joined(unsigned bits, const char* const (&names)[N]) {
@@ -47,9 +48,21 @@ const char* status_name(FlightStatus status) {
 }
 
 std::optional<std::string_view> setup_fault(const FlightSetup& s) {
-  for (double v : {s.full_mass_kg, s.empty_mass_kg, s.diameter_m, s.rail_m, s.angle_deg,
-                   s.site.altitude_m, s.wind_m_s, s.wind_exponent, s.interval_s, s.time_limit_s}) {
+  for (double v : {s.diameter_m, s.rail_m, s.angle_deg, s.site.altitude_m, s.wind_m_s,
+                   s.wind_exponent, s.interval_s, s.time_limit_s}) {
     if (!std::isfinite(v)) return "a value of the setup is not a finite number";
+  }
+  for (const RecoveryDevice& d : s.recovery) {
+    if (!std::isfinite(d.delay_s) || d.delay_s < 0) {
+      return "a recovery device's delay is negative or not a finite number";
+    }
+  }
+  if (s.vehicle) {
+    if (const std::optional<const char*> fault = vehicle_fault(*s.vehicle)) return *fault;
+    return std::nullopt;
+  }
+  if (!std::isfinite(s.full_mass_kg) || !std::isfinite(s.empty_mass_kg)) {
+    return "a value of the setup is not a finite number";
   }
   if (!(s.full_mass_kg > 0)) return "the full mass is not above 0";
   if (!(s.empty_mass_kg > 0)) return "the empty mass is not above 0";
@@ -80,19 +93,27 @@ struct DelayStudy {
   std::optional<double> optimum_delay_s;
 };
 
-// The flight of a set-up: the turning rocket's when it has an airframe, else
-// the point mass's.
+// The flight of a set-up: the turning rocket's when it has an airframe (and
+// is no vehicle of stages, which flies as the point mass for now), else the
+// point mass's.
 template <class Run>
 auto with_motion(const FlightSetup& setup, Run&& run) {
-  if (setup.airframe) return run.template operator()<TurningMotion>();
+  if (setup.airframe && !setup.vehicle) return run.template operator()<TurningMotion>();
   return run.template operator()<Motion>();
+}
+
+// The burnout a delay counts from.
+double burnout_s(const FlightSetup& setup) {
+  if (setup.vehicle) return Propulsion(setup.vehicle).burnout_s();
+  return setup.thrust.burn_time_s();
 }
 
 template <class M>
 DelayStudy study_delays_of(const FlightSetup& setup) {
   Plan plan;
   plan.deploy = false;
-  for (double d : setup.listed_delays_s) plan.probe_times.push_back(setup.thrust.burn_time_s() + d);
+  const double burnout = burnout_s(setup);
+  for (double d : setup.listed_delays_s) plan.probe_times.push_back(burnout + d);
   std::sort(plan.probe_times.begin(), plan.probe_times.end());
   FlightSetup ballistic = setup;
   ballistic.delay_s.reset();
@@ -102,7 +123,7 @@ DelayStudy study_delays_of(const FlightSetup& setup) {
   study.optimum_delay_s = flight.run().optimum_delay_s;
   std::optional<DelayChoice>& best = study.choice;
   for (double d : setup.listed_delays_s) {
-    const double at = setup.thrust.burn_time_s() + d;
+    const double at = burnout + d;
     const auto it = std::lower_bound(plan.probe_times.begin(), plan.probe_times.end(), at);
     const std::optional<double>& v = flight.probe_speeds()[it - plan.probe_times.begin()];
     if (!v) continue;

@@ -1,14 +1,16 @@
 // The physical flight: a point mass in the vertical plane of the wind, pushed
-// by the motor's thrust curve, slowed by drag in the site's atmosphere, held
+// by the motor's thrust curve (or by the motors of a vehicle's stages, which
+// separate as they burn out), slowed by drag in the site's atmosphere, held
 // on the pad until the thrust exceeds its weight, guided by the rail, then
 // brought down to the ground under its parachutes, or falling freely without
 // one. Integrated by the Dormand-Prince 5(4) pair with steps that end on
-// every point of the thrust curve (where the thrust's slope jumps, which a
-// step across would smooth over), at burnout and at an ejection that opens a
-// parachute, and under the parachutes, whose drag makes the motion stiff,
-// by the Rosenbrock pair RODAS4 (physical/rosenbrock.h); the other events
-// are located on each step's continuous solution. Everything is binary64 in a fixed order of
-// operations, so every build gives the same bits.
+// every point of the thrust curves (where the thrust's slope jumps, which a
+// step across would smooth over), at burnouts, ignitions and separations, at
+// an ejection that opens a parachute and at a parachute's delayed opening,
+// and under the parachutes, whose drag makes the motion stiff, by the
+// Rosenbrock pair RODAS4 (physical/rosenbrock.h); the other events are
+// located on each step's continuous solution. Everything is binary64 in a
+// fixed order of operations, so every build gives the same bits.
 #pragma once
 
 #include <memory>
@@ -23,6 +25,7 @@
 #include "physical/integrator.h"
 #include "physical/motor_curve.h"
 #include "physical/recovery.h"
+#include "physical/vehicle.h"
 #include "physical/wind.h"
 
 namespace volo::physical {
@@ -45,13 +48,20 @@ struct FlightSetup {
   ThrustCurve thrust;
   double full_mass_kg = 0;   // at ignition
   double empty_mass_kg = 0;  // at burnout
-  double diameter_m = 0;
+  double diameter_m = 0;     // the reference diameter of the drag and of the margin's calibers
   DragCoefficient drag;
   std::shared_ptr<const BodyDrag> body_drag;  // when set, the body's drag in place of `drag`
   // When set, the rocket turns (turning.h): a rigid body pitching in the
   // plane of the wind, its mass, CG and inertia, normal force and damping
   // the airframe's; without, a point mass flying into the relative wind.
+  // (A vehicle's flight is the point mass's for now.)
   std::shared_ptr<const Airframe> airframe;
+  // When set, the rocket's stages and motors in place of `thrust`, the two
+  // masses and the body's drag: the flight is the top stage's, the lower
+  // ones leaving it as they separate. Without a delay, the ejection is the
+  // top stage's motors' own charge (none when they are plugged); a delay
+  // counts from the top stage's burnout.
+  std::shared_ptr<const Vehicle> vehicle;
   double rail_m = 1;
   double angle_deg = 0;  // the rail's lean from the vertical, downrange
   LaunchSite site;
@@ -81,6 +91,9 @@ enum Event : unsigned {
   event_ejection = 1u << 5,
   event_main_opening = 1u << 6,
   event_landing = 1u << 7,
+  event_ignition = 1u << 8,    // a motor lit after the launch (an upper stage, an air start)
+  event_separation = 1u << 9,  // a lower stage leaves
+  event_deployment = 1u << 10,  // a device opening at the apogee by its rule, or after its delay
 };
 // "liftoff", "rail_exit", ... joined by ';' in the order above; "" for none.
 std::string event_names(unsigned events);
@@ -100,6 +113,8 @@ enum Warning : unsigned {
                                            // the rocket already below its altitude
   warning_weathercocking = 1u << 10,        // a turning rocket's pitch beyond 20 degrees at burnout
   warning_high_angle_of_attack = 1u << 11,  // a turning rocket's angle of attack beyond 10 degrees
+  warning_unstable = 1u << 12,              // a stability margin below 0 calibers in the ascent
+  warning_marginal_stability = 1u << 13,    // below 1 caliber
 };
 std::string warning_names(unsigned warnings);
 
@@ -187,6 +202,14 @@ struct FlightSummary {
   std::optional<double> landing_velocity_m_s;  // the speed over the ground on touching it
   std::optional<double> recommended_delay_s;
   std::optional<double> recommended_ejection_velocity_m_s;
+  // With a vehicle whose stages give their lift: the static margin, (CP -
+  // CG) / d, as the rocket leaves the rail, the CP at the angle the air
+  // meets it there (the rail holds it along its line against a cross wind),
+  // and its least from there to the apogee, the CG moving as the motors burn
+  // and the stages leave, the CP with the Mach number (the point mass flying
+  // nose first into the air once free: at no angle).
+  std::optional<double> stability_margin_rail_exit_cal;
+  std::optional<double> min_stability_margin_cal;
   double end_time_s = 0;
   double end_height_m = 0;
   unsigned warnings = 0;

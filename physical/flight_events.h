@@ -4,6 +4,10 @@
 // for flight_run.cpp, which instantiates them for each motion.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "physical/event_finding.h"
 #include "physical/flight_run.h"
 #include "physical/recovery.h"
@@ -57,7 +61,10 @@ const typename Flight<M>::CrossingEvent Flight<M>::crossing_events[] = {
      },
      true, false, [](const Flight&, const S&) { return true; }},
     // The speed stops growing: noted only.
-    {event_max_velocity, [](const Flight& f) { return !f.max_velocity_found_ && !f.past_apogee_; },
+    {event_max_velocity,
+     [](const Flight& f) {
+       return !f.max_velocity_found_ && !f.past_apogee_ && !f.ignition_pending();
+     },
      [](const Flight& f, const S& y, const S& slope) {
        return f.motion_.tangential(y, slope);
      },
@@ -68,18 +75,21 @@ const typename Flight<M>::CrossingEvent Flight<M>::crossing_events[] = {
     {event_apogee, [](const Flight& f) { return !f.past_apogee_; },
      [](const Flight&, const S& y, const S&) { return y[VZ]; }, false, false,
      [](const Flight& f, const S& y) {
-       return f.plan_.end_at_apogee || f.ejects_at_apogee() ||
-              (f.ejected_ && f.opens_by_altitude_at(y[Z]));
+       return f.plan_.end_at_apogee || f.ejects_at_apogee() || f.deploys_at_apogee() ||
+              f.opens_by_altitude_at(y[Z]);
      }},
-    // Down to the next device's altitude, after the ejection: it opens.
+    // Down to the next device's altitude, past the apogee (and after the
+    // ejection, for a device that needs it): it opens.
     {event_main_opening,
-     [](const Flight& f) {
-       return f.ejected_ && f.plan_.deploy && f.past_apogee_ && f.next_altitude_ >= 0;
-     },
+     [](const Flight& f) { return f.plan_.deploy && f.past_apogee_ && f.next_altitude_ >= 0; },
      [](const Flight& f, const S& y, const S&) {
        return y[Z] - f.s_.recovery[static_cast<std::size_t>(f.next_altitude_)].altitude_m;
      },
      false, false, [](const Flight&, const S&) { return true; }},
+    // Climbing through the altitude an air start waits for: it fires.
+    {event_ignition, [](const Flight& f) { return f.air_start_m_ && !f.past_apogee_; },
+     [](const Flight& f, const S& y, const S&) { return y[Z] - *f.air_start_m_; }, true, false,
+     [](const Flight&, const S&) { return true; }},
     // The ground: the flight ends. Also from the ground itself, for a rocket
     // without a rail that cannot climb from the lift-off.
     {event_landing, [](const Flight&) { return true; },
@@ -148,19 +158,31 @@ void Flight<M>::change_at_cut(Event event, unsigned& marks) {
     case event_rail_exit:
       phase_.kind = PhaseKind::free;
       out_.rail_exit_velocity_m_s = speed(y_);
+      out_.stability_margin_rail_exit_cal =
+          margin_cal(t_, motion_.mach(y_), motion_.rail_incidence_rad(y_));
+      out_.min_stability_margin_cal = out_.stability_margin_rail_exit_cal;
       break;
     case event_apogee:
       note(event, t_, y_);
       if (plan_.end_at_apogee) {
         ended_ = true;
-      } else if (ejects_at_apogee()) {
+        break;
+      }
+      if (ejects_at_apogee()) {
         eject(t_, y_, marks);
       } else {
         open_by_altitude(t_, y_, marks);
       }
+      deploy_at_apogee(t_, y_, marks);
       break;
     case event_main_opening:
-      open_device(static_cast<std::size_t>(next_altitude_), t_, y_);
+      if (!trigger_device(static_cast<std::size_t>(next_altitude_), t_, y_)) {
+        marks &= ~static_cast<unsigned>(event_main_opening);
+      }
+      break;
+    case event_ignition:
+      marks &= ~static_cast<unsigned>(event_ignition);
+      fire_air_start(marks);
       break;
     case event_landing:
       land(marks);
@@ -184,29 +206,101 @@ void Flight<M>::land(unsigned& marks) {
   y_[Z] = 0;
 }
 
-// On a point of the curve or a planned time: what happens there.
+// On a piece's end or a planned time: what happens there.
 template <class M>
 void Flight<M>::change_at_break(unsigned& marks) {
-  segment_ = motion_.curve().segment_at(t_);
-  if (!burnt_out_ && t_ >= motion_.burn_time_s()) {
-    burnt_out_ = true;
-    marks |= event_burnout;
-    out_.burnout_height_m = y_[Z];
-    out_.burnout_velocity_m_s = speed(y_);
-    if constexpr (turns) out_.burnout_pitch_deg = y_[PITCH] * degrees_per_radian;
-  }
+  segment_ = motion_.propulsion().segment_at(t_);
+  happen(marks);
   if (ejection_at_ && !ejected_ && t_ >= *ejection_at_) eject(t_, y_, marks);
+  open_due_devices(marks);
   if (t_ >= s_.time_limit_s) {
     ended_ = true;
     out_.status = FlightStatus::time_limit;
   }
 }
 
+template <class M>
+void Flight<M>::happen(unsigned& marks) {
+  const auto same = [](const Propulsion::Happening& a, const Propulsion::Happening& b) {
+    return a.time_s == b.time_s && a.kind == b.kind && a.stage == b.stage;
+  };
+  for (const Propulsion::Happening& h : motion_.propulsion().happenings()) {
+    if (h.time_s > t_) break;
+    if (std::find_if(happened_.begin(), happened_.end(), [&](const Propulsion::Happening& d) {
+          return same(d, h);
+        }) != happened_.end()) {
+      continue;
+    }
+    happened_.push_back(h);
+    switch (h.kind) {
+      case Propulsion::Kind::ignition:
+        marks |= event_ignition;
+        break;
+      case Propulsion::Kind::burnout:
+        marks |= event_burnout;
+        if (h.time_s == motion_.burn_time_s()) {
+          out_.burnout_height_m = y_[Z];
+          out_.burnout_velocity_m_s = speed(y_);
+          if constexpr (turns) out_.burnout_pitch_deg = y_[PITCH] * degrees_per_radian;
+        }
+        break;
+      case Propulsion::Kind::separation:
+        marks |= event_separation;
+        break;
+    }
+  }
+  // A separation may leave behind a trigger that waited on the stage.
+  air_start_m_ = motion_.propulsion().next_altitude(t_);
+}
+
+// The triggers at or below the height reached fire: the propulsion is timed
+// anew from them, and what they set off at once happens now.
+template <class M>
+void Flight<M>::fire_air_start(unsigned& marks) {
+  motion_.set_propulsion(
+      std::make_shared<const Propulsion>(motion_.propulsion().fired_at(t_, y_[Z])));
+  segment_ = motion_.propulsion().segment_at(t_);
+  out_.burnout_time_s = motion_.burn_time_s();
+  if (!ejected_) time_ejection();
+  happen(marks);
+}
+
+template <class M>
+bool Flight<M>::ignition_pending() const {
+  const Propulsion& propulsion = motion_.propulsion();
+  if (air_start_m_ && !past_apogee_) return true;
+  for (const Propulsion::Happening& h : propulsion.happenings()) {
+    if (h.kind == Propulsion::Kind::ignition && h.time_s > t_) return true;
+  }
+  return false;
+}
+
+// The static margin at an instant: the CP of the rocket flying then, at its
+// Mach number, less its CG, in calibers.
+template <class M>
+std::optional<double> Flight<M>::margin_cal(double t, double mach, double alpha_rad) const {
+  const BodyLift* lift = motion_.lift(segment_);
+  if (!lift || !(motion_.diameter_m() > 0)) return std::nullopt;
+  const double cp = alpha_rad == 0 ? lift->lift(mach).cp_m : lift->cp_m(mach, alpha_rad);
+  return (cp - motion_.body_mass(segment_, t).cg_m) / motion_.diameter_m();
+}
+
+template <class M>
+void Flight<M>::note_margin(double t, double mach) {
+  if (past_apogee_ || phase_.kind == PhaseKind::rail) return;
+  const std::optional<double> margin = margin_cal(t, mach, 0);
+  if (!margin) return;
+  if (!out_.min_stability_margin_cal || *margin < *out_.min_stability_margin_cal) {
+    out_.min_stability_margin_cal = margin;
+  }
+}
+
 // Without a delay the charge fires at the apogee, when there is a device for
-// it to open.
+// it to open; a vehicle's motors fire their own.
 template <class M>
 bool Flight<M>::ejects_at_apogee() const {
-  return !s_.delay_s && plan_.deploy && !ejected_ && find_device(s_.recovery, Deploy::ejection);
+  return !s_.delay_s && !s_.vehicle && plan_.deploy && !ejected_ &&
+         find_device(s_.recovery, Deploy::ejection);
 }
 
 // The ejection opens the devices it deploys, and, past the apogee, those by
@@ -218,20 +312,45 @@ void Flight<M>::eject(double t, const S& y, unsigned& marks) {
   out_.ejection_time_s = t;
   out_.ejection_altitude_m = y[Z];
   out_.ejection_velocity_m_s = speed(y);
+  next_altitude_ = find_next_altitude_device();
   if (!plan_.deploy) return;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
-    if (s_.recovery[i].deploy == Deploy::ejection) open_device(i, t, y);
+    if (s_.recovery[i].deploy == Deploy::ejection && !opened_[i]) trigger_device(i, t, y);
   }
   if (past_apogee_) open_by_altitude(t, y, marks);
 }
 
-// Whether a device by altitude, not open yet, would open at this height.
+template <class M>
+bool Flight<M>::deploys_at_apogee() const {
+  if (!plan_.deploy) return false;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    if (s_.recovery[i].deploy == Deploy::apogee && !opened_[i] && !due_s_[i]) return true;
+  }
+  return false;
+}
+
+template <class M>
+void Flight<M>::deploy_at_apogee(double t, const S& y, unsigned& marks) {
+  if (!plan_.deploy) return;
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    if (s_.recovery[i].deploy != Deploy::apogee || opened_[i] || due_s_[i]) continue;
+    if (trigger_device(i, t, y)) marks |= event_deployment;
+  }
+}
+
+template <class M>
+bool Flight<M>::waits_for_altitude(std::size_t i) const {
+  const RecoveryDevice& d = s_.recovery[i];
+  return d.deploy == Deploy::altitude && !opened_[i] && !due_s_[i] &&
+         (ejected_ || !d.after_ejection);
+}
+
+// Whether a device by altitude, waiting for it, would open at this height.
 template <class M>
 bool Flight<M>::opens_by_altitude_at(double height_m) const {
   if (!plan_.deploy) return false;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
-    const RecoveryDevice& d = s_.recovery[i];
-    if (d.deploy == Deploy::altitude && !opened_[i] && d.altitude_m >= height_m) return true;
+    if (waits_for_altitude(i) && s_.recovery[i].altitude_m >= height_m) return true;
   }
   return false;
 }
@@ -239,21 +358,45 @@ bool Flight<M>::opens_by_altitude_at(double height_m) const {
 template <class M>
 void Flight<M>::open_by_altitude(double t, const S& y, unsigned& marks) {
   if (!opens_by_altitude_at(y[Z])) return;
+  bool opened = false;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
-    const RecoveryDevice& d = s_.recovery[i];
-    if (d.deploy == Deploy::altitude && !opened_[i] && d.altitude_m >= y[Z]) open_device(i, t, y);
+    if (waits_for_altitude(i) && s_.recovery[i].altitude_m >= y[Z]) {
+      opened = trigger_device(i, t, y) || opened;
+    }
   }
-  marks |= event_main_opening;
+  if (opened) marks |= event_main_opening;
+}
+
+template <class M>
+bool Flight<M>::trigger_device(std::size_t index, double t, const S& y) {
+  const double delay = s_.recovery[index].delay_s;
+  if (delay > 0) {
+    due_s_[index] = t + delay;
+    next_altitude_ = find_next_altitude_device();
+    return false;
+  }
+  open_device(index, t, y);
+  return true;
+}
+
+// The devices whose delay has run out by now.
+template <class M>
+void Flight<M>::open_due_devices(unsigned& marks) {
+  for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    if (!due_s_[i] || opened_[i] || *due_s_[i] > t_) continue;
+    open_device(i, t_, y_);
+    marks |= event_deployment;
+  }
 }
 
 template <class M>
 void Flight<M>::open_device(std::size_t index, double t, const S& y) {
   const RecoveryDevice& device = s_.recovery[index];
   opened_[index] = true;
+  next_altitude_ = find_next_altitude_device();
   phase_.kind = PhaseKind::descent;
   const double area = drag_area_m2(device.parachute);
   phase_.device_area_m2 = phase_.device_area_m2 + area;
-  next_altitude_ = find_next_altitude_device();
   DeviceOpening& o = out_.devices[index];
   const double airspeed = motion_.airspeed_m_s(y);
   o.time_s = t;
@@ -261,18 +404,20 @@ void Flight<M>::open_device(std::size_t index, double t, const S& y) {
   o.velocity_m_s = airspeed;
   o.load_n = 0.5 * motion_.density_kg_m3(y[Z]) * airspeed * airspeed * area;
   if (phase_.device_area_m2 > 0) {
-    o.descent_rate_m_s = steady_descent_rate_m_s(s_.empty_mass_kg, motion_.ground_density_kg_m3(),
+    o.descent_rate_m_s = steady_descent_rate_m_s(motion_.propulsion().final_mass_kg(),
+                                                 motion_.ground_density_kg_m3(),
                                                  phase_.device_area_m2);
   }
 }
 
-// The unopened device to open by altitude next (the highest), or -1.
+// The device waiting for its altitude to open by it next (the highest), or
+// -1.
 template <class M>
 int Flight<M>::find_next_altitude_device() const {
   int next = -1;
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
+    if (!waits_for_altitude(i)) continue;
     const RecoveryDevice& d = s_.recovery[i];
-    if (d.deploy != Deploy::altitude || opened_[i]) continue;
     if (next < 0 || d.altitude_m > s_.recovery[static_cast<std::size_t>(next)].altitude_m) {
       next = static_cast<int>(i);
     }
@@ -282,9 +427,16 @@ int Flight<M>::find_next_altitude_device() const {
 
 template <class M>
 void Flight<M>::finish() {
+  // An air start that never fired leaves the burnout of the motors that did.
+  if (!std::isfinite(out_.burnout_time_s)) {
+    out_.burnout_time_s = 0;
+    for (const Propulsion::Happening& h : motion_.propulsion().happenings()) {
+      if (h.kind == Propulsion::Kind::burnout) out_.burnout_time_s = h.time_s;
+    }
+  }
   if (plan_.find_optimum) {
     const std::optional<double> apogee_time = coasted_ ? coast_apogee_time_s_ : out_.apogee_time_s;
-    if (apogee_time) out_.optimum_delay_s = *apogee_time - motion_.burn_time_s();
+    if (apogee_time) out_.optimum_delay_s = *apogee_time - out_.burnout_time_s;
   }
   // The device opened last descends with all those open before it.
   const DeviceOpening* last = nullptr;
@@ -309,6 +461,13 @@ unsigned Flight<M>::warnings() const {
   }
   if (o.landing_time_s && landing_descent_m_s_ > hard_landing_m_s) w |= warning_hard_landing;
   if (o.liftoff_thrust_to_weight < low_thrust_to_weight) w |= warning_low_thrust_to_weight;
+  if (o.min_stability_margin_cal) {
+    if (*o.min_stability_margin_cal < unstable_below_cal) {
+      w |= warning_unstable;
+    } else if (*o.min_stability_margin_cal < marginal_below_cal) {
+      w |= warning_marginal_stability;
+    }
+  }
   bool above_apogee = false;
   for (const RecoveryDevice& d : s_.recovery) {
     if (d.deploy == Deploy::altitude && o.apogee_m && d.altitude_m >= *o.apogee_m) {

@@ -33,14 +33,27 @@ Flight<M>::Flight(const FlightSetup& setup, Plan plan, FlightObserver* observer)
     : s_(setup), plan_(std::move(plan)), observer_(observer), motion_(setup) {
   probe_speeds_.assign(plan_.probe_times.size(), std::nullopt);
   opened_.assign(s_.recovery.size(), false);
+  due_s_.assign(s_.recovery.size(), std::nullopt);
   out_.devices.resize(s_.recovery.size());
   for (std::size_t i = 0; i < s_.recovery.size(); ++i) {
     out_.devices[i].deploy = s_.recovery[i].deploy;
   }
-  if (s_.delay_s) ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
+  time_ejection();
   ejection_moves_ = plan_.deploy && !s_.recovery.empty();
   next_altitude_ = find_next_altitude_device();
+  air_start_m_ = motion_.propulsion().next_altitude(0);
   y_ = motion_.initial_state();
+}
+
+// The delay counts from the burnout; without one, a vehicle's motors eject
+// by their own charge.
+template <class M>
+void Flight<M>::time_ejection() {
+  if (s_.delay_s) {
+    ejection_at_ = motion_.burn_time_s() + *s_.delay_s;
+  } else if (s_.vehicle) {
+    ejection_at_ = motion_.propulsion().ejection_s();
+  }
 }
 
 template <class M>
@@ -62,11 +75,11 @@ template <class M>
 double Flight<M>::liftoff_time(bool& lifts) const {
   lifts = true;
   if (motion_.excess_thrust_n(0, 0) > 0) return 0;
-  const ThrustCurve& curve = motion_.curve();
-  const int last = static_cast<int>(curve.points().size()) - 1;
+  const Propulsion& propulsion = motion_.propulsion();
+  const int last = propulsion.last_segment();
   for (int segment = 0; segment < last; ++segment) {
-    double a = curve.points()[segment].time_s;
-    double b = curve.segment_end_s(segment);
+    double a = propulsion.pieces()[segment].start_s;
+    double b = propulsion.segment_end_s(segment);
     if (!(motion_.excess_thrust_n(segment, b) > 0)) continue;
     for (int i = 0; i < crossing_iteration_limit && b - a > event_time_tolerance_s; ++i) {
       const double c = 0.5 * (a + b);
@@ -83,14 +96,13 @@ double Flight<M>::liftoff_time(bool& lifts) const {
 // False when the rocket stays on the pad.
 template <class M>
 bool Flight<M>::lift_off() {
-  const double full_weight = s_.full_mass_kg * standard_gravity_m_s2;
-  const double burn_s = motion_.burn_time_s();
-  out_.burnout_time_s = burn_s;
+  const double full_weight = motion_.mass_kg(0, 0) * standard_gravity_m_s2;
+  out_.burnout_time_s = motion_.burn_time_s();
   out_.liftoff_thrust_to_weight =
-      burn_s > 0 && full_weight > 0 ? motion_.total_impulse_ns() / burn_s / full_weight : 0;
+      full_weight > 0 ? motion_.propulsion().launch_thrust_n() / full_weight : 0;
   bool lifts = false;
   t_liftoff_ = liftoff_time(lifts);
-  const ThrustCurve& curve = motion_.curve();
+  const Propulsion& curve = motion_.propulsion();
   if (lifts && !(t_liftoff_ < s_.time_limit_s)) {
     // Still waiting on the pad when the time is up.
     emit_cadence_before(s_.time_limit_s, nullptr, 0);
@@ -118,7 +130,11 @@ bool Flight<M>::lift_off() {
     phase_.kind = PhaseKind::free;
     out_.rail_exit_velocity_m_s = 0;
     marks |= event_rail_exit;
+    out_.stability_margin_rail_exit_cal = margin_cal(t_, 0, motion_.rail_incidence_rad(y_));
+    out_.min_stability_margin_cal = out_.stability_margin_rail_exit_cal;
   }
+  happen(marks);
+  if (air_start_m_ && *air_start_m_ <= 0) fire_air_start(marks);
   if (observer_) emit(t_, y_, segment_, marks);
   k1_ = motion_.slope(t_, y_, segment_, phase_);
   previous_g_ = motion_.tangential(y_, k1_);
@@ -127,13 +143,16 @@ bool Flight<M>::lift_off() {
 
 template <class M>
 double Flight<M>::next_break() const {
-  const ThrustCurve& curve = motion_.curve();
+  const Propulsion& propulsion = motion_.propulsion();
   double limit = s_.time_limit_s;
-  if (segment_ + 1 < static_cast<int>(curve.points().size())) {
-    limit = std::min(limit, curve.segment_end_s(segment_));
+  if (segment_ < propulsion.last_segment()) {
+    limit = std::min(limit, propulsion.segment_end_s(segment_));
   }
   if (ejection_moves_ && ejection_at_ && *ejection_at_ > t_) {
     limit = std::min(limit, *ejection_at_);
+  }
+  for (const std::optional<double>& due : due_s_) {
+    if (due && *due > t_) limit = std::min(limit, *due);
   }
   return limit;
 }
@@ -152,7 +171,8 @@ void Flight<M>::advance() {
   // A state that is not finite never becomes finite again, and its error
   // estimate would make the control shrink the step for ever.
   if (!finite(step)) return end_with_error(non_finite_reason);
-  if (control_.attempts() >= step_limit + static_cast<long>(motion_.curve().points().size())) {
+  if (control_.attempts() >=
+      step_limit + static_cast<long>(motion_.propulsion().pieces().size())) {
     return end_with_error(stiff_reason);
   }
   if (step.error > 1) {
@@ -241,8 +261,9 @@ void Flight<M>::accept(const StepResult<N>& step, double step_h, std::optional<d
   if (!past_apogee_) ascent_speed_ = std::max(ascent_speed_, speed(y_end));
   note_angle_of_attack(dense, end_theta);
   out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_end);
-  if (phase_.kind != PhaseKind::descent)
-    out_.max_mach = std::max(out_.max_mach, motion_.mach(y_end));
+  const bool climbing = phase_.kind != PhaseKind::descent;
+  const double mach_end = climbing ? motion_.mach(y_end) : 0;
+  if (climbing) out_.max_mach = std::max(out_.max_mach, mach_end);
 
   t_ = t_end;
   y_ = y_end;
@@ -257,7 +278,8 @@ void Flight<M>::accept(const StepResult<N>& step, double step_h, std::optional<d
     k1_ = cut || limit ? motion_.slope(t_, y_, segment_, phase_) : step.slope;
     const double g_start = motion_.tangential(y_, k1_);
     out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_start);
-    if (!max_velocity_found_ && !past_apogee_ && g_end > 0 && g_start <= 0 && t_ > t_liftoff_) {
+    if (!max_velocity_found_ && !past_apogee_ && g_end > 0 && g_start <= 0 && t_ > t_liftoff_ &&
+        !ignition_pending()) {
       // The speed peaks where the thrust drops at once.
       max_velocity_found_ = true;
       out_.max_velocity_m_s = std::max(out_.max_velocity_m_s, speed(y_));
@@ -269,6 +291,7 @@ void Flight<M>::accept(const StepResult<N>& step, double step_h, std::optional<d
   }
   if (observer_ && (marks != 0 || cadence_row_at_end_)) emit(t_, y_, segment_, marks);
   cadence_row_at_end_ = false;
+  if (climbing) note_margin(t_, mach_end);
   // The delay study ends once it has its speeds and its apogee.
   if (!plan_.probe_times.empty() && next_probe_ == plan_.probe_times.size() && past_apogee_) {
     ended_ = true;
@@ -302,7 +325,7 @@ void Flight<M>::emit_cadence_before(double t_end, const DenseStep<N>* dense, int
       return;
     }
     const S y = dense ? dense->at((t - dense->t0) / dense->h) : motion_.initial_state();
-    emit(t, y, dense ? segment : motion_.curve().segment_at(t), 0);
+    emit(t, y, dense ? segment : motion_.propulsion().segment_at(t), 0);
     ++next_row_;
   }
 }

@@ -48,7 +48,7 @@ class Flight {
     Event event;
   };
   struct StepEvents {
-    Found found[6];
+    Found found[8];
     int count = 0;
     double cut = 2;  // theta of the earliest event that changes the motion; above 1: none
     Event cut_event{};
@@ -71,8 +71,8 @@ class Flight {
   // The pad: the lift-off, or none before the motor burns out.
   bool lift_off();
   double liftoff_time(bool& lifts) const;
-  // The breaks a step may not cross: the next point of the curve, the timed
-  // events and the time limit.
+  // The breaks a step may not cross: the next piece of the propulsion, the
+  // timed events and the time limit.
   double next_break() const;
   void advance();
   void coast_to_apogee();
@@ -87,13 +87,33 @@ class Flight {
   void note(Event event, double t, const S& y);
   void change_at_cut(Event event, unsigned& marks);
   void change_at_break(unsigned& marks);
+  // The ignitions, burnouts and separations the flight has reached.
+  void happen(unsigned& marks);
+  // The triggers waiting on the height reached now fire.
+  void fire_air_start(unsigned& marks);
+  void time_ejection();
+  // Whether a motor is still to ignite: till then the speed's greatest is
+  // not looked for.
+  bool ignition_pending() const;
+  // At time t, Mach number `mach` and angle of attack `alpha_rad`, on the
+  // present piece; noted once off the rail.
+  void note_margin(double t, double mach);
+  std::optional<double> margin_cal(double t, double mach, double alpha_rad) const;
   void land(unsigned& marks);
   void end_with_error(std::string_view reason);
   void eject(double t, const S& y, unsigned& marks);
   bool ejects_at_apogee() const;
+  bool deploys_at_apogee() const;
+  void deploy_at_apogee(double t, const S& y, unsigned& marks);
+  // Whether device i waits for its altitude now (not open, nor due to open).
+  bool waits_for_altitude(std::size_t i) const;
   bool opens_by_altitude_at(double height_m) const;
   void open_by_altitude(double t, const S& y, unsigned& marks);
+  // Opens device i now, or once its delay after now has passed; whether it
+  // opened now.
+  bool trigger_device(std::size_t index, double t, const S& y);
   void open_device(std::size_t index, double t, const S& y);
+  void open_due_devices(unsigned& marks);
   int find_next_altitude_device() const;
 
   void emit(double t, const S& y, int segment, unsigned events);
@@ -120,9 +140,12 @@ class Flight {
   double t_liftoff_ = 0;
   double previous_g_ = 0;  // the rate of change of the speed there
   std::vector<bool> opened_;
-  int next_altitude_ = -1;  // find_next_altitude_device(), kept as devices open
+  std::vector<std::optional<double>> due_s_;  // when a triggered device opens after its delay
+  std::vector<Propulsion::Happening> happened_;
+  std::optional<double> air_start_m_;  // the height the next air start waits for
+  int next_altitude_ = -1;  // find_next_altitude_device(), kept as devices and the ejection change
 
-  bool burnt_out_ = false, past_apogee_ = false, max_velocity_found_ = false;
+  bool past_apogee_ = false, max_velocity_found_ = false;
   bool ejected_ = false, ended_ = false;
   bool coasted_ = false;  // a copy flew on to the apogee without recovery
   std::optional<double> coast_apogee_time_s_;

@@ -4,19 +4,40 @@
 
 namespace volo::physical {
 
+namespace {
+
+std::shared_ptr<const Propulsion> propulsion_of(const FlightSetup& setup) {
+  if (setup.vehicle) return std::make_shared<const Propulsion>(setup.vehicle);
+  return std::make_shared<const Propulsion>(setup.thrust, setup.full_mass_kg, setup.empty_mass_kg);
+}
+
+}  // namespace
+
 Motion::Motion(const FlightSetup& setup)
     : setup_(setup),
-      curve_(setup.thrust),
-      drag_(setup.body_drag ? setup.body_drag.get() : &setup.drag),
+      propulsion_(propulsion_of(setup)),
       atmosphere_(setup.site),
       wind_(setup.wind_m_s, setup.wind_exponent),
       sin_(sin_degrees(setup.angle_deg)),
       cos_(cos_degrees(setup.angle_deg)),
-      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4),
-      propellant_kg_(setup.full_mass_kg - setup.empty_mass_kg),
-      burn_time_s_(curve_.burn_time_s()),
-      total_impulse_ns_(curve_.total_impulse_ns()) {
+      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4) {
   ground_density_kg_m3_ = atmosphere_.density(0);
+  const BodyDrag* plain = setup.body_drag ? setup.body_drag.get() : &setup.drag;
+  const auto add = [this](const BodyDrag* drag, const BodyLift* lift) {
+    stacks_.push_back({drag, lift, drag->depends_on_mach(), drag->depends_on_reynolds()});
+    any_drag_on_mach_ = any_drag_on_mach_ || drag->depends_on_mach();
+  };
+  if (!setup.vehicle) {
+    add(plain, nullptr);
+    return;
+  }
+  for (const VehicleStage& stage : setup.vehicle->stages) {
+    add(stage.drag ? stage.drag.get() : plain, stage.lift.get());
+  }
+}
+
+void Motion::set_propulsion(std::shared_ptr<const Propulsion> propulsion) {
+  propulsion_ = std::move(propulsion);
 }
 
 Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
@@ -28,7 +49,7 @@ Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
 [[gnu::always_inline]] inline Forces Motion::evaluate(double t, const State& y, int segment,
                                                       const Phase& phase, bool with_mach) const {
   Forces f;
-  f.thrust_n = curve_.thrust_n(segment, t);
+  f.thrust_n = propulsion_->thrust_n(segment, t);
   f.mass_kg = mass_kg(segment, t);
   double sound = 0;
   f.density_kg_m3 = atmosphere_.density(y[Z], with_mach ? &sound : nullptr);
@@ -37,10 +58,16 @@ Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
   air.z = y[VZ];
   air.speed = std::sqrt(air.x * air.x + air.z * air.z);
   f.mach = with_mach ? air.speed / sound : 0;
-  const double drag_area =
-      phase.kind == PhaseKind::descent
-          ? phase.device_area_m2
-          : drag_->cd({f.mach, air.speed, f.density_kg_m3, f.thrust_n}) * area_m2_;
+  double drag_area = phase.device_area_m2;
+  if (phase.kind != PhaseKind::descent) {
+    const Stack& body = stack(segment);
+    DragConditions at{f.mach, air.speed, f.density_kg_m3, f.thrust_n, 0,
+                      propulsion_->exhaust_area_m2(segment, t)};
+    if (body.on_reynolds && with_mach) {
+      at.reynolds_per_m = unit_reynolds_number(f.density_kg_m3, f.mach, sound);
+    }
+    drag_area = body.drag->cd(at) * area_m2_;
+  }
   const double k = 0.5 * f.density_kg_m3 * drag_area * air.speed;  // drag per unit airspeed
   f.drag_n = k * air.speed;
   const double drag_x = -k * air.x;
@@ -84,7 +111,7 @@ void Motion::accelerate_in_flight(Forces& f, const Relative& air, double drag_x,
 
 StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, int segment,
                            const Phase& phase) const {
-  const bool with_mach = needs_mach(phase);
+  const bool with_mach = needs_mach(segment, phase);
   const auto f = [&](double time, const State& state) {
     return evaluate(time, state, segment, phase, with_mach).slope;
   };

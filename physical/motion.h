@@ -1,15 +1,20 @@
 // The rocket's equations of motion: one force law for each phase of the
 // flight. The state is the position and the velocity over the ground in the
 // vertical plane of the wind; the thrust and the mass are known functions of
-// the time, on one segment of the thrust curve at a time.
+// the time, on one piece of the propulsion (propulsion.h) at a time, which
+// also says which stages are attached and so which drag flies.
 #pragma once
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "physical/atmosphere.h"
 #include "physical/constants.h"
+#include "physical/elementary.h"
 #include "physical/flight.h"
 #include "physical/integrator.h"
+#include "physical/propulsion.h"
 #include "physical/rosenbrock.h"
 #include "physical/wind.h"
 
@@ -84,32 +89,32 @@ class Motion {
   // The distance along the rail the rocket is guided for.
   double rail_travel_m() const { return setup_.rail_m; }
 
-  // At time t on curve segment `segment`. The Mach number is found only when
-  // `with_mach` (0 otherwise): the speed of sound costs a square root.
+  // At time t on piece `segment` of the propulsion. The Mach number is found
+  // only when `with_mach` (0 otherwise): the speed of sound costs a square
+  // root.
   Forces forces(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
   State slope(double t, const State& y, int segment, const Phase& phase) const {
-    return forces(t, y, segment, phase, needs_mach(phase)).slope;
+    return forces(t, y, segment, phase, needs_mach(segment, phase)).slope;
   }
   Row row(double t, const State& y, int segment, const Phase& phase, unsigned events) const {
     const Forces f = forces(t, y, segment, phase, true);
     return {t,        y[Z],      y[X],   y[VZ],           y[VX], tangential(y, f.slope), f.mass_kg * 1000,
             f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events};
   }
-  // One step in one phase, on one curve segment: of the Rosenbrock pair
+  // One step in one phase, on one piece: of the Rosenbrock pair
   // where the motion is stiff (descends_stiffly), else of the Dormand-Prince
   // pair.
   StepResult<4> step(double t, const State& y, const State& k1, double h, int segment,
                      const Phase& phase) const;
 
-  double mass_kg(int segment, double t) const {
-    if (total_impulse_ns_ <= 0) return setup_.full_mass_kg;
-    return setup_.full_mass_kg -
-           propellant_kg_ * (curve_.impulse_ns(segment, t) / total_impulse_ns_);
-  }
+  double thrust_n(int segment, double t) const { return propulsion_->thrust_n(segment, t); }
+  double mass_kg(int segment, double t) const { return propulsion_->mass_kg(segment, t); }
+  // The mass, CG and inertia about it, with their rates.
+  BodyMass body_mass(int segment, double t) const { return propulsion_->body_mass(segment, t); }
   // The thrust less the weight's part along the rail: the rocket lifts off
   // when it becomes positive.
   double excess_thrust_n(int segment, double t) const {
-    return curve_.thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * cos_;
+    return thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * cos_;
   }
   template <std::size_t N>
   double mach(const Vector<N>& y) const {
@@ -127,12 +132,11 @@ class Motion {
   // through the air down by e: 1 / (2 c s) with c = rho A / (2 m) and s that
   // speed (infinite at rest).
   double drag_relaxation_time_s(double t, const State& y, int segment, const Phase& phase) const;
-  // Under the open devices, once the motor has burnt out: the parachutes'
+  // Under the open devices, once the motors have burnt out: the parachutes'
   // drag brings the speed to its terminal value far faster than the rest of
   // the motion changes, and the forces no longer depend on the time.
   bool descends_stiffly(int segment, const Phase& phase) const {
-    return phase.kind == PhaseKind::descent &&
-           segment + 1 >= static_cast<int>(curve_.points().size());
+    return phase.kind == PhaseKind::descent && propulsion_->burnt_out(segment);
   }
   // The rate of change of the speed: the acceleration along the velocity
   // (along the rail at rest).
@@ -146,11 +150,29 @@ class Motion {
   double along_rail_m(const Vector<N>& y) const {
     return y[X] * sin_ + y[Z] * cos_;
   }
+  // The angle between the rail and the air's velocity relative to the
+  // rocket, 0 to pi: the angle of attack while the rail holds the rocket.
+  template <std::size_t N>
+  double rail_incidence_rad(const Vector<N>& y) const {
+    const double ux = y[VX] - wind_.at(y[Z]);
+    const double uz = y[VZ];
+    const double across = ux * cos_ - uz * sin_;
+    return atan2_fixed(across < 0 ? -across : across, ux * sin_ + uz * cos_);
+  }
 
-  const ThrustCurve& curve() const { return curve_; }
-  double burn_time_s() const { return burn_time_s_; }
-  double total_impulse_ns() const { return total_impulse_ns_; }
-  bool drag_depends_on_mach() const { return drag_->depends_on_mach(); }
+  const Propulsion& propulsion() const { return *propulsion_; }
+  // The propulsion once an air start has fired.
+  void set_propulsion(std::shared_ptr<const Propulsion> propulsion);
+  double burn_time_s() const { return propulsion_->burnout_s(); }
+  // Whether the drag of any stack reads the Mach number.
+  bool drag_depends_on_mach() const { return any_drag_on_mach_; }
+  // The lift of the rocket flying on piece `segment`, or null when its
+  // shape does not give one.
+  const BodyLift* lift(int segment) const {
+    return stacks_[propulsion_->lowest_stage(segment)].lift;
+  }
+  // The reference diameter.
+  double diameter_m() const { return setup_.diameter_m; }
 
  private:
   struct Relative {  // the air's velocity relative to the rocket, reversed
@@ -158,14 +180,22 @@ class Motion {
     double z;
     double speed;
   };
+  // The aerodynamics of the rocket while a stage is the lowest attached.
+  struct Stack {
+    const BodyDrag* drag;
+    const BodyLift* lift;
+    bool on_mach;
+    bool on_reynolds;
+  };
+  const Stack& stack(int segment) const { return stacks_[propulsion_->lowest_stage(segment)]; }
   Forces evaluate(double t, const State& y, int segment, const Phase& phase, bool with_mach) const;
   // The derivative in the stiff descent, without the thrust (burnt out) and
   // with the mass's inverse given: the values evaluate() gives there.
   State descent_slope(const State& y, const Phase& phase, double inverse_mass) const;
   DescentSystem descent_system(double t, const State& y, double h, int segment,
                                const Phase& phase) const;
-  bool needs_mach(const Phase& phase) const {
-    return phase.kind != PhaseKind::descent && drag_depends_on_mach();
+  bool needs_mach(int segment, const Phase& phase) const {
+    return phase.kind != PhaseKind::descent && stack(segment).on_mach;
   }
   void accelerate_on_rail(Forces& f, const State& y, double drag_x, double drag_z,
                           double inverse_mass) const;
@@ -173,16 +203,14 @@ class Motion {
                             double inverse_mass) const;
 
   const FlightSetup& setup_;
-  const ThrustCurve& curve_;
-  const BodyDrag* drag_;
+  std::shared_ptr<const Propulsion> propulsion_;
+  std::vector<Stack> stacks_;  // by the lowest stage attached
+  bool any_drag_on_mach_ = false;
   Atmosphere atmosphere_;
   WindProfile wind_;
   double sin_, cos_;  // of the rail's lean
   double area_m2_;    // the body's reference area
   double ground_density_kg_m3_;
-  double propellant_kg_;
-  double burn_time_s_;
-  double total_impulse_ns_;
 };
 
 }  // namespace volo::physical

@@ -7,11 +7,11 @@
 namespace volo::physical {
 
 RecoveryDevice opened_at_ejection(const Parachute& parachute) {
-  return {parachute, Deploy::ejection, 0};
+  return {parachute, Deploy::ejection, 0, 0, true};
 }
 
 RecoveryDevice opened_at_altitude(const Parachute& parachute, double altitude_m) {
-  return {parachute, Deploy::altitude, altitude_m};
+  return {parachute, Deploy::altitude, altitude_m, 0, true};
 }
 
 const RecoveryDevice* find_device(const std::vector<RecoveryDevice>& devices, Deploy deploy) {

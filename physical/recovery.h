@@ -15,13 +15,21 @@ struct Parachute {
 // What opens a device.
 enum class Deploy {
   ejection,  // the motor's ejection charge
-  altitude,  // once the rocket, ejected and past its apogee, is down to the device's altitude
+  altitude,  // once the rocket, past its apogee, is down to the device's altitude
+  apogee,    // the apogee, whatever the motor's charge
+  never,     // carried, never opened
 };
 
 struct RecoveryDevice {
   Parachute parachute;
   Deploy deploy = Deploy::ejection;
   double altitude_m = 0;  // above the ground, for Deploy::altitude
+  // After its event, it opens this much later.
+  double delay_s = 0;
+  // By altitude: only once the motor's charge has fired, as a main that the
+  // ejection frees opens; false: on the way down whatever the charge, as one
+  // an altimeter's own charge opens.
+  bool after_ejection = true;
 };
 
 RecoveryDevice opened_at_ejection(const Parachute& parachute);

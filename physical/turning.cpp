@@ -71,7 +71,7 @@ TurningMotion::TurningMotion(const FlightSetup& setup)
 TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segment) const {
   TurningForces f;
   const BodyMass body = airframe_.mass(segment, t);
-  f.thrust_n = curve().thrust_n(segment, t);
+  f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
   double sound = 0;
@@ -107,7 +107,7 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
                                                                      int segment) const {
   TurningForces f;
   const BodyMass body = airframe_.mass(segment, t);
-  f.thrust_n = curve().thrust_n(segment, t);
+  f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
   double sound = 0;

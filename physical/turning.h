@@ -86,7 +86,7 @@ class TurningMotion : public Motion {
 
   double mass_kg(int segment, double t) const { return airframe_.mass(segment, t).mass_kg; }
   double excess_thrust_n(int segment, double t) const {
-    return curve().thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * rail_cos_;
+    return thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * rail_cos_;
   }
   double drag_relaxation_time_s(double t, const TurningState& y, int segment,
                                 const Phase& phase) const;

@@ -19,6 +19,15 @@ TEST(DesignDragTerms, ViscosityAndReynoldsNumberOfTheStandardAtmosphere) {
   EXPECT_NEAR(air_viscosity_pa_s(288.15), 1.78938e-5, 1e-10);
   const physical::Air air = physical::Atmosphere::standard(0);
   EXPECT_NEAR(unit_reynolds_number(100, air), 1.225 * 100 / 1.78938e-5, 2e2);
+  // The flight's form, from the speed of sound in place of the temperature.
+  for (double altitude : {0.0, 3000.0, 15000.0}) {
+    const physical::Air at = physical::Atmosphere::standard(altitude);
+    EXPECT_NEAR(physical::unit_reynolds_number(at.density_kg_m3, 120 / at.speed_of_sound_m_s,
+                                               at.speed_of_sound_m_s) /
+                    unit_reynolds_number(120, at),
+                1, 1e-12)
+        << altitude;
+  }
 }
 
 TEST(DesignDragTerms, SkinFrictionInEachRegime) {

@@ -310,33 +310,27 @@ TEST(DesignAerodynamicTable, BeyondItsGridsTheDirectSumsAnswer) {
             a.pitch_damping_moment_n_m(1, 50, 1.2, 2.0, 0.2));  // a CG behind the rocket
 }
 
-TEST(DesignAerodynamicTable, TheFlightsDragFromTheDesign) {
+TEST(DesignAerodynamicTable, TheFlightsAerodynamicsFromTheDesign) {
   const auto table = std::make_shared<const AerodynamicTable>(Aerodynamics(three_fins()));
+  const FlightAerodynamics aerodynamics(table, 1.1);
+  EXPECT_TRUE(aerodynamics.depends_on_mach());
+  EXPECT_TRUE(aerodynamics.depends_on_reynolds());
+  // The instant's Reynolds number and the exhaust's share of the base, as
+  // the flight gives them; times the factor.
   const double motor = pi * 0.009 * 0.009;
-  const DesignDrag drag(table, motor, 2, 1.1);
-  EXPECT_TRUE(drag.depends_on_mach());
-  // The instant's Reynolds number from the speed of sound the Mach number
-  // gives, as the atmosphere's temperature would.
-  for (double altitude : {0.0, 3000.0}) {
-    const physical::Air air = physical::Atmosphere::standard(altitude);
-    const double v = 120;
-    const physical::DragConditions at{v / air.speed_of_sound_m_s, v, air.density_kg_m3, 0};
-    EXPECT_NEAR(drag.unit_reynolds_number(at) / unit_reynolds_number(v, air), 1, 1e-12) << altitude;
+  for (double filled : {0.0, 0.5 * motor, motor}) {
+    const physical::DragConditions at{0.3, 102, 1.2, 3, 6.9e6, filled};
+    EXPECT_EQ(aerodynamics.cd(at), 1.1 * table->drag_coefficient({0.3, 6.9e6, filled})) << filled;
   }
-  EXPECT_EQ(drag.unit_reynolds_number({0, 0, 1.2, 0}), 0);
-  // The base less the motor as its exhaust fills it, in proportion to the
-  // thrust up to 2 N; times the factor.
-  struct Case {
-    double thrust, filled;
-  };
-  const Case cases[] = {{0, 0}, {0.5, 0.25}, {1, 0.5}, {2, 1}, {12, 1}};
-  for (const Case& c : cases) {
-    const physical::DragConditions at{0.3, 102, 1.2, c.thrust};
-    const double re = drag.unit_reynolds_number(at);
-    EXPECT_NEAR(drag.cd(at), 1.1 * table->drag_coefficient({0.3, re, c.filled * motor}), 1e-15)
-        << c.thrust;
+  EXPECT_GT(aerodynamics.cd({0.3, 102, 1.2, 0, 6.9e6, 0}),
+            aerodynamics.cd({0.3, 102, 1.2, 3, 6.9e6, motor}));
+  // The lift for the margin: the table's, near the direct sums'.
+  for (double mach : {0.0, 0.3, 0.95, 1.5, 4.0}) {
+    const physical::LiftSlope lift = aerodynamics.lift(mach);
+    const Lift direct = table->direct().lift(mach);
+    EXPECT_NEAR(lift.cn_alpha, direct.cn_alpha, 1e-4 * direct.cn_alpha) << mach;
+    EXPECT_NEAR(lift.cp_m, direct.x_m, 1e-5) << mach;
   }
-  EXPECT_GT(drag.cd({0, 0, 1.2, 0}), 0);
 }
 
 }  // namespace
