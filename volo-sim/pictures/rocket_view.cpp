@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "design/profile.h"
 
@@ -87,10 +86,12 @@ void add_fin(RocketView& view, const Part& part, double r_m) {
     point(f.sweep_m + f.tip_chord_m, f.span_m);
     point(f.root_chord_m, 0);
   } else if (part.kind == PartKind::elliptical_fin_set) {
+    // Half an ellipse on the root: y = span sqrt(1 - u^2), u from -1 at the
+    // leading edge to 1 at the trailing edge.
     const design::Fins& f = part.as<design::Fins>();
     for (int i = 0; i < curve_points; ++i) {
-      const double t = std::numbers::pi * i / (curve_points - 1);
-      point(f.root_chord_m / 2 * (1 - std::cos(t)), f.span_m * std::sin(t));
+      const double u = -1 + 2.0 * i / (curve_points - 1);
+      point(f.root_chord_m / 2 * (1 + u), f.span_m * std::sqrt(std::max(0.0, 1 - u * u)));
     }
   } else if (part.kind == PartKind::freeform_fin_set) {
     for (const design::FinPoint& p : part.as<design::Fins>().points) point(p.x_m, p.y_m);
