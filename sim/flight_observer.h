@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 
 #include "console/arithmetic.h"
 #include "sim/flight_model.h"
@@ -63,6 +64,22 @@ struct FlightOutcome {
 //       the state that the final row shows (after the coasting phase's exit
 //       pass, or after its 1000th pass), after table_row of that row.
 //
+// An observer whose steps only update figures of its own may also take the
+// steps of K flights at once, as flights flown side by side in the vector
+// unit's lanes make them, instead of one step call per lane:
+//   template <int K> struct LaneSteps;
+//       the figures that steps change of K observers, lane by lane, with
+//       void take(int lane, const Observer&);   the lane's figures from the
+//                                               observer of its flight
+//       void give(int lane, Observer&) const;   and back to it
+//       void step(FlightPhase, const LaneStates<K>&);
+//                                               a pass of every lane: the
+//                                               lanes' states, field by
+//                                               field (the lanes' passes in
+//                                               step_counter)
+// An observer is given its figures back before any other call, and before
+// its flight leaves the lanes; the lanes' step calls stand for its own.
+//
 // Passes after a fault are never shown; a faulting pass is not shown either.
 // Without a step member the flight asks for faults only once a row, which
 // is what makes it cheaper to watch only the rows or nothing. An observer
@@ -72,6 +89,10 @@ struct FlightOutcome {
 // and the passes after a fault up to the next row may be shown to it (never
 // a row or the final row; the outcome is the same).
 struct NoObserver {};
+
+// The state of K flights, each field's values lane by lane.
+template <int K>
+using LaneStates = BasicFlightState<std::array<float, K>>;
 
 // Each hook that an observer may have.
 template <class O>
@@ -90,6 +111,30 @@ concept WatchesRows = requires(O& o, const FlightParameters& p, const FlightStat
 template <class O>
 concept WatchesFinalRow = requires(O& o, const FlightParameters& p, const FlightState& s) {
   o.final_row(p, s);
+};
+template <class O, int K>
+concept WatchesLaneSteps = WatchesSteps<O> &&
+    requires(typename O::template LaneSteps<K>& lanes, O& o, FlightPhase phase,
+             const LaneStates<K>& s) {
+  lanes.take(0, o);
+  lanes.give(0, o);
+  lanes.step(phase, s);
+};
+
+// Effects that can show the steps of K flights at once (LaneSteps of an
+// ObserverEffects).
+template <class E, int K>
+concept ShowsLaneSteps = requires(typename E::template LaneSteps<K>& lanes, E& e, FlightPhase phase,
+                                  const LaneStates<K>& s) {
+  lanes.take(0, e);
+  lanes.give(0, e);
+  lanes.step(phase, s);
+};
+
+// Effects that keep the outcome of their flight.
+template <class E>
+concept KeepsOutcome = requires(const E& e) {
+  { e.outcome } -> std::convertible_to<FlightOutcome>;
 };
 
 // What a flight shows an observer, and how it ended.
@@ -116,6 +161,18 @@ struct ObserverEffects {
     if constexpr (sees_steps) observer.step(phase, counter_value(s.step_counter.bits()), p, s);
     return true;
   }
+
+  // The steps of K flights at once, where the observer takes them so: the
+  // lanes' figures, taken from and given back to the observer of each
+  // lane's flight.
+  template <int K>
+  requires WatchesLaneSteps<Observer, K>
+  struct LaneSteps {
+    typename Observer::template LaneSteps<K> figures;
+    void take(int lane, const ObserverEffects& e) { figures.take(lane, e.observer); }
+    void give(int lane, ObserverEffects& e) const { figures.give(lane, e.observer); }
+    void step(FlightPhase phase, const LaneStates<K>& s) { figures.step(phase, s); }
+  };
   bool show_row(FlightPhase phase, const FlightParameters& p, const FlightState& s) {
     return show_table_row(phase, counter_value(s.step_counter.bits()), false, p, s);
   }

@@ -25,6 +25,7 @@
 // for each vector unit (flight_vector_unit.inc).
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -18,6 +18,11 @@
 // leaves the loop there finish on the coprocessor from that head (one pass),
 // the others go on together.
 //
+// An observer that takes the steps of all lanes at once (WatchesLaneSteps)
+// is given every pass in one call, its figures held lane by lane here from
+// the head of its flight's stay in a lane to the end of it, and given back
+// before anything else is shown to it.
+//
 // A lane marked unsure (a store that was not taken, or what would be a fault
 // on the coprocessor) is taken out at the next hook where something becomes
 // visible (with a step observer, every pass): its flight runs again from the
@@ -55,6 +60,18 @@ struct VectorFlightCounts {
 constinit inline thread_local VectorFlightCounts t_vector_counts{};
 
 #ifdef VOLO_VECTOR_FLIGHT
+
+// The lanes' step figures of effects E at K lanes, where E shows steps so;
+// else nothing.
+template <class E, int K>
+struct LaneStepsOf {
+  struct type {};
+};
+template <class E, int K>
+requires ShowsLaneSteps<E, K>
+struct LaneStepsOf<E, K> {
+  using type = typename E::template LaneSteps<K>;
+};
 
 // A flight's rest flown on the coprocessor: out of line, and compiled as
 // everything else is, whatever the unit the block is flown on.
@@ -116,9 +133,13 @@ class VectorBlock {
     if constexpr (Effects::sees_steps) {
       take_out_unsure([&](int i) { return saved_checkpoint(i); });
       saved_.step_shown();
-      show_each([&](Effects& e, int i) {
-        return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
-      });
+      if constexpr (kLaneSteps) {
+        lane_steps_.step(phase, lane_states(s));
+      } else {
+        show_each([&](Effects& e, int i) {
+          return e.show_step(phase, lane_parameters(p, i), lane_state(s, i));
+        });
+      }
     }
     return lives() > 0;
   }
@@ -152,6 +173,25 @@ class VectorBlock {
 
  private:
   enum class Stop { none, waiting, parted };
+  static constexpr bool kLaneSteps = ShowsLaneSteps<Effects, K>;
+
+  static std::array<float, K> values(const G& x) { return x.lane_values(); }
+  static LaneStates<K> lane_states(const S& s) {
+    return {values(s.area_factor), values(s.time_step),
+            values(s.mass_step),   values(s.mass_spent),
+            values(s.drag),        values(s.acceleration),
+            values(s.velocity),    values(s.velocity_previous),
+            values(s.height),      values(s.height_previous),
+            values(s.elapsed),     values(s.row_counter),
+            values(s.step_counter)};
+  }
+  // Lane i's step figures given to its flight's effects, or taken from them.
+  void give_figures(int i) {
+    if constexpr (kLaneSteps) lane_steps_.give(i, *lane_effects_[i]);
+  }
+  void take_figures(int i) {
+    if constexpr (kLaneSteps) lane_steps_.take(i, *lane_effects_[i]);
+  }
 
   // The variables that a coasting pass changes, at the head of the pass: the
   // parameters and the rest of the state stay as they were.
@@ -199,6 +239,7 @@ class VectorBlock {
   // Lane i's flight finished on the coprocessor from `point`; the lane then
   // repeats another.
   void take_out(int i, const Checkpoint& point) {
+    give_figures(i);
     finish_on_coprocessor(point, *lane_effects_[i]);
     end_lane(i);
   }
@@ -220,7 +261,7 @@ class VectorBlock {
         ++t_vector_counts.unsure_flights;
         Effects& effects = *lane_effects_[i];
         take_out(i, point_of(i));
-        if constexpr (requires { effects.outcome.error_number; }) {
+        if constexpr (KeepsOutcome<Effects>) {
           t_vector_counts.undecided_flights += effects.outcome.error_number == 0;
         }
       }
@@ -231,7 +272,13 @@ class VectorBlock {
   template <class Show>
   void show_each(Show&& show) {
     for (int i = 0; i < K; ++i) {
-      if (((live_ >> i) & 1) && !show(*lane_effects_[i], i)) end_lane(i);
+      if (!((live_ >> i) & 1)) continue;
+      give_figures(i);
+      if (show(*lane_effects_[i], i)) {
+        take_figures(i);
+      } else {
+        end_lane(i);
+      }
     }
     if (shadows_pending_) fill_shadows();
   }
@@ -255,6 +302,7 @@ class VectorBlock {
   void start_lane(int i, int flight, const FlightParameters& p, const FlightState& s) {
     flight_[i] = flight;
     lane_effects_[i] = effects_[static_cast<std::size_t>(flight)];
+    take_figures(i);
     live_ |= 1u << i;
     set_lane_record(p_, i, p);
     set_lane_record(s_, i, s);
@@ -304,6 +352,7 @@ class VectorBlock {
     // powered row and the coasting set-up.
     for (int i = 0; i < K; ++i) {
       if (!((live_ >> i) & 1)) continue;
+      give_figures(i);
       waiting_.push_back({flight_[i], lane_record<P, FlightParameters>(saved_.point.parameters, i),
                           lane_record<S, FlightState>(saved_.point.state, i)});
     }
@@ -371,6 +420,7 @@ class VectorBlock {
   HeadOfPass head_;
   std::array<int, K> flight_{};
   std::array<Effects*, K> lane_effects_{};  // those of lane i's flight
+  [[no_unique_address]] typename LaneStepsOf<Effects, K>::type lane_steps_;
   unsigned live_ = 0;
   bool shadows_pending_ = false;
   bool coasting_ = false;

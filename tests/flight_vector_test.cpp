@@ -125,6 +125,47 @@ int mismatches_in_blocks(const std::vector<FlightParameters>& set, const char* l
   return mismatches;
 }
 
+// A digest of every step a flight shows, in order, and of the final row,
+// taken one step at a time or, in the vector unit's lanes, all lanes at once.
+struct StepDigest {
+  std::uint32_t steps = 0;
+  std::uint32_t digest = 0;
+  std::uint32_t at_final_row = 0;
+
+  static std::uint32_t next(std::uint32_t digest, FlightPhase phase, std::uint32_t height,
+                            std::uint32_t velocity, std::uint32_t pass) {
+    return ((digest * 31 + height) * 31 + velocity) * 31 + pass +
+           (phase == FlightPhase::coasting ? 0x10000u : 0u);
+  }
+  void step(FlightPhase phase, int pass, const FlightParameters&, const FlightState& s) {
+    ++steps;
+    digest = next(digest, phase, s.height.bits(), s.velocity.bits(), static_cast<unsigned>(pass));
+  }
+  void final_row(const FlightParameters&, const FlightState&) { at_final_row = digest + steps; }
+
+  template <int K>
+  struct LaneSteps {
+    std::array<std::uint32_t, K> steps, digest;
+    void take(int i, const StepDigest& o) {
+      steps[i] = o.steps;
+      digest[i] = o.digest;
+    }
+    void give(int i, StepDigest& o) const {
+      o.steps = steps[i];
+      o.digest = digest[i];
+    }
+    void step(FlightPhase phase, const LaneStates<K>& s) {
+      for (int i = 0; i < K; ++i) {
+        ++steps[i];
+        digest[i] = next(digest[i], phase, std::bit_cast<std::uint32_t>(s.height[i]),
+                         std::bit_cast<std::uint32_t>(s.velocity[i]),
+                         static_cast<std::uint32_t>(s.step_counter[i]));
+      }
+    }
+  };
+};
+static_assert(WatchesLaneSteps<StepDigest, 4> && WatchesLaneSteps<StepDigest, 8>);
+
 class Dispatch : public ::testing::TestWithParam<Level> {
  protected:
   void SetUp() override {
@@ -203,6 +244,37 @@ TEST_P(Dispatch, GroupsEndingTogetherOnAnUnsurePass) {
   }
   EXPECT_EQ(mismatches_in_blocks<Recorder>(set, GetParam().name), 0);
   EXPECT_EQ(mismatches_in_blocks<RowRecorder>(set, GetParam().name), 0);
+}
+
+// An observer that takes the steps of all lanes at once is shown each of its
+// flight's steps once, in order, and has them all by the final row, as alone:
+// through refills, partings and the flights taken out of the lanes.
+TEST_P(Dispatch, StepsOfAllLanesAtOnceAreEachFlightsOwn) {
+  std::vector<FlightParameters> set = flight_set(90000, 3000);
+  for (const FlightParameters& p : near_equilibrium_flights(200)) set.push_back(p);
+  std::vector<StepDigest> observers(set.size());
+  std::vector<FlightOutcome> outcomes(set.size());
+  {
+    ForcedLevel forced(GetParam().name);
+    simulate_flights(std::span<const FlightParameters>(set), ArithmeticKind::coprocessor,
+                     std::span(observers), std::span(outcomes));
+  }
+  const ArithmeticKind alone_on = GetParam().level == VectorLevel::software
+                                      ? ArithmeticKind::software
+                                      : ArithmeticKind::coprocessor;
+  int mismatches = 0;
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    StepDigest alone;
+    const FlightOutcome outcome = simulate_flight(set[i], alone_on, alone);
+    const StepDigest& grouped = observers[i];
+    if ((grouped.steps != alone.steps || grouped.digest != alone.digest ||
+         grouped.at_final_row != alone.at_final_row || !same_outcome(outcomes[i], outcome)) &&
+        ++mismatches <= 5) {
+      ADD_FAILURE() << GetParam().name << ": flight " << i << " (" << describe(set[i])
+                    << "): " << grouped.steps << " steps grouped, " << alone.steps << " alone";
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 // A further 8,000 random flights with every step seen.

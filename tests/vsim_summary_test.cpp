@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <vector>
 
 #include "sim/flight_observer.h"
@@ -314,23 +315,13 @@ TEST(SummaryArithmetics, SameBits) {
   }
 }
 
-// Many flights summed up together give each flight's own summary, bit for
-// bit: random flights (faulting ones among them, coasting phases of every
-// length), a motor's delays, an odd number of flights.
-TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
-  std::vector<Quantities> many;
-  for (std::uint64_t i = 0; i < 1001; ++i) {
-    Quantities q;
-    q.entered = random_flight(40000 + i);
-    if (i % 7 == 0) q.delays_s = {single(3), single(5), single(7)};
-    q.plugged = i % 49 == 0;
-    many.push_back(q);
-  }
-  std::vector<VoloSummary> together(many.size());
-  vsim::summarize_flights(many, GetParam(), together);
+// Each of `together` is the summary of the same flight flown alone.
+void expect_each_flights_summary(const std::vector<Quantities>& many,
+                                 const std::vector<VoloSummary>& together, ArithmeticKind kind,
+                                 const char* level) {
   int errors = 0;
   for (std::size_t i = 0; i < many.size(); ++i) {
-    const VoloSummary a = vsim::summarize_flight(many[i], GetParam());
+    const VoloSummary a = vsim::summarize_flight(many[i], kind);
     const VoloSummary& b = together[i];
     errors += a.status == VoloStatus::error;
     const auto figures = [](const VoloSummary& s) {
@@ -340,17 +331,41 @@ TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
       }
       return all;
     };
-    EXPECT_EQ(a.status, b.status) << describe(many[i].entered);
-    EXPECT_EQ(a.error_number, b.error_number) << describe(many[i].entered);
-    EXPECT_EQ(figures(a), figures(b)) << describe(many[i].entered);
-    EXPECT_EQ(a.recommended_delay_s.has_value(), b.recommended_delay_s.has_value());
+    EXPECT_EQ(a.status, b.status) << level << ": " << describe(many[i].entered);
+    EXPECT_EQ(a.error_number, b.error_number) << level << ": " << describe(many[i].entered);
+    EXPECT_EQ(figures(a), figures(b)) << level << ": " << describe(many[i].entered);
+    EXPECT_EQ(a.recommended_delay_s.has_value(), b.recommended_delay_s.has_value()) << level;
     if (a.recommended_delay_s && b.recommended_delay_s) {
-      EXPECT_EQ(a.recommended_delay_s->bits(), b.recommended_delay_s->bits());
+      EXPECT_EQ(a.recommended_delay_s->bits(), b.recommended_delay_s->bits()) << level;
     }
-    EXPECT_EQ(a.warn_low_thrust_to_weight, b.warn_low_thrust_to_weight);
-    EXPECT_EQ(vsim::warnings_text(a), vsim::warnings_text(b));
+    EXPECT_EQ(a.warn_low_thrust_to_weight, b.warn_low_thrust_to_weight) << level;
+    EXPECT_EQ(vsim::warnings_text(a), vsim::warnings_text(b)) << level;
   }
   EXPECT_GT(errors, 50) << "the set holds faulting flights";
+}
+
+// Many flights summed up together give each flight's own summary, bit for
+// bit, at every level of the lanes (the vector unit's lanes take the steps
+// of all lanes at once): random flights (faulting ones among them, coasting
+// phases of every length), flights near equilibrium (flown again alone
+// when the lanes cannot tell a store), a motor's delays, an odd number of
+// flights. (A level this processor lacks is the best one below it.)
+TEST_P(SummaryOfFlight, ManyFlightsAtOnceGiveEachFlightsSummary) {
+  std::vector<Quantities> many;
+  for (std::uint64_t i = 0; i < 1001; ++i) {
+    Quantities q;
+    q.entered = i % 5 == 4 ? near_equilibrium_flight(i) : random_flight(40000 + i);
+    if (i % 7 == 0) q.delays_s = {single(3), single(5), single(7)};
+    q.plugged = i % 49 == 0;
+    many.push_back(q);
+  }
+  for (const char* level : {"avx512", "avx2", "x87"}) {
+    setenv("VOLO_VECTOR", level, 1);
+    std::vector<VoloSummary> together(many.size());
+    vsim::summarize_flights(many, GetParam(), together);
+    unsetenv("VOLO_VECTOR");
+    expect_each_flights_summary(many, together, GetParam(), level);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Arithmetics, SummaryOfFlight, ::testing::ValuesIn(kinds()),

@@ -2,9 +2,11 @@
 #include "volo-sim/models/volo_flight.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "console/run.h"
@@ -68,6 +70,18 @@ Comparison compare(const Extended& a, Single b) {
   return delay_ops().compare(a, delay_ops().widen(b.bits()));
 }
 
+// K floats in one vector, one a lane of the vector unit's flights (4 or 8).
+template <int K>
+struct LaneFloats;
+template <>
+struct LaneFloats<4> {
+  typedef float type __attribute__((vector_size(16)));
+};
+template <>
+struct LaneFloats<8> {
+  typedef float type __attribute__((vector_size(32)));
+};
+
 // What the flight showed, step by step; with KeepsRows also its rows.
 template <bool KeepsRows>
 class FlightWatcher {
@@ -107,6 +121,66 @@ class FlightWatcher {
       add_row(parameters, state, false);
     }
   }
+
+  // The steps of K flights at once, for flights flown side by side in the
+  // vector unit's lanes: step's figures, each a vector of the K lanes'
+  // values, updated by the same comparisons as step's, lane by lane, in a
+  // few whole-vector operations. (A flight whose rows are kept takes its
+  // steps one by one.)
+  template <int K>
+  requires(!KeepsRows) struct LaneSteps {
+    using Floats = typename LaneFloats<K>::type;
+    Floats apogee, apogee_time, max_velocity, max_acceleration;
+    Floats first_acceleration, burnout_time, burnout_height, burnout_velocity;
+    Floats coast_limit_pass;  // 1000 where the coasting reached its limit
+
+    void take(int i, const FlightWatcher& w) {
+      apogee[i] = w.apogee_;
+      apogee_time[i] = w.apogee_time_;
+      max_velocity[i] = w.max_velocity_;
+      max_acceleration[i] = w.max_acceleration_;
+      first_acceleration[i] = to_float(w.first_acceleration_);
+      burnout_time[i] = to_float(w.burnout_time_);
+      burnout_height[i] = to_float(w.burnout_height_);
+      burnout_velocity[i] = to_float(w.burnout_velocity_);
+      coast_limit_pass[i] = w.coast_limit_ ? static_cast<float>(coasting_steps) : 0.0f;
+    }
+    void give(int i, FlightWatcher& w) const {
+      w.apogee_ = apogee[i];
+      w.apogee_time_ = apogee_time[i];
+      w.max_velocity_ = max_velocity[i];
+      w.max_acceleration_ = max_acceleration[i];
+      w.first_acceleration_ = from_float(first_acceleration[i]);
+      w.burnout_time_ = from_float(burnout_time[i]);
+      w.burnout_height_ = from_float(burnout_height[i]);
+      w.burnout_velocity_ = from_float(burnout_velocity[i]);
+      w.coast_limit_ = coast_limit_pass[i] == coasting_steps;
+    }
+    // The passes are whole numbers, exact as floats. std::max(m, x) is
+    // x > m ? x : m.
+    void step(FlightPhase phase, const LaneStates<K>& s) {
+      Floats height, elapsed, velocity, acceleration, pass;
+      std::memcpy(&height, s.height.data(), sizeof height);
+      std::memcpy(&elapsed, s.elapsed.data(), sizeof elapsed);
+      std::memcpy(&velocity, s.velocity.data(), sizeof velocity);
+      std::memcpy(&acceleration, s.acceleration.data(), sizeof acceleration);
+      std::memcpy(&pass, s.step_counter.data(), sizeof pass);
+      const auto higher = height > apogee;
+      apogee = higher ? height : apogee;
+      apogee_time = higher ? elapsed : apogee_time;
+      max_velocity = velocity > max_velocity ? velocity : max_velocity;
+      max_acceleration = acceleration > max_acceleration ? acceleration : max_acceleration;
+      if (phase == FlightPhase::powered) {
+        first_acceleration = pass == 1.0f ? acceleration : first_acceleration;
+        const auto burnout = pass == static_cast<float>(powered_steps);
+        burnout_time = burnout ? elapsed : burnout_time;
+        burnout_height = burnout ? height : burnout_height;
+        burnout_velocity = burnout ? velocity : burnout_velocity;
+      } else {
+        coast_limit_pass = pass == static_cast<float>(coasting_steps) ? pass : coast_limit_pass;
+      }
+    }
+  };
 
   // The final step: the one whose velocity ended the coasting, or the last
   // of the coasting steps again.
