@@ -36,6 +36,10 @@ constexpr auto troposphere_series = binomial_coefficients<6>(troposphere_density
 // For 1/7 and |r| <= 1/130, those past the seventh.
 constexpr auto seventh_root_series = binomial_coefficients<7>(1.0 / 7);
 
+// 1.5 2^52: added to a double below 2^51 in magnitude, the sum's last place
+// is 1, so the sum is rounded to an integer.
+constexpr double round_to_integer = 0x1.8p52;
+
 constexpr int troposphere_nodes = std::size(power_tables::troposphere);
 // 1 / (1 + j/256), each a correctly rounded quotient.
 constexpr auto troposphere_inverses = [] {
@@ -117,10 +121,12 @@ double troposphere_density_ratio(double x) {
   if (!(x >= troposphere_ratio_low && x <= troposphere_ratio_high)) {
     return pow_fixed(1 + x, troposphere_density_exponent);
   }
-  const double scaled = x * 256;
-  const int j = static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
-  const auto n = static_cast<std::size_t>(j - power_tables::troposphere_first);
-  const double r = (x - j * (1.0 / 256)) * troposphere_inverses[n];
+  // The nearest node by adding and taking away 1.5 2^52, which rounds x 256
+  // to an integer in binary64 itself: x - x_j needs no conversion from an
+  // integer on its way (the table's index is taken from it beside).
+  const double node = (x * 256 + round_to_integer) - round_to_integer;
+  const auto n = static_cast<std::size_t>(static_cast<int>(node) - power_tables::troposphere_first);
+  const double r = (x - node * (1.0 / 256)) * troposphere_inverses[n];
   const double q = r * estrin(troposphere_series, r);
   const double(&t)[2] = power_tables::troposphere[n];
   return t[0] + (t[0] * q + t[1]);
