@@ -1,9 +1,11 @@
 // The physical flight: one flight from ignition to landing or to the apogee,
-// summary only, and the same with its rows at 0.1 s.
+// summary only, and the same with its rows at 0.1 s; the turning flight of
+// the same rockets beside the point mass's.
 #include <benchmark/benchmark.h>
 
 #include "physical/flight.h"
 #include "tests/support/physical_rockets.h"
+#include "tests/support/turning_rockets.h"
 
 namespace volo {
 namespace {
@@ -58,8 +60,20 @@ const physical::FlightSetup c6_long_curve = [] {
   return s;
 }();
 
+// The C6 rocket as a rigid body turning into the wind, in calm air and in a
+// 4 m/s wind.
+const physical::FlightSetup c6_turning = testing::turning_c6_rocket();
+const physical::FlightSetup c6_turning_wind = [] {
+  physical::FlightSetup s = testing::turning_c6_rocket();
+  s.wind_m_s = 4;
+  return s;
+}();
+
 BENCHMARK_CAPTURE(fly_physical, c6_to_landing, c6, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_in_wind, c6_wind, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_turning, c6_turning, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, c6_turning_in_wind, c6_turning_wind, false)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_to_apogee, c6_to_apogee, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
     ->Unit(benchmark::kMicrosecond);

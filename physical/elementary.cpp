@@ -248,16 +248,16 @@ constexpr double two_over_pi = 0x1.45f306dc9c883p-1;
 // sin r = r + r^3 (the series' tail) and cos r = 1 - r^2/2 + r^4 (its
 // tail), |r| <= pi/4: the leading terms added last, so that they carry the
 // result; 1 - r^2/2's rounding error is found exactly and added back.
+constexpr auto sin_tail = coefficients<7>([](int n) { return signed_inverse_factorial(2 * n + 3); });
+constexpr auto cos_tail = coefficients<7>([](int n) { return signed_inverse_factorial(2 * n + 4); });
+
 double sin_kernel(double r) {
   const double z = r * r;
-  double tail = sin_coefficients[7];
-  for (int n = 6; n >= 1; --n) tail = tail * z + sin_coefficients[n];
-  return r + (r * z) * tail;
+  return r + (r * z) * estrin(sin_tail, z);
 }
 double cos_kernel(double r) {
   const double z = r * r;
-  double tail = cos_coefficients[8];
-  for (int n = 7; n >= 2; --n) tail = tail * z + cos_coefficients[n];
+  const double tail = estrin(cos_tail, z);
   const double half = 0.5 * z;
   const double w = 1 - half;
   return w + ((z * z) * tail + ((1 - w) - half));
@@ -272,6 +272,10 @@ SineCosine sin_cos(double radians) {
   if (!(radians - radians == 0)) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     return {nan, nan};
+  }
+  // Within pi/4 of 0 (a rocket's usual pitch) there is nothing to reduce.
+  if (radians <= 0.785398163397448309616 && radians >= -0.785398163397448309616) {
+    return {sin_kernel(radians), cos_kernel(radians)};
   }
   const double t = radians * two_over_pi;
   const auto k = static_cast<std::int64_t>(t < 0 ? t - 0.5 : t + 0.5);

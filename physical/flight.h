@@ -35,6 +35,15 @@ namespace volo::physical {
 // the same 300 flights (within 2e-5), where {3e-7, 3e-6} lets the landing
 // distance move by 1.5e-4.
 inline constexpr Tolerance default_tolerance{1e-7, 1e-6};
+// The turning rocket's tolerance, on the rail and in free flight: its pitch
+// swings several times a second, and every step follows the swing. The
+// loosest of those tried that keeps the apogee and the landing's time and
+// distance within 1e-5 of the same flights with tolerances a hundred times
+// finer (300 random flights of the tests' turning rocket with random
+// normal-force slopes, CPs, damping, winds, rails, leans and delays: within
+// 9.4e-6, against 8.5e-5 for {1e-5, 1e-4}); the point mass's own tolerance
+// would take five steps for every three of these.
+inline constexpr Tolerance default_turning_tolerance{3e-6, 3e-5};
 // The stiff descent's tolerance (under the open devices, burnt out): the
 // loosest that keeps the landing's time, distance, speed and vertical speed
 // within 1e-4 of the same flight's with tolerances a hundred times finer
@@ -73,6 +82,7 @@ struct FlightSetup {
   bool to_apogee = false;   // the flight ends at the apogee instead of on the ground
   double interval_s = 0.1;  // rows' cadence; 0: rows at events only
   Tolerance tolerance = default_tolerance;
+  Tolerance turning_tolerance = default_turning_tolerance;
   Tolerance descent_tolerance = default_descent_tolerance;
   double time_limit_s = 3600;
 };

@@ -204,16 +204,13 @@ void Flight<M>::coast_to_apogee() {
 }
 
 template <class M>
-void Flight<M>::note_angle_of_attack(const DenseStep<N>& dense, double end_theta) {
+void Flight<M>::note_angle_of_attack(const S& y) {
   if constexpr (turns) {
     if (phase_.kind != PhaseKind::free || past_apogee_) return;
-    for (const double theta : {0.5 * end_theta, end_theta}) {
-      const S y = dense.at(theta);
-      if (!(motion_.airspeed_m_s(y) > flight_thresholds::slow_off_rail_m_s)) continue;
-      const double alpha = std::fabs(motion_.angle_of_attack_rad(y)) * degrees_per_radian;
-      if (!out_.max_angle_of_attack_deg || alpha > *out_.max_angle_of_attack_deg) {
-        out_.max_angle_of_attack_deg = alpha;
-      }
+    if (!(motion_.airspeed_m_s(y) > flight_thresholds::slow_off_rail_m_s)) return;
+    const double alpha = std::fabs(motion_.angle_of_attack_rad(y)) * degrees_per_radian;
+    if (!out_.max_angle_of_attack_deg || alpha > *out_.max_angle_of_attack_deg) {
+      out_.max_angle_of_attack_deg = alpha;
     }
   }
 }
@@ -259,7 +256,7 @@ void Flight<M>::accept(const StepResult<N>& step, double step_h, std::optional<d
   // The motion's own maxima at the step's end.
   const double g_end = motion_.tangential(y_end, cut ? dense.slope(found.cut) : step.slope);
   if (!past_apogee_) ascent_speed_ = std::max(ascent_speed_, speed(y_end));
-  note_angle_of_attack(dense, end_theta);
+  note_angle_of_attack(y_end);
   out_.max_acceleration_m_s2 = std::max(out_.max_acceleration_m_s2, g_end);
   const bool climbing = phase_.kind != PhaseKind::descent;
   const double mach_end = climbing ? motion_.mach(y_end) : 0;

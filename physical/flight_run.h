@@ -76,10 +76,9 @@ class Flight {
   double next_break() const;
   void advance();
   void coast_to_apogee();
-  // The angle of attack over a step in the ascent, for the summary's
-  // greatest: at its middle and its end (the steps follow the pitch's
-  // oscillation, a few to each swing).
-  void note_angle_of_attack(const DenseStep<N>& dense, double end_theta);
+  // The angle of attack at a step's end in the ascent, for the summary's
+  // greatest (the steps follow the pitch's swings, several to each).
+  void note_angle_of_attack(const S& y);
   void read_probes(const DenseStep<N>& dense, double t_end, const S& y_end);
   // `limit`: the break the step was sized to end on, if it was.
   void accept(const StepResult<N>& step, double step_h, std::optional<double> limit);

@@ -63,6 +63,8 @@ TurningMotion::TurningMotion(const FlightSetup& setup)
       nozzle_m_(setup.airframe->nozzle_m()) {
   const RailGuides guides = setup.airframe->rail_guides();
   rail_travel_m_ = setup.rail_m - (guides.aft_end_m - guides.last_guide_m);
+  burnt_out_segment_ = propulsion().last_segment();
+  burnt_out_ = airframe_.mass(burnt_out_segment_, propulsion().pieces().back().start_s);
 }
 
 // Along the rail only, the rail taking the rest; resting on the pad's stop
@@ -70,7 +72,7 @@ TurningMotion::TurningMotion(const FlightSetup& setup)
 // the angle the relative wind makes with the rail.
 TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segment) const {
   TurningForces f;
-  const BodyMass body = airframe_.mass(segment, t);
+  const BodyMass body = body_mass_at(segment, t);
   f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
@@ -106,7 +108,7 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
                                                                      const TurningState& y,
                                                                      int segment) const {
   TurningForces f;
-  const BodyMass body = airframe_.mass(segment, t);
+  const BodyMass body = body_mass_at(segment, t);
   f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
@@ -153,7 +155,7 @@ TurningForces TurningMotion::descending(double t, const TurningState& y, int seg
   f.mach = point.mach;
   f.density_kg_m3 = point.density_kg_m3;
   f.mass_kg = point.mass_kg;
-  f.cg_m = airframe_.mass(segment, t).cg_m;
+  f.cg_m = body_mass_at(segment, t).cg_m;
   f.cp_m = f.cg_m;
   return f;
 }
@@ -193,13 +195,13 @@ StepResult<6> TurningMotion::step(double t, const TurningState& y, const Turning
   if (phase.kind == PhaseKind::rail) {
     return dormand_prince_step<6>(
         [&](double time, const TurningState& state) { return on_rail(time, state, segment).slope; },
-        t, y, k1, h, setup_.tolerance);
+        t, y, k1, h, setup_.turning_tolerance);
   }
   return dormand_prince_step<6>(
       [&](double time, const TurningState& state) {
         return in_flight(time, state, segment).slope;
       },
-      t, y, k1, h, setup_.tolerance);
+      t, y, k1, h, setup_.turning_tolerance);
 }
 
 double TurningMotion::angle_of_attack_rad(const TurningState& y) const {

@@ -84,7 +84,11 @@ class TurningMotion : public Motion {
   Row row(double t, const TurningState& y, int segment, const Phase& phase,
           unsigned events) const;
 
-  double mass_kg(int segment, double t) const { return airframe_.mass(segment, t).mass_kg; }
+  // The airframe's, once the motor has burnt out the same at every instant.
+  BodyMass body_mass_at(int segment, double t) const {
+    return segment == burnt_out_segment_ ? burnt_out_ : airframe_.mass(segment, t);
+  }
+  double mass_kg(int segment, double t) const { return body_mass_at(segment, t).mass_kg; }
   double excess_thrust_n(int segment, double t) const {
     return thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * rail_cos_;
   }
@@ -113,6 +117,8 @@ class TurningMotion : public Motion {
   double area_m2_;
   double nozzle_m_;
   double rail_travel_m_;
+  int burnt_out_segment_;
+  BodyMass burnt_out_;
 };
 
 }  // namespace volo::physical

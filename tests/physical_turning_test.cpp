@@ -135,6 +135,8 @@ TEST(PhysicalTurning, TheExhaustCarriesAwayItsAngularMomentum) {
 }
 
 TEST(PhysicalTurning, InStillAirOnAVerticalRailItFliesAsThePointMass) {
+  // The same forces, stepped at the turning flight's own tolerance: within
+  // 1e-4 (the ejection's speed, the most sensitive, within 4e-5).
   Recorder turning_rows;
   const FlightSummary turning = fly(turning_c6_rocket(), &turning_rows);
   const FlightSummary point = fly(testing::c6_rocket());
@@ -147,7 +149,7 @@ TEST(PhysicalTurning, InStillAirOnAVerticalRailItFliesAsThePointMass) {
         {turning.max_velocity_m_s, point.max_velocity_m_s},
         {*turning.ejection_velocity_m_s, *point.ejection_velocity_m_s},
         {*turning.landing_time_s, *point.landing_time_s}}) {
-    EXPECT_NEAR(got, want, 1e-6 * want);
+    EXPECT_NEAR(got, want, 1e-4 * want);
   }
   EXPECT_EQ(*turning.landing_distance_m, 0);
   EXPECT_EQ(*turning.burnout_pitch_deg, 0);
@@ -247,6 +249,8 @@ TEST(PhysicalTurning, ApogeeAndLandingWithinATenThousandthOfAHundredTimesFiner) 
     setup.angle_deg = c.angle;
     FlightSetup fine = setup;
     fine.tolerance = {setup.tolerance.relative / 100, setup.tolerance.absolute / 100};
+    fine.turning_tolerance = {setup.turning_tolerance.relative / 100,
+                              setup.turning_tolerance.absolute / 100};
     fine.descent_tolerance = {setup.descent_tolerance.relative / 100,
                               setup.descent_tolerance.absolute / 100};
     const FlightSummary a = fly(setup), b = fly(fine);
