@@ -4,8 +4,7 @@
 
 namespace volo::design {
 
-FlightAerodynamics::FlightAerodynamics(std::shared_ptr<const AerodynamicTable> table,
-                                       double factor)
+FlightAerodynamics::FlightAerodynamics(std::shared_ptr<const AerodynamicTable> table, double factor)
     : table_(std::move(table)), factor_(factor) {}
 
 double FlightAerodynamics::cd(const physical::DragConditions& at) const {

@@ -87,12 +87,10 @@ AerodynamicTable::AerodynamicTable(const Aerodynamics& aerodynamics) : aerodynam
 
   for (const Aerodynamics::FrictionSurface& s : a.friction_surfaces()) {
     const Surface surface{roughness_reynolds_limit(s.relative_roughness),
-                          roughness_friction_coefficient(s.relative_roughness),
-                          s.weighted_area_m2};
+                          roughness_friction_coefficient(s.relative_roughness), s.weighted_area_m2};
     surfaces_.push_back(surface);
     total_weighted_area_m2_ += s.weighted_area_m2;
-    fully_rough_re_ =
-        std::max(fully_rough_re_, surface.critical_re * (1 + roughness_blend_width));
+    fully_rough_re_ = std::max(fully_rough_re_, surface.critical_re * (1 + roughness_blend_width));
     rough_sum_m2_ += surface.rough_cf * surface.weighted_area_m2;
   }
   inverse_area_ = 1 / a.reference_area_m2();

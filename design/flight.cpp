@@ -226,8 +226,7 @@ DesignFlight::DesignFlight(const Design& design, const FlightRequest& request) {
 std::shared_ptr<const physical::Vehicle> DesignFlight::vehicle(
     double cd_factor, std::optional<double> dry_mass_kg) const {
   auto vehicle = std::make_shared<physical::Vehicle>(base_);
-  const double mass_factor =
-      dry_mass_kg && dry_mass_kg_ > 0 ? *dry_mass_kg / dry_mass_kg_ : 1.0;
+  const double mass_factor = dry_mass_kg && dry_mass_kg_ > 0 ? *dry_mass_kg / dry_mass_kg_ : 1.0;
   for (std::size_t k = 0; k < vehicle->stages.size(); ++k) {
     physical::VehicleStage& stage = vehicle->stages[k];
     if (mass_factor != 1) stage.airframe = scaled(stage.airframe, mass_factor);

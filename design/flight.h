@@ -50,8 +50,8 @@ struct FlightFigures {
   std::vector<std::string> motors;  // a place's "3xC6-5", mount by mount from the nose
   double length_m = 0;
   double reference_diameter_m = 0;
-  MassSummary masses;         // without motors, with them loaded, burnt out
-  double cp_m = 0;            // at description_mach, from the nose tip
+  MassSummary masses;               // without motors, with them loaded, burnt out
+  double cp_m = 0;                  // at description_mach, from the nose tip
   double stability_margin_cal = 0;  // loaded, at description_mach
   double burnout_stability_margin_cal = 0;
   std::vector<std::string> warnings;  // the design's own: parts not modelled

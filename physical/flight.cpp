@@ -9,13 +9,23 @@
 namespace volo::physical {
 namespace {
 
-constexpr const char* event_texts[] = {
-    "liftoff",      "rail_exit", "burnout",  "max_velocity", "apogee",    "ejection",
-    "main_opening", "landing",   "ignition", "separation",   "deployment"};
-constexpr const char* warning_texts[] = {
-    "slow_off_rail",     "transonic",   "fast_ejection", "hard_landing", "low_thrust_to_weight",
-    "main_above_apogee", "no_ejection", "late_ejection", "hard_opening", "main_at_ejection",
-    "weathercocking",    "high_angle_of_attack", "unstable", "marginal_stability"};
+constexpr const char* event_texts[] = {"liftoff",  "rail_exit",  "burnout",      "max_velocity",
+                                       "apogee",   "ejection",   "main_opening", "landing",
+                                       "ignition", "separation", "deployment"};
+constexpr const char* warning_texts[] = {"slow_off_rail",
+                                         "transonic",
+                                         "fast_ejection",
+                                         "hard_landing",
+                                         "low_thrust_to_weight",
+                                         "main_above_apogee",
+                                         "no_ejection",
+                                         "late_ejection",
+                                         "hard_opening",
+                                         "main_at_ejection",
+                                         "weathercocking",
+                                         "high_angle_of_attack",
+                                         "unstable",
+                                         "marginal_stability"};
 
 template <std::size_t N>
 std::string joined(unsigned bits, const char* const (&names)[N]) {

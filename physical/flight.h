@@ -101,8 +101,8 @@ enum Event : unsigned {
   event_ejection = 1u << 5,
   event_main_opening = 1u << 6,
   event_landing = 1u << 7,
-  event_ignition = 1u << 8,    // a motor lit after the launch (an upper stage, an air start)
-  event_separation = 1u << 9,  // a lower stage leaves
+  event_ignition = 1u << 8,     // a motor lit after the launch (an upper stage, an air start)
+  event_separation = 1u << 9,   // a lower stage leaves
   event_deployment = 1u << 10,  // a device opening at the apogee by its rule, or after its delay
 };
 // "liftoff", "rail_exit", ... joined by ';' in the order above; "" for none.
@@ -110,17 +110,17 @@ std::string event_names(unsigned events);
 
 // The thresholds are in flight.cpp, each with its reason.
 enum Warning : unsigned {
-  warning_slow_off_rail = 1u << 0,         // below 15 m/s off the rail
-  warning_transonic = 1u << 1,             // Mach above 0.8 with a constant Cd
-  warning_fast_ejection = 1u << 2,         // above 20 m/s at ejection
-  warning_hard_landing = 1u << 3,          // descending faster than 7 m/s on touching the ground
-  warning_low_thrust_to_weight = 1u << 4,  // below 5
-  warning_main_above_apogee = 1u << 5,     // a device's altitude at or above the apogee
-  warning_no_ejection = 1u << 6,           // the rocket lands before the delay ends
-  warning_late_ejection = 1u << 7,         // ejection more than 2 s after the apogee
-  warning_hard_opening = 1u << 8,          // a device opening faster than 30 m/s through the air
-  warning_main_at_ejection = 1u << 9,      // a device by altitude opened at once at the ejection,
-                                           // the rocket already below its altitude
+  warning_slow_off_rail = 1u << 0,          // below 15 m/s off the rail
+  warning_transonic = 1u << 1,              // Mach above 0.8 with a constant Cd
+  warning_fast_ejection = 1u << 2,          // above 20 m/s at ejection
+  warning_hard_landing = 1u << 3,           // descending faster than 7 m/s on touching the ground
+  warning_low_thrust_to_weight = 1u << 4,   // below 5
+  warning_main_above_apogee = 1u << 5,      // a device's altitude at or above the apogee
+  warning_no_ejection = 1u << 6,            // the rocket lands before the delay ends
+  warning_late_ejection = 1u << 7,          // ejection more than 2 s after the apogee
+  warning_hard_opening = 1u << 8,           // a device opening faster than 30 m/s through the air
+  warning_main_at_ejection = 1u << 9,       // a device by altitude opened at once at the ejection,
+                                            // the rocket already below its altitude
   warning_weathercocking = 1u << 10,        // a turning rocket's pitch beyond 20 degrees at burnout
   warning_high_angle_of_attack = 1u << 11,  // a turning rocket's angle of attack beyond 10 degrees
   warning_unstable = 1u << 12,              // a stability margin below 0 calibers in the ascent

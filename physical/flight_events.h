@@ -65,9 +65,7 @@ const typename Flight<M>::CrossingEvent Flight<M>::crossing_events[] = {
      [](const Flight& f) {
        return !f.max_velocity_found_ && !f.past_apogee_ && !f.ignition_pending();
      },
-     [](const Flight& f, const S& y, const S& slope) {
-       return f.motion_.tangential(y, slope);
-     },
+     [](const Flight& f, const S& y, const S& slope) { return f.motion_.tangential(y, slope); },
      false, false, [](const Flight&, const S&) { return false; }},
     // The climb ends: the flight ends there when it is flown to the apogee;
     // it ejects there when no delay is set; a device by altitude opens there
@@ -404,9 +402,9 @@ void Flight<M>::open_device(std::size_t index, double t, const S& y) {
   o.velocity_m_s = airspeed;
   o.load_n = 0.5 * motion_.density_kg_m3(y[Z]) * airspeed * airspeed * area;
   if (phase_.device_area_m2 > 0) {
-    o.descent_rate_m_s = steady_descent_rate_m_s(motion_.propulsion().final_mass_kg(),
-                                                 motion_.ground_density_kg_m3(),
-                                                 phase_.device_area_m2);
+    o.descent_rate_m_s =
+        steady_descent_rate_m_s(motion_.propulsion().final_mass_kg(),
+                                motion_.ground_density_kg_m3(), phase_.device_area_m2);
   }
 }
 

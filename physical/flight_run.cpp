@@ -171,8 +171,7 @@ void Flight<M>::advance() {
   // A state that is not finite never becomes finite again, and its error
   // estimate would make the control shrink the step for ever.
   if (!finite(step)) return end_with_error(non_finite_reason);
-  if (control_.attempts() >=
-      step_limit + static_cast<long>(motion_.propulsion().pieces().size())) {
+  if (control_.attempts() >= step_limit + static_cast<long>(motion_.propulsion().pieces().size())) {
     return end_with_error(stiff_reason);
   }
   if (step.error > 1) {

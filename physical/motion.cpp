@@ -61,8 +61,8 @@ Forces Motion::forces(double t, const State& y, int segment, const Phase& phase,
   double drag_area = phase.device_area_m2;
   if (phase.kind != PhaseKind::descent) {
     const Stack& body = stack(segment);
-    DragConditions at{f.mach, air.speed, f.density_kg_m3, f.thrust_n, 0,
-                      propulsion_->exhaust_area_m2(segment, t)};
+    DragConditions at{f.mach,     air.speed, f.density_kg_m3,
+                      f.thrust_n, 0,         propulsion_->exhaust_area_m2(segment, t)};
     if (body.on_reynolds && with_mach) {
       at.reynolds_per_m = unit_reynolds_number(f.density_kg_m3, f.mach, sound);
     }

@@ -324,9 +324,8 @@ void Propulsion::list_happenings() {
 }
 
 int Propulsion::segment_at(double time_s) const {
-  const auto after = std::upper_bound(
-      pieces_.begin(), pieces_.end(), time_s,
-      [](double t, const Piece& p) { return t < p.start_s; });
+  const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), time_s,
+                                      [](double t, const Piece& p) { return t < p.start_s; });
   if (after == pieces_.begin()) return 0;
   return static_cast<int>(after - pieces_.begin()) - 1;
 }
@@ -337,9 +336,9 @@ BodyMass Propulsion::body_mass(int segment, double t) const {
   const Piece& p = pieces_[segment];
   const double f = fraction(p, t);
   const auto rate = [f](double flow0, double flow1) { return -(flow0 + (flow1 - flow0) * f); };
-  return physical::body_mass(at, {rate(p.flow0.mass_kg, p.flow1.mass_kg),
-                                  rate(p.flow0.moment_kg_m, p.flow1.moment_kg_m),
-                                  rate(p.flow0.second_kg_m2, p.flow1.second_kg_m2)});
+  return physical::body_mass(
+      at, {rate(p.flow0.mass_kg, p.flow1.mass_kg), rate(p.flow0.moment_kg_m, p.flow1.moment_kg_m),
+           rate(p.flow0.second_kg_m2, p.flow1.second_kg_m2)});
 }
 
 MassMoments Propulsion::moments(int segment, double t) const {

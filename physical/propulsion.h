@@ -121,7 +121,7 @@ class Propulsion {
   std::vector<std::optional<double>> fired_s_;
   std::vector<Piece> pieces_;
   std::vector<Happening> happenings_;
-  std::vector<std::optional<double>> ignition_s_;   // each motor's, once timed
+  std::vector<std::optional<double>> ignition_s_;    // each motor's, once timed
   std::vector<std::optional<double>> separation_s_;  // each stage's
   double burnout_s_ = 0;
   std::optional<double> ejection_s_;

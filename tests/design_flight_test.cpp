@@ -17,6 +17,7 @@
 #include "physical/propulsion.h"
 #include "support/design_fixtures.h"
 #include "tests/support/design_motors.h"
+#include "tests/support/flight_rows.h"
 
 namespace volo::design {
 namespace {
@@ -25,16 +26,7 @@ using fixtures::rocket_xml;
 using testing::c6_like_curve;
 using testing::c6_like_motor;
 
-struct Recorder : physical::FlightObserver {
-  std::vector<physical::Row> rows;
-  void row(const physical::Row& r) override { rows.push_back(r); }
-  const physical::Row* event(unsigned e, int nth = 0) const {
-    for (const physical::Row& r : rows) {
-      if ((r.events & e) && nth-- == 0) return &r;
-    }
-    return nullptr;
-  }
-};
+using Recorder = testing::RowRecorder;
 
 // Three square fins at the tube's bottom and a 300 mm parachute opened by
 // the ejection.
@@ -106,8 +98,9 @@ TEST(DesignFlight, AClusterAndASecondMountThrustTogether) {
   std::string xml = rocket_xml(fins_and_chute);
   const std::string mount = "<length>0.07</length><outerradius>0.0095</outerradius>";
   xml.replace(xml.find(mount), mount.size(),
-              mount + "<clusterconfiguration>3-ring</clusterconfiguration>"
-                      "<clusterscale>1.0</clusterscale>");
+              mount +
+                  "<clusterconfiguration>3-ring</clusterconfiguration>"
+                  "<clusterscale>1.0</clusterscale>");
   const std::string second =
       "<innertube><name>Second</name><position type=\"bottom\">0.0</position>"
       "<material type=\"bulk\" density=\"1000.0\">Card</material><length>0.07</length>"
@@ -176,8 +169,9 @@ std::string two_stage_xml() {
   const std::string sustainer_delay = "<delay>5.0</delay>";
   xml.replace(xml.find(sustainer_delay), sustainer_delay.size(), "<delay>7</delay>");
   const std::string overhang = "<overhang>0.005</overhang>";
-  xml.replace(xml.find(overhang), overhang.size(),
-              overhang + "<ignitionevent>automatic</ignitionevent><ignitiondelay>0.5</ignitiondelay>");
+  xml.replace(
+      xml.find(overhang), overhang.size(),
+      overhang + "<ignitionevent>automatic</ignitionevent><ignitiondelay>0.5</ignitiondelay>");
   return xml;
 }
 
@@ -192,9 +186,9 @@ TEST(DesignFlight, TwoStagesSeparateAndIgniteInOrder) {
   for (const physical::Row& r : rec.rows) {
     if (r.events != 0) order.push_back(physical::event_names(r.events));
   }
-  const std::vector<std::string> expected = {
-      "liftoff",      "rail_exit", "burnout", "separation", "ignition",
-      "max_velocity", "burnout",   "apogee",  "ejection",   "landing"};
+  const std::vector<std::string> expected = {"liftoff",  "rail_exit",    "burnout", "separation",
+                                             "ignition", "max_velocity", "burnout", "apogee",
+                                             "ejection", "landing"};
   EXPECT_EQ(order, expected);
   const double burn = c6_like_curve().burn_time_s();
   EXPECT_DOUBLE_EQ(rec.event(physical::event_separation)->time_s, burn + 0.2);
@@ -209,6 +203,26 @@ TEST(DesignFlight, TwoStagesSeparateAndIgniteInOrder) {
   const physical::DragConditions at{0.2, 68, 1.2, 0, 68 * 68000, 0};
   EXPECT_LT(flight.setup().vehicle->stages[0].drag->cd(at),
             flight.setup().vehicle->stages[1].drag->cd(at));
+
+  // An air start: the sustainer lit climbing through 60 m, the booster's
+  // stage leaving 0.2 s after it lights, before its own motor burns out.
+  std::string xml = two_stage_xml();
+  const std::string automatic = "<ignitionevent>automatic</ignitionevent><ignitiondelay>0.5";
+  xml.replace(xml.find(automatic), automatic.size(),
+              "<ignitionevent>altitude</ignitionevent><ignitionaltitude>60</ignitionaltitude>"
+              "<ignitiondelay>0");
+  const std::string separation = "<separationevent>burnout</separationevent>";
+  xml.replace(xml.find(separation), separation.size(),
+              "<separationevent>upperignition</separationevent>");
+  const Design air_start = parse_design(xml, "air-start.ork");
+  Recorder lit;
+  physical::fly(c6_flight(air_start, {c6_like_motor(), c6_like_motor()}).setup(), &lit);
+  ASSERT_NE(lit.event(physical::event_ignition), nullptr);
+  EXPECT_NEAR(lit.event(physical::event_ignition)->altitude_m, 60, 1e-6);
+  EXPECT_NEAR(lit.event(physical::event_separation)->time_s,
+              lit.event(physical::event_ignition)->time_s + 0.2, 1e-12);
+  EXPECT_EQ(lit.event(physical::event_burnout)->time_s,
+            lit.event(physical::event_ignition)->time_s + c6_like_curve().burn_time_s());
 }
 
 TEST(DesignFlight, RecoveryDevicesAndLaunchConditionsOfTheDesign) {
@@ -283,8 +297,8 @@ TEST(DesignFlight, AMotorLongerOrWiderThanItsMountIsRefusedWithBothSizes) {
       {0.018, 0.095, {"95 mm", "75 mm"}},
   };
   for (const Case& c : cases) {
-    const Motor big = testing::design_motor("D12", c.diameter_m, c.length_m, 0.044, 0.021,
-                                            c6_like_curve());
+    const Motor big =
+        testing::design_motor("D12", c.diameter_m, c.length_m, 0.044, 0.021, c6_like_curve());
     try {
       c6_flight(design, {big});
       ADD_FAILURE() << "no error for " << c.sizes[0];
@@ -310,8 +324,8 @@ TEST(DesignFlight, StabilityAtTheRailsEndIsTheStaticMargin) {
   // impulse; the CP of the design's outside at the Mach number there.
   const MassSummary& m = flight.figures().masses;
   const physical::ThrustCurve c6 = c6_like_curve();
-  const double burnt = c6.impulse_ns(c6.segment_at(rail->time_s), rail->time_s) /
-                       c6.total_impulse_ns();
+  const double burnt =
+      c6.impulse_ns(c6.segment_at(rail->time_s), rail->time_s) / c6.total_impulse_ns();
   const double mass = m.loaded.mass_kg - burnt * (m.loaded.mass_kg - m.burnt_out.mass_kg);
   const double moment =
       m.loaded.mass_kg * m.loaded.cg_m -
@@ -323,8 +337,7 @@ TEST(DesignFlight, StabilityAtTheRailsEndIsTheStaticMargin) {
   EXPECT_LE(*s.min_stability_margin_cal, *s.stability_margin_rail_exit_cal);
   EXPECT_NEAR(*s.min_stability_margin_cal, flight.figures().stability_margin_cal, 0.1);
   EXPECT_EQ(s.warnings & (physical::warning_unstable | physical::warning_marginal_stability),
-            flight.figures().stability_margin_cal < 1 ? physical::warning_marginal_stability
-                                                      : 0u);
+            flight.figures().stability_margin_cal < 1 ? physical::warning_marginal_stability : 0u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "physical/flight.h"
 #include "physical/powers.h"
 #include "physical/wind.h"
+#include "tests/support/flight_rows.h"
 #include "tests/support/physical_rockets.h"
 
 namespace volo::physical {
@@ -19,16 +20,7 @@ namespace {
 using testing::c6_rocket;
 using testing::k1000t_rocket;
 
-struct Recorder : FlightObserver {
-  std::vector<Row> rows;
-  void row(const Row& r) override { rows.push_back(r); }
-  const Row* event(unsigned e) const {
-    for (const Row& r : rows) {
-      if (r.events & e) return &r;
-    }
-    return nullptr;
-  }
-};
+using Recorder = testing::RowRecorder;
 
 // A vertical rocket in vacuum with a constant thrust and mass: 2 kg, 100 N
 // for 2 s, a 1.5 m rail, no parachute: it falls freely to the ground.

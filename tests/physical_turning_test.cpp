@@ -11,6 +11,7 @@
 #include "physical/constants.h"
 #include "physical/flight.h"
 #include "physical/turning.h"
+#include "tests/support/flight_rows.h"
 #include "tests/support/turning_rockets.h"
 
 namespace volo::physical {
@@ -20,16 +21,7 @@ using testing::c6_airframe;
 using testing::SyntheticAirframe;
 using testing::turning_c6_rocket;
 
-struct Recorder : FlightObserver {
-  std::vector<Row> rows;
-  void row(const Row& r) override { rows.push_back(r); }
-  const Row* event(unsigned e) const {
-    for (const Row& r : rows) {
-      if (r.events & e) return &r;
-    }
-    return nullptr;
-  }
-};
+using Recorder = testing::RowRecorder;
 
 // The pitch alone, the rocket held at a constant airspeed straight up in
 // still air after burnout: its motion is the turning equations' pitch and

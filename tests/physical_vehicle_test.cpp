@@ -12,6 +12,7 @@
 
 #include "physical/flight.h"
 #include "physical/propulsion.h"
+#include "tests/support/flight_rows.h"
 #include "tests/support/physical_rockets.h"
 
 namespace volo::physical {
@@ -20,16 +21,7 @@ namespace {
 using testing::c6_like_curve;
 using testing::c6_rocket;
 
-struct Recorder : FlightObserver {
-  std::vector<Row> rows;
-  void row(const Row& r) override { rows.push_back(r); }
-  const Row* event(unsigned e, int nth = 0) const {
-    for (const Row& r : rows) {
-      if ((r.events & e) && nth-- == 0) return &r;
-    }
-    return nullptr;
-  }
-};
+using Recorder = testing::RowRecorder;
 
 MassMoments at(double mass_kg, double cg_m, double inertia_kg_m2 = 0) {
   return moments_of(mass_kg, cg_m, inertia_kg_m2);
@@ -99,8 +91,7 @@ TEST(PhysicalPropulsion, ClustersAndMountsThrustTogetherAndBurnTheirOwnPropellan
     const int seg = p.segment_at(t);
     const int c6_seg = c6.segment_at(t);
     const bool sustaining = t >= 0.5 && t < 3.5;
-    EXPECT_NEAR(p.thrust_n(seg, t), 3 * c6.thrust_n(c6_seg, t) + (sustaining ? 4 : 0), 1e-12)
-        << t;
+    EXPECT_NEAR(p.thrust_n(seg, t), 3 * c6.thrust_n(c6_seg, t) + (sustaining ? 4 : 0), 1e-12) << t;
     // Each motor's mass falls in proportion to its own impulse; the
     // sustainer's CG moves from its loaded to its burnt place with it.
     const double c6_burnt = c6.impulse_ns(c6_seg, t) / c6.total_impulse_ns();
@@ -179,9 +170,9 @@ TEST(PhysicalVehicle, TwoStagesFlyTheirEventsInOrder) {
   }
   // The sustainer's speed peaks as its thrust falls below the drag, before
   // its burnout.
-  const std::vector<std::string> expected = {
-      "liftoff",      "rail_exit", "burnout", "separation", "ignition",
-      "max_velocity", "burnout",   "apogee",  "ejection",   "landing"};
+  const std::vector<std::string> expected = {"liftoff",  "rail_exit",    "burnout", "separation",
+                                             "ignition", "max_velocity", "burnout", "apogee",
+                                             "ejection", "landing"};
   EXPECT_EQ(order, expected);
   const double burn = c6_like_curve().burn_time_s();
   EXPECT_DOUBLE_EQ(rec.event(event_separation)->time_s, burn + 0.2);
@@ -322,8 +313,8 @@ TEST(PhysicalVehicle, StabilityMarginWithTheCgMovingAndTheCpWithMach) {
   const FlightSetup w = with_cp(0.75, 4);
   const FlightSummary blown = fly(w, &windy);
   const Row* off = windy.event(event_rail_exit);
-  const double alpha = std::atan2(4 * std::pow(off->altitude_m / 10, 1.0 / 7),
-                                  off->vertical_velocity_m_s);
+  const double alpha =
+      std::atan2(4 * std::pow(off->altitude_m / 10, 1.0 / 7), off->vertical_velocity_m_s);
   const double cg_off = p.body_mass(p.segment_at(off->time_s), off->time_s).cg_m;
   EXPECT_NEAR(*blown.stability_margin_rail_exit_cal,
               (0.75 - 0.1 * off->mach - 0.05 * alpha - cg_off) / 0.025, 1e-9);
