@@ -1,6 +1,6 @@
-// The flight's own exp, log, pow, sin, cos (of degrees and of radians) and atan2 against the C library's long
-// double versions (64-bit significands, far below a double's ulp), over the
-// ranges the flight uses and beyond.
+// The flight's own exp, log, pow, sin, cos (of degrees and of radians) and atan2 against the C
+// library's long double versions (64-bit significands, far below a double's ulp), over the ranges
+// the flight uses and beyond.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,16 +8,12 @@
 #include <random>
 
 #include "physical/elementary.h"
+#include "tests/support/ulps.h"
 
 namespace volo::physical {
 namespace {
 
-// The error of `got` in units of the last place of the double nearest `want`.
-double ulps(double got, long double want) {
-  const double nearest = static_cast<double>(want);
-  const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
-  return static_cast<double>(std::fabs(static_cast<long double>(got) - want) / ulp);
-}
+using testing::ulps;
 
 constexpr long double pi_l = 3.141592653589793238462643383279502884L;
 
@@ -96,7 +92,8 @@ TEST(PhysicalElementary, SineAndCosineOfRadiansWithinTwoUlp) {
     // Angles of every size up to the reduction's range, and next to the
     // multiples of pi/2, where the reduced argument nearly cancels.
     double x = unit(random) * std::pow(10.0, decades(random));
-    if (i % 3 == 1) x = std::nearbyint(unit(random) * 1e5) * (pi_l / 2) * (1 + unit(random) * 1e-12);
+    if (i % 3 == 1)
+      x = std::nearbyint(unit(random) * 1e5) * (pi_l / 2) * (1 + unit(random) * 1e-12);
     if (std::fabs(x) >= 1.6e6) continue;
     const SineCosine sc = sin_cos(x);
     sin_error = std::max(sin_error, ulps(sc.sin, sinl(x)));

@@ -9,16 +9,12 @@
 
 #include "physical/elementary.h"
 #include "physical/powers.h"
+#include "tests/support/ulps.h"
 
 namespace volo::physical {
 namespace {
 
-// The error of `got` in units of the last place of the double nearest `want`.
-double ulps(double got, long double want) {
-  const double nearest = static_cast<double>(want);
-  const double ulp = std::nextafter(std::fabs(nearest), INFINITY) - std::fabs(nearest);
-  return static_cast<double>(std::fabs(static_cast<long double>(got) - want) / ulp);
-}
+using testing::ulps;
 
 long double density_ratio_l(double x) {
   return powl(1.0L + x, static_cast<long double>(troposphere_density_exponent));
