@@ -66,7 +66,14 @@ PtyProcess::PtyProcess(const std::string& path, const PtyOptions& options) {
     if (options.as_job) {
       const pid_t job = fork();
       if (job == 0) {
+        // The job makes itself the terminal's foreground before it runs, as
+        // the shell below does for it, whichever of the two runs first: a
+        // program started in the background would be stopped by its first
+        // change of the terminal's settings.
         setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        tcsetpgrp(0, getpid());
+        ::signal(SIGTTOU, SIG_DFL);
         close(report[1]);
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         execve(path.c_str(), argv, envp.data());
