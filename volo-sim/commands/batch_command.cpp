@@ -166,7 +166,7 @@ BatchLayout read_layout(const std::vector<std::string>& header, const std::strin
   // a quantity (a drag curve), in a column or on the command line, gives it.
   const auto replaced = [&](QuantityName name) {
     for (const InputInfo& input : model.inputs) {
-      if (input.replaces != name) continue;
+      if (!input.replaces_quantity(name)) continue;
       if (options.find(input.name) != nullptr) return true;
       for (const auto& [read, column] : layout.input_columns) {
         if (read == &input) return true;

@@ -83,8 +83,8 @@ class SweepWriter {
 
   std::string header() const {
     std::string out;
-    const std::string fixed = fixed_quantities_text(model_.quantities(setup_.nominal), varied_) +
-                              model_note(model_.info());
+    const std::string fixed =
+        model_.fixed_text(setup_.nominal, varied_) + model_note(model_.info());
     const Variable& first = *varied_.front();
     if (grid()) {
       const Variable& second = *varied_.back();
@@ -330,7 +330,7 @@ void run_sweep(const M& model, const SweepOptions& options, const CommonOptions&
     if (labels.size() == 2) title += " and " + labels.back();
     const std::string note = model_note(model.info());
     title += "\n" + (note.empty() ? "" : note.substr(2, note.size() - 3) + "; ") +
-             fixed_quantities_text(model.quantities(setup.nominal), varied);
+             model.fixed_text(setup.nominal, varied);
     if (axes.size() == 1) {
       plot_sweep(file, labels.front(), axes.front(), values, title, size, statuses,
                  figure_of(field));

@@ -83,6 +83,7 @@ design::Motor design_motor(const Motor& motor) {
   out.loaded_mass_kg = motor.loaded_g / 1000;
   out.propellant_mass_kg = motor.propellant_g / 1000;
   out.burn_time_s = motor.burn_time_s();
+  for (const ThrustPoint& p : motor.curve) out.thrust_curve.push_back({p.time_s, p.thrust_n});
   // A CG against time needs both the propellant left and the CG at each
   // point; the curve's implied start holds all the propellant.
   const std::size_t points = motor.curve.size();

@@ -47,8 +47,8 @@ Read<DesignChoice> choose_configuration(const design::Design& design,
                                         const std::optional<std::string>& simulation);
 
 // The motor file's motor as the design library takes it: sizes in metres,
-// masses in kilograms, the burn time and, where the file gives them, the
-// propellant left and the motor's CG against time.
+// masses in kilograms, the burn time, the thrust curve and, where the file
+// gives them, the propellant left and the motor's CG against time.
 design::Motor design_motor(const Motor& motor);
 
 // The motors of a configuration's places, each found in the motor folders

@@ -61,6 +61,12 @@ struct InputInfo {
   // The quantity it gives in place of the quantities' own (a drag curve the
   // drag): given, that quantity may be left out.
   std::optional<QuantityName> replaces{};
+  // It gives every quantity (a design gives the rocket and its motors).
+  bool replaces_all = false;
+
+  bool replaces_quantity(QuantityName quantity) const {
+    return replaces_all || replaces == quantity;
+  }
 };
 
 // A field of a flight's rows or summary.

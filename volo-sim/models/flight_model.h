@@ -45,6 +45,10 @@ struct Variable {
 // "burn time (s)", "wind (m/s)": the variable as an axis or a table names it.
 std::string variable_label(const Variable& variable);
 
+// The text of the quantities that are not varied: "burn 1 s, full 60 g, ...".
+std::string fixed_quantities_text(const Quantities& nominal,
+                                  const std::vector<const Variable*>& varied);
+
 // A value a study gives a variable, and the text it was made from: a
 // quantity's is the binary32 the dialogue stores for the text, exactly.
 struct StudyValue {
@@ -181,6 +185,10 @@ concept FlightModel = requires(const M& model, typename M::Flight& flight,
   model.table_row(out, row, units, request);
   model.summary_text(out, flight, outcome, units);
   { model.inputs_text(flight, units) } -> std::same_as<std::string>;
+  // What a sweep's flights share: its title says it.
+  requires requires(const std::vector<const Variable*>& varied) {
+    { model.fixed_text(flight, varied) } -> std::same_as<std::string>;
+  };
   { model.picture_subtitle(flight) } -> std::same_as<std::string>;
   { model.flight_title() } -> std::same_as<std::string_view>;
   // The outcome's status (an index into info().statuses), figures (by the

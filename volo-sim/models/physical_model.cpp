@@ -40,6 +40,12 @@ enum Option : std::size_t {
   interval,
   thrust_factor,
   to_apogee,
+  wind_profile,
+  design_file,
+  config,
+  simulation,
+  cd_factor,
+  dry_mass,
   option_count,
 };
 
@@ -68,6 +74,8 @@ constexpr ValueRange chute_cd_range{0, 5, false, false, "from 0 to 5"};
 constexpr ValueRange main_altitude_range{0, 20000, true, false, "above 0 and at most 20000"};
 constexpr ValueRange interval_range{0.001, 3600, false, false, "from 0.001 to 3600"};
 constexpr ValueRange factor_range{0, 10, false, false, "from 0 to 10"};
+// A model rocket's mass without its motors: grams to tens of kilograms.
+constexpr ValueRange dry_mass_range{0, 1e6, true, false, "above 0 and at most 1000000"};
 
 constexpr InputInfo number_input(std::string_view name, std::string_view option,
                                  std::string_view value, std::string_view help,
@@ -143,16 +151,51 @@ const InputInfo inputs[] = {
      "ends the flight at its apogee, instead of flying it down to the ground under its "
      "parachutes or, without one, falling freely",
      "true or false", "", std::nullopt, Measure::plain, "", fixed, false, true},
+    {"wind_profile", "wind-profile", "constant|power",
+     "the wind's profile: the same at every height, or rising with the height to the power "
+     "1/7 up to 1 km",
+     "constant or power",
+     "power; constant for a stored simulation's wind (--simulation) unless --wind is given",
+     std::nullopt, Measure::plain, "", fixed},
+    {"design", "design", "FILE",
+     "a rocket's design (the design program's .ork, or the project's own TOML) in place of "
+     "the rocket's mass, diameter, drag and parachutes: its masses and motors, its drag from "
+     "its shape at each instant's Mach and Reynolds number, its stages and its recovery "
+     "devices with their events and delays (--motor, --delay and the parachute options given "
+     "win over the design's)",
+     "a design file", "", std::nullopt, Measure::plain, "", fixed, true, false, std::nullopt, true},
+    {"config", "config", "NAME",
+     "the design's motor configuration, by its name as the design program shows it ('[C6-5]') "
+     "or by its id",
+     "a configuration of the design", "the stored simulation's, else the design's default",
+     std::nullopt, Measure::plain, "", fixed},
+    {"simulation", "simulation", "NAME",
+     "a simulation stored with the design: its configuration and launch conditions (rail "
+     "length and angle, average wind, site altitude, temperature and pressure where given), "
+     "each replaced by the option given",
+     "a simulation of the design", "", std::nullopt, Measure::plain, "", fixed},
+    number_input("cd_factor", "cd-factor", "F", "a factor on the design's drag coefficient",
+                 "the factor on the design's drag", "1", factor_range, Measure::plain, "", studied),
+    number_input("dry_mass", "dry-mass", "G",
+                 "the design's mass without motors in grams, in place of its parts' (each "
+                 "stage scaled, its CG kept)",
+                 "the design's mass without motors in grams", "its parts'", dry_mass_range,
+                 Measure::mass, "", studied),
 };
 static_assert(std::size(inputs) == option_count);
 
 constexpr double default_chute_cd = 0.8;
+constexpr double grams_per_kg = 1000;
 constexpr double table_interval_s = 0.5;  // a person reads a row every half second
 constexpr double record_interval_s = 0.1;
 
 constexpr std::string_view notes =
     "The rows come every --interval seconds and at each event (liftoff, rail_exit, burnout, "
-    "max_velocity, apogee, ejection, main_opening, landing). The summary's figures are the "
+    "max_velocity, apogee, ejection, main_opening, landing; a design's ignition, separation "
+    "and deployment too). A design's flight (--design) has no quantities: inputs gives the "
+    "motors flown, physical_inputs the design, its configuration and stored simulation, the "
+    "factor on its drag and its dry mass, and its summary the stability margins. The "
+    "summary's figures are the "
     "shortest texts that read back as the same binary64; a figure the flight does not have "
     "(no parachute: no ejection; no apogee reached within the time limit) is empty in CSV and "
     "null in JSON. physical_inputs gives every option as flown, null where the model's own "
@@ -223,10 +266,37 @@ Read<double> read_flag(const InputInfo& input, std::string_view text, InputSourc
                         "' is not true or false; expected " + std::string(input.what));
 }
 
+// The wind's profile by its word.
+Read<bool> read_wind_profile(const InputInfo& input, std::string_view text, InputSource source) {
+  const std::string word = lower_trimmed(text);
+  if (word == "constant") return true;
+  if (word == "power") return false;
+  return Problem::usage(input_name(input, source) + " '" + std::string(text) +
+                        "' is not a wind profile; expected " + std::string(input.what));
+}
+
 // One option's text into the options.
 Read<Done> read_option(PhysicalOptions& options, const InputInfo& input, std::string_view text,
                        InputSource source) {
   const std::size_t i = index_of(input);
+  if (i == wind_profile) {
+    const Read<bool> constant = read_wind_profile(input, text, source);
+    if (!constant) return constant.problem();
+    options.constant_wind = *constant;
+    return done();
+  }
+  // What names a design: read, with its motors, once the options are all in.
+  for (const auto& [option, target] :
+       {std::pair{design_file, &options.design}, std::pair{config, &options.config},
+        std::pair{simulation, &options.simulation}}) {
+    if (i != option) continue;
+    if (is_blank(text)) {
+      return Problem::usage(input_name(input, source) + " is empty; expected " +
+                            std::string(input.what));
+    }
+    *target = std::string(text);
+    return done();
+  }
   if (input.flag) {
     const Read<double> value = read_flag(input, text, source);
     if (!value) return value.problem();
@@ -255,9 +325,24 @@ Problem needs(Option option, Option other, std::string_view what, InputSource so
 }
 
 // The options that go together: a parachute's Cd with its diameter, a main
-// with a first parachute and its altitude.
+// with a first parachute and its altitude, a design's own with a design; and
+// a drag curve is not a design's.
 Read<Done> check_together(const PhysicalOptions& o, InputSource source) {
   const auto given = [&](Option option) { return o.values[option].has_value(); };
+  if (o.design && o.drag_curve) {
+    return Problem::usage(input_name(inputs[drag_curve], source) +
+                          ": a design gives its own drag; scale it with " +
+                          input_name(inputs[cd_factor], source) + " F");
+  }
+  if (!o.design) {
+    const std::pair<Option, bool> of_design[] = {{config, o.config.has_value()},
+                                                 {simulation, o.simulation.has_value()},
+                                                 {cd_factor, given(cd_factor)},
+                                                 {dry_mass, given(dry_mass)}};
+    for (const auto& [option, is_given] : of_design) {
+      if (is_given) return needs(option, design_file, ", a design", source);
+    }
+  }
   if (given(chute_cd) && !given(chute_diameter)) {
     return needs(chute_cd, chute_diameter, ", the parachute's diameter", source);
   }
@@ -307,18 +392,15 @@ std::string unflyable_quantities(const FlightParameters& q, bool motor_curve) {
   return why;
 }
 
-// The set-up of the quantities and the options, checked.
-std::string make_setup(PhysicalFlight& f) {
+// The set-up of the quantities, checked: the thrust of the motor's curve or
+// constant, the masses, the diameter and the drag.
+std::string quantities_setup(PhysicalFlight& f) {
   const FlightParameters& q = f.quantities.entered;
   const PhysicalOptions& o = f.options;
   physical::FlightSetup& s = f.setup;
-  s = physical::FlightSetup();
   f.motor_curve = f.quantities.motor && !f.quantities.thrust_given;
   std::string why = unflyable_quantities(q, f.motor_curve);
   if (!why.empty()) return why;
-  const auto value = [&](Option option, double fallback) {
-    return o.values[option].value_or(fallback);
-  };
   if (f.motor_curve) {
     std::vector<physical::CurvePoint> points;
     for (const ThrustPoint& p : f.quantities.motor->curve) points.push_back({p.time_s, p.thrust_n});
@@ -331,7 +413,8 @@ std::string make_setup(PhysicalFlight& f) {
   } else {
     s.thrust = physical::ThrustCurve::constant(as_double(q.thrust), as_double(q.burn_time));
   }
-  if (value(thrust_factor, 1) != 1) s.thrust = s.thrust.scaled(value(thrust_factor, 1));
+  const double factor = o.values[thrust_factor].value_or(1);
+  if (factor != 1) s.thrust = s.thrust.scaled(factor);
   s.full_mass_kg = as_double(q.mass_full) / 1000;
   s.empty_mass_kg = as_double(q.mass_empty) / 1000;
   s.diameter_m = as_double(q.diameter) / 1000;
@@ -341,25 +424,77 @@ std::string make_setup(PhysicalFlight& f) {
   if (!f.delay_held) {
     for (Single d : f.quantities.delays_s) s.listed_delays_s.push_back(to_float(d));
   }
-  s.rail_m = value(rail, 1);
-  s.angle_deg = value(angle, 0);
-  s.site.altitude_m = value(site_altitude, 0);
+  return {};
+}
+
+// The set-up the design gives (its stages and motors, masses, drag, recovery
+// and a stored simulation's launch), with the factor on its drag, its dry
+// mass and the factor on its motors' thrust the options give.
+std::string design_setup(PhysicalFlight& f) {
+  const PhysicalOptions& o = f.options;
+  const design::DesignFlight& flight = *f.design->flight;
+  const std::optional<double> grams = o.values[dry_mass];
+  if (o.values[cd_factor] || grams) {
+    f.setup = flight.varied(o.values[cd_factor].value_or(1),
+                            grams ? std::optional<double>(*grams / 1000) : std::nullopt);
+  } else {
+    f.setup = flight.setup();
+  }
+  const double factor = o.values[thrust_factor].value_or(1);
+  if (factor != 1) {
+    auto vehicle = std::make_shared<physical::Vehicle>(*f.setup.vehicle);
+    for (physical::VehicleMotor& motor : vehicle->motors)
+      motor.thrust = motor.thrust.scaled(factor);
+    f.setup.vehicle = std::move(vehicle);
+  }
+  return {};
+}
+
+// The options given, over the set-up: where it is launched from and in what
+// air and wind, the ejection's delay and the parachutes (which replace a
+// design's own), the rows' interval and where the flight ends.
+void apply_options(const PhysicalOptions& o, physical::FlightSetup& s) {
+  const auto set = [&](Option option, double& target) {
+    if (o.values[option]) target = *o.values[option];
+  };
+  const auto value = [&](Option option, double fallback) {
+    return o.values[option].value_or(fallback);
+  };
+  set(rail, s.rail_m);
+  set(angle, s.angle_deg);
+  set(site_altitude, s.site.altitude_m);
   if (o.values[temperature]) s.site.temperature_c = *o.values[temperature];
   if (o.values[pressure]) s.site.pressure_hpa = *o.values[pressure];
-  s.wind_m_s = value(wind, 0);
+  set(wind, s.wind_m_s);
+  // A stored simulation's wind is the same at every height; --wind's rises
+  // by the power law, unless the profile is named.
+  if (o.constant_wind) {
+    s.wind_exponent = *o.constant_wind ? 0 : physical::open_ground_wind_exponent;
+  } else if (o.values[wind]) {
+    s.wind_exponent = physical::open_ground_wind_exponent;
+  }
   if (o.values[delay]) s.delay_s = *o.values[delay];
   const auto parachute = [&](Option diameter, Option cd) {
     return physical::Parachute{*o.values[diameter] / 1000, value(cd, default_chute_cd)};
   };
   if (o.values[chute_diameter]) {
+    s.recovery.clear();
     s.recovery.push_back(physical::opened_at_ejection(parachute(chute_diameter, chute_cd)));
   }
   if (o.values[main_diameter]) {
     s.recovery.push_back(
         physical::opened_at_altitude(parachute(main_diameter, main_cd), *o.values[main_altitude]));
   }
-  s.interval_s = value(interval, record_interval_s);
-  s.to_apogee = value(to_apogee, 0) != 0;
+  set(interval, s.interval_s);
+  if (o.values[to_apogee]) s.to_apogee = *o.values[to_apogee] != 0;
+}
+
+// The set-up of the quantities or the design, and the options, checked.
+std::string make_setup(PhysicalFlight& f) {
+  f.setup = physical::FlightSetup();
+  std::string why = f.design ? design_setup(f) : quantities_setup(f);
+  if (!why.empty()) return why;
+  apply_options(f.options, f.setup);
   return {};
 }
 
@@ -387,6 +522,13 @@ std::optional<double> flown_value(const PhysicalFlight& f, std::size_t option) {
     case wind:
       return s.wind_m_s;
     case delay:
+      // A design's flight without one ejects by its top stage's motors' own
+      // charge, of the delay the design gives them.
+      if (!s.delay_s && s.vehicle) {
+        for (const physical::VehicleMotor& motor : s.vehicle->motors) {
+          if (motor.stage == 0 && motor.ejection_delay_s) return motor.ejection_delay_s;
+        }
+      }
       return s.delay_s;
     case chute_diameter:
       return parachute(chute, true);
@@ -404,6 +546,13 @@ std::optional<double> flown_value(const PhysicalFlight& f, std::size_t option) {
       return f.options.values[thrust_factor].value_or(1);
     case to_apogee:
       return f.setup.to_apogee ? 1 : 0;
+    case cd_factor:
+      if (!f.design) return std::nullopt;
+      return f.options.values[cd_factor].value_or(1);
+    case dry_mass:
+      if (!f.design) return std::nullopt;
+      return f.options.values[dry_mass].value_or(f.design->flight->figures().masses.dry.mass_kg *
+                                                 grams_per_kg);
     default:
       return std::nullopt;
   }
@@ -415,7 +564,8 @@ const ModelInfo& PhysicalModel::description() {
   static const ModelInfo info{
       "physical",
       "physical, a point mass flown on the motor file's thrust curve through the standard "
-      "atmosphere, off a rail, in a wind, down under its parachutes",
+      "atmosphere, off a rail, in a wind, down under its parachutes; or a rocket's design "
+      "(--design) flown with its stages, motors, drag from its shape and recovery",
       inputs,
       physical_row_fields(),
       physical_summary_fields(),
@@ -457,9 +607,62 @@ Read<PhysicalFlight> PhysicalModel::make_flight(Quantities quantities, PhysicalO
   return flight;
 }
 
+namespace {
+
+// A design gives the rocket: a quantity given beside it is a mistake, whose
+// message says what to give instead.
+Read<Done> check_no_quantities(const QuantityTexts& texts, InputSource source) {
+  const bool row = source == InputSource::batch_row;
+  const auto named = [&](std::string_view key) {
+    return (row ? "column " : "--") + std::string(key);
+  };
+  std::string given;
+  for (const QuantityInfo& info : quantity_infos()) {
+    if (texts.named[static_cast<std::size_t>(info.name)]) given = named(info.key);
+  }
+  if (texts.rocket) given = named(rocket_info().key);
+  if (!texts.positional.empty())
+    given = "the values in order ('" + texts.positional.front() + "' ...)";
+  if (given.empty()) return done();
+  return Problem::usage(given +
+                        ": a design gives the rocket's masses, diameter, drag and "
+                        "motors; leave it out (" +
+                        (row ? std::string("column motor_file") : std::string("--motor")) +
+                        " replaces the design's motor, " + input_name(inputs[cd_factor], source) +
+                        " scales its drag, " + input_name(inputs[dry_mass], source) +
+                        " replaces its mass)");
+}
+
+}  // namespace
+
+Read<PhysicalFlight> PhysicalModel::design_flight(const QuantityTexts& texts,
+                                                  PhysicalOptions options,
+                                                  InputSource source) const {
+  if (const Read<Done> none = check_no_quantities(texts, source); !none) return none.problem();
+  if (const Read<Done> together = check_together(options, source); !together) {
+    return together.problem();
+  }
+  Read<std::shared_ptr<const DesignSource>> source_read =
+      design_source({*options.design, options.config, options.simulation, texts.motor});
+  if (!source_read) return source_read.problem();
+  PhysicalFlight flight;
+  flight.design = *source_read;
+  flight.quantities.motor_name = flight.design->motor_replaced.empty()
+                                     ? flight.design->motors()
+                                     : flight.design->motor_replaced;
+  flight.options = std::move(options);
+  if (std::string why = make_setup(flight); !why.empty()) return Problem::usage(why);
+  return flight;
+}
+
 Read<PhysicalFlight> PhysicalModel::read_flight(const QuantityTexts& texts,
                                                 const OptionTexts& option_texts, InputSource source,
                                                 const std::vector<StudiedQuantity>& studied) const {
+  if (option_texts.find(inputs[design_file].name) != nullptr) {
+    Read<PhysicalOptions> options = read_options(option_texts, source);
+    if (!options) return options.problem();
+    return design_flight(texts, std::move(*options), source);
+  }
   // A drag curve gives the drag: the quantity may be left out.
   std::vector<QuantityName> optional;
   for (const InputInfo& input : inputs) {
@@ -479,6 +682,15 @@ Read<PhysicalFlight> PhysicalModel::read_flight(const QuantityTexts& texts,
 
 Read<PhysicalFlight> PhysicalModel::read_row(const QuantityTexts& texts, const Options& options,
                                              const OptionTexts& cells) const {
+  if (options.design || cells.find(inputs[design_file].name) != nullptr) {
+    PhysicalOptions row = options;
+    for (const auto& [name, text] : cells.given) {
+      const Read<Done> read =
+          read_option(row, *find_input(description(), name), text, InputSource::batch_row);
+      if (!read) return read.problem();
+    }
+    return design_flight(texts, std::move(row), InputSource::batch_row);
+  }
   std::vector<QuantityName> optional;
   if (options.drag_curve || cells.find(inputs[drag_curve].name) != nullptr) {
     optional.push_back(*inputs[drag_curve].replaces);
@@ -528,6 +740,11 @@ Read<PhysicalFlight> PhysicalModel::with_values(const Flight& flight,
   PhysicalFlight f = flight;
   for (const SetValue& v : values) {
     if (const QuantityInfo* q = v.variable->quantity) {
+      if (flight.design) {
+        return Problem::usage(std::string(v.variable->name) +
+                              ": a design's flight has no quantities; study cd_factor, dry_mass "
+                              "or thrust_factor, or an option of the launch");
+      }
       if (q->name == QuantityName::burn && flight.motor_curve) {
         return Problem::usage(std::string(v.variable->name) +
                               ": the physical model flies the motor's thrust curve; study thrust "
@@ -598,8 +815,14 @@ class RowObserver : public physical::FlightObserver {
   TraceRecorder trace_{true};
 };
 
-PhysicalOutcome outcome_of(const physical::FlightSummary& summary) {
-  return {summary, physical::warning_names(summary.warnings), true};
+// The flight's warnings, and for a design with parts that are not modelled
+// a word that says so (the table's summary names them).
+PhysicalOutcome outcome_of(const physical::FlightSummary& summary, const PhysicalFlight& flight) {
+  std::string warnings = physical::warning_names(summary.warnings);
+  if (flight.design && !flight.design->flight->figures().warnings.empty()) {
+    warnings += (warnings.empty() ? "" : ";") + std::string(unmodelled_parts_warning);
+  }
+  return {summary, std::move(warnings), true};
 }
 
 // The text of a row's event, alive while the row's record is written.
@@ -608,6 +831,10 @@ thread_local std::string row_event;
 // The largest Cd a fit searches: far beyond any rocket's (its flight barely
 // leaves the rail), and short of the drags whose flights grow stiff.
 constexpr double largest_fitted_cd = 1e6;
+
+// The largest factor on a design's drag a fit searches: a hundred times a
+// rocket's own drag is far beyond any that flies as designed.
+constexpr double largest_fitted_factor = 100;
 
 // A first guess of a model rocket's Cd, the middle of the usual 0.3 to 0.8:
 // the flight whose recommended delay a drag fit holds.
@@ -624,9 +851,9 @@ PhysicalOutcome PhysicalModel::fly(const Flight& flight, const FlyRequest& reque
   }
   if (request.rows) sink.start();
   // --summary-only makes no rows at all, unless a picture needs them.
-  if (!request.rows && picture == nullptr) return outcome_of(physical::fly(setup));
+  if (!request.rows && picture == nullptr) return outcome_of(physical::fly(setup), flight);
   RowObserver observer(request.rows ? &sink : nullptr, picture);
-  const PhysicalOutcome outcome = outcome_of(physical::fly(setup, &observer));
+  const PhysicalOutcome outcome = outcome_of(physical::fly(setup, &observer), flight);
   observer.finish();
   return outcome;
 }
@@ -639,17 +866,65 @@ void PhysicalModel::fly_many(std::span<const Flight> flights, std::span<Outcome>
     }
     physical::FlightSetup setup = flights[i].setup;
     setup.interval_s = 0;
-    outcomes[i] = outcome_of(physical::fly(setup));
+    outcomes[i] = outcome_of(physical::fly(setup), flights[i]);
   }
 }
 
+namespace {
+
+// A design's flight has no quantities: the motors flown alone.
+void add_design_quantity_fields(Record& record, const PhysicalFlight& flight) {
+  record.open("inputs");
+  for (const QuantityInfo& info : quantity_infos()) {
+    const bool mass = info.name == QuantityName::full || info.name == QuantityName::empty;
+    record.number(info.key, std::nullopt, mass ? Measure::mass : Measure::plain);
+  }
+  record.text("motor", flight.quantities.motor_name).close();
+}
+
+// The text of an option that is no number, as flown; none where it is not.
+std::optional<std::string_view> flown_text(const PhysicalFlight& f, std::size_t option) {
+  const DesignSource* d = f.design.get();
+  switch (option) {
+    case drag_curve:
+      if (f.options.drag_curve_file.empty()) return std::nullopt;
+      return f.options.drag_curve_file;
+    case wind_profile:
+      return f.setup.wind_exponent == 0 ? "constant" : "power";
+    case design_file:
+      if (d == nullptr) return std::nullopt;
+      return d->file;
+    case config:
+      if (d == nullptr) return std::nullopt;
+      return d->choice.configuration_name;
+    case simulation:
+      if (d == nullptr || d->choice.simulation == nullptr) return std::nullopt;
+      return d->choice.simulation->name;
+    default:
+      return std::nullopt;
+  }
+}
+
+bool is_text(std::size_t option) {
+  return option == drag_curve || option == wind_profile || option == design_file ||
+         option == config || option == simulation;
+}
+
+}  // namespace
+
 void PhysicalModel::add_input_fields(Record& record, const Flight* flight) const {
-  add_quantity_fields(record, flight != nullptr ? &flight->quantities : nullptr);
+  if (flight != nullptr && flight->design) {
+    add_design_quantity_fields(record, *flight);
+  } else {
+    add_quantity_fields(record, flight != nullptr ? &flight->quantities : nullptr);
+  }
   record.open("physical_inputs", false, flight == nullptr).text("model", "physical");
   for (const InputInfo& input : inputs) {
-    if (index_of(input) == drag_curve) {
-      if (flight != nullptr && !flight->options.drag_curve_file.empty()) {
-        record.text(input.name, flight->options.drag_curve_file);
+    if (is_text(index_of(input))) {
+      const std::optional<std::string_view> text =
+          flight != nullptr ? flown_text(*flight, index_of(input)) : std::nullopt;
+      if (text) {
+        record.text(input.name, *text);
       } else {
         record.null(input.name);
       }
@@ -705,8 +980,37 @@ void PhysicalModel::table_row(std::string& out, const Row& row, Units units,
   append_physical_table_row(out, row, units, request.wide);
 }
 
+namespace {
+
+// "design Small 3-fin (rocket.ork), configuration [C6-5]", and the study's
+// own factors on it where they are not the design's.
+std::string design_text(const PhysicalFlight& f, Units units) {
+  const DesignSource& d = *f.design;
+  std::string text = "design " + d.design->name + " (" + d.file + ")";
+  if (!d.choice.configuration_name.empty())
+    text += ", configuration " + d.choice.configuration_name;
+  if (!d.motor_replaced.empty()) text += ", motor " + d.motor_replaced + " in every mount";
+  if (const std::optional<double> factor = f.options.values[cd_factor]) {
+    text += ", cd_factor " + human_real(*factor, Measure::plain, units);
+  }
+  if (const std::optional<double> grams = f.options.values[dry_mass]) {
+    text += ", dry mass " + human_real(*grams, Measure::mass, units) + " " +
+            std::string(unit_symbol(Measure::mass, units));
+  }
+  return text;
+}
+
+}  // namespace
+
 std::string PhysicalModel::inputs_text(const Flight& flight, Units units) const {
+  if (flight.design) return design_text(flight, units);
   return quantities_text(flight.quantities, units, true, true);
+}
+
+std::string PhysicalModel::fixed_text(const Flight& flight,
+                                      const std::vector<const Variable*>& varied) const {
+  if (flight.design) return design_text(flight, Units::metric);
+  return fixed_quantities_text(flight.quantities, varied);
 }
 
 void PhysicalModel::summary_text(std::string& out, const Flight& flight, const Outcome& outcome,
@@ -716,6 +1020,15 @@ void PhysicalModel::summary_text(std::string& out, const Flight& flight, const O
   if (!flight.options.drag_curve_file.empty()) {
     out += "Drag coefficient from " + flight.options.drag_curve_file + "\n";
   }
+  if (flight.design) {
+    const DesignSource& d = *flight.design;
+    if (d.choice.simulation != nullptr) {
+      out += "Stored simulation: " + d.choice.simulation->name + "\n";
+    }
+    for (const std::string& warning : d.flight->figures().warnings) {
+      out += "Design: " + warning + "\n";
+    }
+  }
   if (!outcome.flown) {
     out += "Status: invalid, " + flight.unflyable + "\n";
     return;
@@ -724,6 +1037,7 @@ void PhysicalModel::summary_text(std::string& out, const Flight& flight, const O
 }
 
 std::string PhysicalModel::picture_subtitle(const Flight& flight) const {
+  if (flight.design) return design_text(flight, Units::metric);
   std::string text = quantities_text(flight.quantities, Units::metric, true);
   if (!flight.quantities.motor_name.empty())
     text += " (motor " + flight.quantities.motor_name + ")";
@@ -769,6 +1083,12 @@ std::string_view PhysicalModel::no_apogee_word(const Outcome& outcome) const {
 }
 
 Read<DragFitSetup> PhysicalModel::prepare_drag_fit(Flight& flight) const {
+  // A design's flight is held as it is, its delay the design's; the fit is
+  // of a factor on its drag.
+  if (flight.design) {
+    return DragFitSetup{false,       "Factor on the design's drag", "factors",
+                        "cd_factor", largest_fitted_factor,         {}};
+  }
   if (!flight.options.drag_curve_file.empty()) {
     return Problem::usage("--drag-curve: fit-drag finds a constant drag coefficient; give none");
   }
@@ -796,6 +1116,11 @@ Read<DragFitSetup> PhysicalModel::prepare_drag_fit(Flight& flight) const {
 
 PhysicalFlight PhysicalModel::with_drag(const Flight& flight, double drag) const {
   PhysicalFlight f = flight;
+  if (f.design) {
+    f.options.values[cd_factor] = drag;
+    f.unflyable = make_setup(f);
+    return f;
+  }
   f.setup.drag = DragCoefficient(drag);
   f.quantities.entered.drag_factor = from_float(static_cast<float>(drag));
   return f;

@@ -3,7 +3,10 @@
 // curve, through the standard atmosphere, off a rail, down under its
 // parachutes (physical/flight.h). A flight is the quantities and the model's
 // options (rail, site, drag curve, wind, recovery, rows' interval), read and
-// checked into the flight's set-up; its outcome is the flight's summary.
+// checked into the flight's set-up; or a design (--design, design_source.h),
+// whose set-up the design gives and the options given change. Its outcome is
+// the flight's summary. Batch rows may name a design or not, one row from
+// another.
 #pragma once
 
 #include <optional>
@@ -13,22 +16,35 @@
 #include <vector>
 
 #include "physical/flight.h"
+#include "volo-sim/models/design_source.h"
 #include "volo-sim/models/flight_model.h"
 #include "volo-sim/models/volo_summary_format.h"
 
 namespace volo::vsim {
 
 // The options as read: each number given (none: the model's default), the
-// drag curve read from its file.
+// drag curve read from its file, the wind's profile, and what names a
+// design.
 struct PhysicalOptions {
   std::vector<std::optional<double>> values;  // by the order of the model's inputs
   std::string drag_curve_file;                // empty: the constant Cd of the quantities
   std::optional<physical::DragCoefficient> drag_curve;
+  std::optional<bool> constant_wind;  // --wind-profile: constant (true) or power
+  // The design's file (none: the flight is given by the quantities), its
+  // configuration and stored simulation; the motor is the quantities'.
+  std::optional<std::string> design;
+  std::optional<std::string> config;
+  std::optional<std::string> simulation;
 };
 
+// A physical flight is given by the quantities (a motor file's curve and
+// masses, or a constant thrust, and the rocket's mass, diameter and drag),
+// or by a design: then `design` holds it, and the quantities are empty but
+// for the motor's name.
 struct PhysicalFlight {
   Quantities quantities;
   PhysicalOptions options;
+  std::shared_ptr<const DesignSource> design;
   physical::FlightSetup setup;
   bool motor_curve = false;  // the thrust is the motor file's curve, else constant
   // Why the flight cannot be flown (a study's point or draw whose values
@@ -67,6 +83,10 @@ class PhysicalModel {
   Read<Flight> read_row(const QuantityTexts& texts, const Options& options,
                         const OptionTexts& cells) const;
   const Quantities& quantities(const Flight& flight) const { return flight.quantities; }
+  // A design's flight: the design the options name, with the motor the
+  // quantities' texts name in place of its own, and no other quantity.
+  Read<Flight> design_flight(const QuantityTexts& texts, PhysicalOptions options,
+                             InputSource source) const;
 
   Read<StudyValue> read_value(const Variable& variable, std::string_view text) const;
   double value(const Flight& flight, const Variable& variable) const;
@@ -93,6 +113,9 @@ class PhysicalModel {
   void summary_text(std::string& out, const Flight& flight, const Outcome& outcome,
                     Units units) const;
   std::string inputs_text(const Flight& flight, Units units) const;
+  // What a sweep's flights share, all but the varied: the quantities, or
+  // the design.
+  std::string fixed_text(const Flight& flight, const std::vector<const Variable*>& varied) const;
   std::string picture_subtitle(const Flight& flight) const;
   std::string_view flight_title() const { return "Physical flight"; }
 

@@ -111,6 +111,13 @@ const SummaryField fields[] = {
                 "the landing point downrange (negative upwind)", true, true),
     VOLO_FIGURE(landing_velocity_m_s, velocity, "", "landing speed",
                 "the speed over the ground on touching it", true, false),
+    VOLO_FIGURE(stability_margin_rail_exit_cal, plain, "cal", "margin off rail",
+                "a design's stability margin (CP behind CG, in calibers) as it leaves the rail",
+                true, false),
+    VOLO_FIGURE(min_stability_margin_cal, plain, "cal", "least margin",
+                "its least from the lift-off to the apogee, the CG moving as the motors burn "
+                "and the CP with the Mach number",
+                true, false),
     VOLO_FIGURE(end_time_s, plain, "s", "end time", "where the flight ended: its time", false,
                 false),
     VOLO_FIGURE(end_height_m, height, "", "end height", "and its height", false, false),
@@ -153,6 +160,11 @@ constexpr WordInfo warnings[] = {
     {"main_at_ejection",
      "the rocket already below the main's altitude at ejection: the main opened with the "
      "parachute"},
+    {"unstable", "a design's stability margin below 0 calibers in the ascent"},
+    {"marginal_stability", "a design's stability margin below 1 caliber in the ascent"},
+    {unmodelled_parts_warning,
+     "a design with parts not modelled (pods and the like): their mass counts, their shape "
+     "does not; the table's summary names them"},
 };
 
 // A column of the table of rows: its heading, the figures' width and
@@ -187,7 +199,9 @@ constexpr FieldInfo row_infos[] = {
     row_field("air_density_kg_m3", Measure::plain, "kg/m^3", "density", "the air's density"),
     {"event", Measure::plain, "", "event",
      "the events of the row, separated by ';': liftoff, rail_exit, burnout, max_velocity, "
-     "apogee, ejection, main_opening, landing",
+     "apogee, ejection, main_opening, landing, and a design's ignition (an upper stage's or an "
+     "air start's), separation (a lower stage leaving) and deployment (a recovery device "
+     "opening by its own event or delay)",
      false, false, false},
 };
 
@@ -366,6 +380,11 @@ void append_physical_summary_text(std::string& out, const FlightSummary& s, Unit
   if (s.landing_time_s) {
     line("Landing: at " + significant(*s.landing_time_s) + " s, " + speed(*s.landing_velocity_m_s) +
          " over the ground, " + height(*s.landing_distance_m) + " downrange");
+  }
+  if (s.stability_margin_rail_exit_cal && s.min_stability_margin_cal) {
+    line("Stability margin: " + significant(*s.stability_margin_rail_exit_cal) +
+         " calibers off the rail, " + significant(*s.min_stability_margin_cal) +
+         " at least in the ascent");
   }
   const std::string warnings = physical::warning_names(s.warnings);
   if (!warnings.empty()) line("Warnings: " + warnings);

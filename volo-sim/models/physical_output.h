@@ -22,6 +22,8 @@ std::span<const WordInfo> physical_warnings();
 // The status word of a flown flight; "invalid" is that of one not flown.
 std::string_view physical_status_word(const physical::FlightSummary& summary);
 inline constexpr std::string_view unflown_status = "invalid";
+// A design's flight warns of the parts it does not model.
+inline constexpr std::string_view unmodelled_parts_warning = "unmodelled_parts";
 
 // The value of the summary's field at `field` (in the order above), if it
 // is a figure the flight has.

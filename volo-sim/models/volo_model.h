@@ -70,6 +70,9 @@ class VoloModel {
   void summary_text(std::string& out, const Flight& flight, const Outcome& outcome,
                     Units units) const;
   std::string inputs_text(const Flight& flight, Units units) const;
+  std::string fixed_text(const Flight& flight, const std::vector<const Variable*>& varied) const {
+    return fixed_quantities_text(flight, varied);
+  }
   // The line under a picture's title: the quantities flown (and the motor).
   std::string picture_subtitle(const Flight& flight) const;
   std::string_view flight_title() const { return "Flight"; }

@@ -22,34 +22,6 @@ const Variable& study_variable(std::span<const Variable> variables, std::string_
   fail_usage(message + "; expected " + names);
 }
 
-std::string fixed_quantities_text(const Quantities& base,
-                                  const std::vector<const Variable*>& varied) {
-  const auto is_varied = [&](const QuantityInfo& info) {
-    for (const Variable* v : varied) {
-      if (v->quantity == &info) return true;
-    }
-    return false;
-  };
-  // With the rocket's mass varied, the masses that follow from it vary too.
-  const bool rocket_varied = is_varied(rocket_info());
-  std::string text;
-  for (const QuantityInfo& info : quantity_infos()) {
-    if (is_varied(info) ||
-        (rocket_varied && ((info.name == QuantityName::full && base.full_follows) ||
-                           (info.name == QuantityName::empty && base.empty_follows)))) {
-      continue;
-    }
-    if (!text.empty()) text += ", ";
-    text.append(info.key).append(" ").append(number_string(base.entered.*info.field));
-    if (!info.unit.empty()) text.append(" ").append(info.unit);
-  }
-  if (base.rocket_g && !rocket_varied) {
-    text.append(", rocket ").append(number_string(*base.rocket_g)).append(" g");
-  }
-  if (!base.motor_name.empty()) text.append(" (motor ").append(base.motor_name).append(")");
-  return text;
-}
-
 std::vector<StudiedQuantity> studied_quantities(const std::vector<const Variable*>& variables,
                                                 std::string_view by) {
   std::vector<StudiedQuantity> studied;

@@ -54,10 +54,6 @@ struct SweepSetup {
 const Variable& study_variable(std::span<const Variable> variables, std::string_view name,
                                bool spread);
 
-// The text of the quantities that are not varied: "burn 1 s, full 60 g, ...".
-std::string fixed_quantities_text(const Quantities& nominal,
-                                  const std::vector<const Variable*>& varied);
-
 // "--vary thrust varies": the quantities a study sets itself, which the
 // command line must not give; and an option it sets given all the same is a
 // usage error.
