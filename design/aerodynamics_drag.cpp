@@ -76,12 +76,12 @@ LaunchGuide launch_lug(double position_m, double length_m, double outer_radius_m
                        double inner_radius_m, int count) {
   const double face =
       physical::pi * (outer_radius_m * outer_radius_m - inner_radius_m * inner_radius_m);
-  return {position_m, length_m, outer_radius_m, inner_radius_m, face, count, {}};
+  return {position_m, length_m, outer_radius_m, inner_radius_m, face, count, 0, {}};
 }
 
 LaunchGuide rail_button(double position_m, double outer_diameter_m, double height_m, int count) {
-  return {position_m, outer_diameter_m, outer_diameter_m / 2, 0, outer_diameter_m * height_m, count,
-          {}};
+  return {position_m, outer_diameter_m,           outer_diameter_m / 2, 0, outer_diameter_m * height_m,
+          count,      0, {}};
 }
 
 namespace {

@@ -85,6 +85,7 @@ struct LaunchGuide {
   double inner_radius_m = 0;  // the bore; 0 for a button
   double face_area_m2 = 0;    // the solid face: pi (r_out^2 - r_in^2) for a lug
   int count = 1;
+  double separation_m = 0;  // between the fronts of one and the next, backwards
   std::optional<double> cd_override;  // for all of them; see BodyComponent in aerodynamics.h
 };
 LaunchGuide launch_lug(double position_m, double length_m, double outer_radius_m,

@@ -72,6 +72,7 @@ void add_attachment(const Part& part, const Part& body, bool covered, RocketShap
     LaunchGuide guide =
         launch_lug(part.top_m, lug.length_m, lug.outer_radius_m,
                    std::max(lug.outer_radius_m - lug.thickness_m, 0.0), lug.instances);
+    guide.separation_m = lug.separation_m;
     guide.cd_override = cd;
     shape.guides.push_back(guide);
   } else if (part.kind == PartKind::rail_button) {
@@ -79,6 +80,7 @@ void add_attachment(const Part& part, const Part& body, bool covered, RocketShap
     LaunchGuide guide =
         rail_button(part.top_m, button.outer_diameter_m, button.height_m, button.instances);
     guide.face_area_m2 = button_face_m2(button);
+    guide.separation_m = button.separation_m;
     guide.cd_override = cd;
     shape.guides.push_back(guide);
   }

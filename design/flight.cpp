@@ -1,5 +1,6 @@
 #include "design/flight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -160,6 +161,33 @@ void launch_conditions(const LaunchConditions& c, physical::FlightSetup& setup) 
   if (c.pressure_pa) setup.site.pressure_hpa = *c.pressure_pa / physical::pascals_per_hectopascal;
 }
 
+// The exhaust of the stack whose lowest stage is `lowest` leaves at the aft
+// end of that stage's motors (of the stack's lowest motors where that stage
+// has none); its last guide is the aftmost edge of the guides' last
+// instances, and without guides its aft end, which stands at the rail's
+// foot.
+DesignFlight::StackPlace stack_place(const Aerodynamics& stack,
+                                     const std::vector<MotorPlace>& places, int lowest) {
+  DesignFlight::StackPlace out;
+  const double aft_end = stack.front_m() + stack.length_m();
+  int nozzle_stage = -1;
+  for (const MotorPlace& p : places) {
+    if (p.stage > lowest || p.stage < nozzle_stage) continue;
+    if (p.stage > nozzle_stage) out.nozzle_m = p.aft_m;
+    nozzle_stage = p.stage;
+    out.nozzle_m = std::max(out.nozzle_m, p.aft_m);
+  }
+  if (nozzle_stage < 0) out.nozzle_m = aft_end;
+  out.guides = {aft_end, aft_end};
+  bool guided = false;
+  for (const LaunchGuide& g : stack.shape().guides) {
+    const double edge = g.position_m + (g.count - 1) * g.separation_m + g.length_m;
+    out.guides.last_guide_m = guided ? std::max(out.guides.last_guide_m, edge) : edge;
+    guided = true;
+  }
+  return out;
+}
+
 std::string configuration_text(const Design& design, const std::string& id) {
   for (const Configuration& configuration : design.configurations) {
     if (configuration.id == id) return configuration_name(design, configuration);
@@ -198,7 +226,9 @@ DesignFlight::DesignFlight(const Design& design, const FlightRequest& request) {
     base_.stages.push_back(stage);
     tables_.push_back(
         std::make_shared<const AerodynamicTable>(Aerodynamics(aerodynamic_shape(design, k + 1))));
+    stack_places_.push_back(stack_place(tables_.back()->direct(), places, k));
   }
+  turning_ = request.turning;
 
   setup_.diameter_m = reference_diameter_m(design);
   add_devices(design.stages[0].parts, request.configuration_id, setup_.recovery);
@@ -230,9 +260,11 @@ std::shared_ptr<const physical::Vehicle> DesignFlight::vehicle(
   for (std::size_t k = 0; k < vehicle->stages.size(); ++k) {
     physical::VehicleStage& stage = vehicle->stages[k];
     if (mass_factor != 1) stage.airframe = scaled(stage.airframe, mass_factor);
-    const auto aerodynamics = std::make_shared<const FlightAerodynamics>(tables_[k], cd_factor);
+    const auto aerodynamics = std::make_shared<const FlightAerodynamics>(
+        tables_[k], cd_factor, stack_places_[k].nozzle_m, stack_places_[k].guides);
     stage.drag = aerodynamics;
     stage.lift = aerodynamics;
+    if (turning_) stage.turning = aerodynamics;
   }
   return vehicle;
 }

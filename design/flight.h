@@ -40,6 +40,9 @@ struct FlightRequest {
   std::optional<LaunchConditions> conditions;
   double cd_factor = 1;               // on the drag of every stage
   std::optional<double> dry_mass_kg;  // the whole rocket's without motors, in place of the design's
+  // The rocket turns, a rigid body in the plane of the wind (physical/
+  // turning.h); false: the point mass flying into the relative wind at once.
+  bool turning = true;
 };
 
 // What the flight is made of, for a program to print beside it.
@@ -63,6 +66,13 @@ inline constexpr double description_mach = 0.3;
 
 class DesignFlight {
  public:
+  // Where a stack of stages (the top one down to its lowest) has its exhaust
+  // and its last rail guide, for the turning flight.
+  struct StackPlace {
+    double nozzle_m = 0;
+    physical::RailGuides guides;
+  };
+
   // Throws DesignError for a motor that does not fit its mount or a place
   // without its motor, std::invalid_argument for an outside that cannot fly.
   DesignFlight(const Design& design, const FlightRequest& request);
@@ -80,6 +90,8 @@ class DesignFlight {
                                                    std::optional<double> dry_mass_kg) const;
 
   physical::Vehicle base_;  // with the design's dry mass and a factor of 1
+  std::vector<StackPlace> stack_places_;
+  bool turning_ = true;
   std::vector<std::shared_ptr<const AerodynamicTable>> tables_;  // each stage's stack
   double dry_mass_kg_ = 0;
   physical::FlightSetup setup_;

@@ -70,10 +70,11 @@ class Airframe {
   virtual ~Airframe() = default;
 
   // At time t on segment `segment` of the flight's thrust (a step never
-  // crosses a segment's end). The flight takes its mass from here, so the
-  // set-up's full and empty masses must be this one's at ignition and
-  // burnout.
-  virtual BodyMass mass(int segment, double t) const = 0;
+  // crosses a segment's end), for a set-up without a vehicle: the flight
+  // takes its masses from here, so the set-up's full and empty masses must
+  // be this one's at ignition and burnout. A vehicle's stages' airframes are
+  // not asked: their masses are the propulsion's (propulsion.h).
+  virtual BodyMass mass(int /*segment*/, double /*t*/) const { return {}; }
   // At an angle of attack in (-pi, pi] with its sine.
   virtual NormalForceAt normal_force(double mach, double alpha_rad, double sin_alpha) const = 0;
   // The axial force over the drag at zero angle of attack: 1 at 0, odd about

@@ -87,6 +87,15 @@ std::optional<std::string_view> setup_fault(const FlightSetup& s) {
   return std::nullopt;
 }
 
+bool turns(const FlightSetup& setup) {
+  if (!setup.vehicle) return setup.airframe != nullptr;
+  if (setup.vehicle->stages.empty()) return false;
+  for (const VehicleStage& stage : setup.vehicle->stages) {
+    if (!stage.turning) return false;
+  }
+  return true;
+}
+
 const DeviceOpening* find_opening(const FlightSummary& summary, Deploy deploy) {
   for (const DeviceOpening& d : summary.devices) {
     if (d.deploy == deploy) return &d;
@@ -108,7 +117,7 @@ struct DelayStudy {
 // point mass's.
 template <class Run>
 auto with_motion(const FlightSetup& setup, Run&& run) {
-  if (setup.airframe && !setup.vehicle) return run.template operator()<TurningMotion>();
+  if (turns(setup)) return run.template operator()<TurningMotion>();
   return run.template operator()<Motion>();
 }
 

@@ -91,6 +91,10 @@ struct FlightSetup {
 // full one, a value that is not finite), or none when it can.
 std::optional<std::string_view> setup_fault(const FlightSetup& setup);
 
+// Whether the set-up's rocket turns (turning.h): with a vehicle, when every
+// stage has its airframe; without, when the set-up has one.
+bool turns(const FlightSetup& setup);
+
 // Events, as bits: a row may mark several at once.
 enum Event : unsigned {
   event_liftoff = 1u << 0,
@@ -216,8 +220,9 @@ struct FlightSummary {
   // CG) / d, as the rocket leaves the rail, the CP at the angle the air
   // meets it there (the rail holds it along its line against a cross wind),
   // and its least from there to the apogee, the CG moving as the motors burn
-  // and the stages leave, the CP with the Mach number (the point mass flying
-  // nose first into the air once free: at no angle).
+  // and the stages leave, the CP with the Mach number and, for a turning
+  // rocket, with its angle of attack (the point mass flying nose first into
+  // the air once free: at no angle).
   std::optional<double> stability_margin_rail_exit_cal;
   std::optional<double> min_stability_margin_cal;
   double end_time_s = 0;

@@ -286,7 +286,11 @@ std::optional<double> Flight<M>::margin_cal(double t, double mach, double alpha_
 template <class M>
 void Flight<M>::note_margin(double t, double mach) {
   if (past_apogee_ || phase_.kind == PhaseKind::rail) return;
-  const std::optional<double> margin = margin_cal(t, mach, 0);
+  // A turning rocket's at its own angle of attack, where the body's lift
+  // moves the CP forwards; the point mass flies at none.
+  double alpha = 0;
+  if constexpr (turns) alpha = std::fabs(motion_.angle_of_attack_rad(y_));
+  const std::optional<double> margin = margin_cal(t, mach, alpha);
   if (!margin) return;
   if (!out_.min_stability_margin_cal || *margin < *out_.min_stability_margin_cal) {
     out_.min_stability_margin_cal = margin;

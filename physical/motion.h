@@ -160,6 +160,16 @@ class Motion {
     return atan2_fixed(across < 0 ? -across : across, ux * sin_ + uz * cos_);
   }
 
+  // The body's drag coefficient at an instant of piece `segment`, as the
+  // point mass's derivative finds it (the turning flight asks it too).
+  double drag_coefficient(int segment, double t, double mach, double airspeed_m_s,
+                          double density_kg_m3, double sound_m_s, double thrust_n) const {
+    const Stack& body = stack(segment);
+    DragConditions at{mach, airspeed_m_s, density_kg_m3, thrust_n, 0,
+                      propulsion_->exhaust_area_m2(segment, t)};
+    if (body.on_reynolds) at.reynolds_per_m = unit_reynolds_number(density_kg_m3, mach, sound_m_s);
+    return body.drag->cd(at);
+  }
   const Propulsion& propulsion() const { return *propulsion_; }
   // The propulsion once an air start has fired.
   void set_propulsion(std::shared_ptr<const Propulsion> propulsion);

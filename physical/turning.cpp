@@ -52,19 +52,30 @@ State translation(const TurningState& y) { return {y[X], y[Z], y[VX], y[VZ]}; }
 TurningMotion::TurningMotion(const FlightSetup& setup)
     : Motion(setup),
       setup_(setup),
-      airframe_(*setup.airframe),
-      drag_(setup.body_drag ? setup.body_drag.get() : &setup.drag),
       atmosphere_(setup.site),
       wind_(setup.wind_m_s, setup.wind_exponent),
       rail_pitch_rad_(setup.angle_deg * (pi / 180)),
       rail_sin_(sin_degrees(setup.angle_deg)),
       rail_cos_(cos_degrees(setup.angle_deg)),
-      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4),
-      nozzle_m_(setup.airframe->nozzle_m()) {
-  const RailGuides guides = setup.airframe->rail_guides();
+      area_m2_(pi * setup.diameter_m * setup.diameter_m / 4) {
+  // The whole rocket stands on the rail.
+  const RailGuides guides = airframe(0).rail_guides();
   rail_travel_m_ = setup.rail_m - (guides.aft_end_m - guides.last_guide_m);
-  burnt_out_segment_ = propulsion().last_segment();
-  burnt_out_ = airframe_.mass(burnt_out_segment_, propulsion().pieces().back().start_s);
+  find_burnt_out();
+}
+
+void TurningMotion::find_burnt_out() {
+  burnt_out_segment_ = -1;
+  const Propulsion& p = propulsion();
+  if (!p.burnt_out(p.last_segment())) return;  // a motor still waits for its altitude
+  const double t = p.pieces().back().start_s;
+  burnt_out_ = body_mass(p.last_segment(), t);
+  burnt_out_segment_ = p.last_segment();
+}
+
+void TurningMotion::set_propulsion(std::shared_ptr<const Propulsion> propulsion) {
+  Motion::set_propulsion(std::move(propulsion));
+  find_burnt_out();
 }
 
 // Along the rail only, the rail taking the rest; resting on the pad's stop
@@ -72,7 +83,7 @@ TurningMotion::TurningMotion(const FlightSetup& setup)
 // the angle the relative wind makes with the rail.
 TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segment) const {
   TurningForces f;
-  const BodyMass body = body_mass_at(segment, t);
+  const BodyMass body = body_mass(segment, t);
   f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
@@ -85,10 +96,12 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
   const double normal = ux * rail_cos_ - uz * rail_sin_;
   const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
   f.alpha_rad = aoa.alpha_rad;
-  const double cd = drag_->cd({f.mach, airspeed, f.density_kg_m3, f.thrust_n});
-  const double ca = cd * airframe_.axial_drag_factor(aoa.alpha_rad);
+  const Airframe& airframe = this->airframe(segment);
+  const double cd =
+      drag_coefficient(segment, t, f.mach, airspeed, f.density_kg_m3, sound, f.thrust_n);
+  const double ca = cd * airframe.axial_drag_factor(aoa.alpha_rad);
   const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
-  const NormalForceAt nf = airframe_.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
+  const NormalForceAt nf = airframe.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
   f.cp_m = nf.cp_m;
   if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
   double along = (f.thrust_n - q_area * ca) / body.mass_kg - standard_gravity_m_s2 * rail_cos_;
@@ -108,7 +121,7 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
                                                                      const TurningState& y,
                                                                      int segment) const {
   TurningForces f;
-  const BodyMass body = body_mass_at(segment, t);
+  const BodyMass body = body_mass(segment, t);
   f.thrust_n = thrust_n(segment, t);
   f.mass_kg = body.mass_kg;
   f.cg_m = body.cg_m;
@@ -122,9 +135,11 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
   const double normal = ux * p.cos - uz * p.sin;
   const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
   f.alpha_rad = aoa.alpha_rad;
-  const double cd = drag_->cd({f.mach, airspeed, f.density_kg_m3, f.thrust_n});
-  const double ca = cd * airframe_.axial_drag_factor(aoa.alpha_rad);
-  const NormalForceAt nf = airframe_.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
+  const Airframe& airframe = this->airframe(segment);
+  const double cd =
+      drag_coefficient(segment, t, f.mach, airspeed, f.density_kg_m3, sound, f.thrust_n);
+  const double ca = cd * airframe.axial_drag_factor(aoa.alpha_rad);
+  const NormalForceAt nf = airframe.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
   f.cp_m = nf.cp_m;
   const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
   if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
@@ -133,14 +148,14 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
   const double inverse_mass = 1 / body.mass_kg;
   const double rate = y[PITCH_RATE];
   const double moment = (nf.cp_m - body.cg_m) * (q_area * nf.cn) +
-                        airframe_.damping_moment_n_m(rate, airspeed, f.density_kg_m3, body.cg_m,
-                                                     f.mach);
+                        airframe.damping_moment_n_m(rate, airspeed, f.density_kg_m3, body.cg_m,
+                                                    f.mach);
   f.slope = {y[VX],
              y[VZ],
              (along * p.sin + across * p.cos) * inverse_mass,
              (along * p.cos - across * p.sin) * inverse_mass - standard_gravity_m_s2,
              rate,
-             pitch_acceleration(body, moment, nozzle_m_, rate)};
+             pitch_acceleration(body, moment, airframe.nozzle_m(), rate)};
   return f;
 }
 
@@ -155,7 +170,7 @@ TurningForces TurningMotion::descending(double t, const TurningState& y, int seg
   f.mach = point.mach;
   f.density_kg_m3 = point.density_kg_m3;
   f.mass_kg = point.mass_kg;
-  f.cg_m = body_mass_at(segment, t).cg_m;
+  f.cg_m = body_mass(segment, t).cg_m;
   f.cp_m = f.cg_m;
   return f;
 }

@@ -58,7 +58,7 @@ struct AngleOfAttack {
 };
 AngleOfAttack angle_of_attack(double axial_m_s, double normal_m_s, double airspeed_m_s);
 
-// The point mass's motion (its atmosphere, wind, thrust curve and descent)
+// The point mass's motion (its atmosphere, wind, propulsion and descent)
 // with the pitch added; what it says of the translation (the speed, the
 // airspeed, the Mach number, the distance along the rail) it says of the
 // turning state's first four components.
@@ -67,7 +67,7 @@ class TurningMotion : public Motion {
   using StateVector = TurningState;
   static constexpr std::size_t size = 6;
 
-  // The set-up must have an airframe.
+  // The set-up must turn (turns() in flight.h).
   explicit TurningMotion(const FlightSetup& setup);
 
   // At rest on the pad, on the rail's angle.
@@ -84,40 +84,47 @@ class TurningMotion : public Motion {
   Row row(double t, const TurningState& y, int segment, const Phase& phase,
           unsigned events) const;
 
-  // The airframe's, once the motor has burnt out the same at every instant.
-  BodyMass body_mass_at(int segment, double t) const {
-    return segment == burnt_out_segment_ ? burnt_out_ : airframe_.mass(segment, t);
+  // A vehicle's from its propulsion, else the airframe's; once everything
+  // has burnt out the same at every instant.
+  BodyMass body_mass(int segment, double t) const {
+    if (segment == burnt_out_segment_) return burnt_out_;
+    return setup_.vehicle ? Motion::body_mass(segment, t) : setup_.airframe->mass(segment, t);
   }
-  double mass_kg(int segment, double t) const { return body_mass_at(segment, t).mass_kg; }
+  double mass_kg(int segment, double t) const { return body_mass(segment, t).mass_kg; }
   double excess_thrust_n(int segment, double t) const {
     return thrust_n(segment, t) - mass_kg(segment, t) * standard_gravity_m_s2 * rail_cos_;
   }
+  // The propulsion once an air start has fired: its pieces, and so its
+  // last, change.
+  void set_propulsion(std::shared_ptr<const Propulsion> propulsion);
   double drag_relaxation_time_s(double t, const TurningState& y, int segment,
                                 const Phase& phase) const;
-  // The angle of attack of a state in free flight.
+  // The angle of attack of a state in free flight, on piece `segment`.
   double angle_of_attack_rad(const TurningState& y) const;
   // The distance along the rail at which the last guide leaves it.
   double rail_travel_m() const { return rail_travel_m_; }
-  double start_pitch_rad() const { return rail_pitch_rad_; }
-  const Airframe& airframe() const { return airframe_; }
+  // What turns the rocket flying on piece `segment`: the airframe of its
+  // lowest stage still attached.
+  const Airframe& airframe(int segment) const {
+    return setup_.vehicle ? *setup_.vehicle->stages[propulsion().lowest_stage(segment)].turning
+                          : *setup_.airframe;
+  }
 
  private:
   TurningForces on_rail(double t, const TurningState& y, int segment) const;
   TurningForces in_flight(double t, const TurningState& y, int segment) const;
   TurningForces descending(double t, const TurningState& y, int segment,
                            const Phase& phase) const;
+  void find_burnt_out();
 
   const FlightSetup& setup_;
-  const Airframe& airframe_;
-  const BodyDrag* drag_;
   Atmosphere atmosphere_;
   WindProfile wind_;
   double rail_pitch_rad_;
   double rail_sin_, rail_cos_;
   double area_m2_;
-  double nozzle_m_;
   double rail_travel_m_;
-  int burnt_out_segment_;
+  int burnt_out_segment_ = -1;
   BodyMass burnt_out_;
 };
 

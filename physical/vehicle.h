@@ -85,6 +85,10 @@ struct VehicleStage {
   Trigger separation{TriggerKind::never};
   std::shared_ptr<const BodyDrag> drag;
   std::shared_ptr<const BodyLift> lift;
+  // What turns the rocket from the top stage down to this one (airframe.h;
+  // its masses are the propulsion's). When every stage has one the flight
+  // turns, else it is the point mass.
+  std::shared_ptr<const Airframe> turning;
 };
 
 // Stages from the top (the sustainer, index 0) down, and every motor of

@@ -2,7 +2,8 @@
 // quantities with the design's drag curve, a cluster and two mounts
 // thrusting together, two stages in their order, the recovery devices and
 // launch conditions the design gives, motors that do not fit, and the
-// stability at the rail's end against the design's static margin.
+// stability at the rail's end against the design's static margin, and the
+// rocket turning as a rigid body or, asked not to, flying as the point mass.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -340,5 +341,59 @@ TEST(DesignFlight, StabilityAtTheRailsEndIsTheStaticMargin) {
             flight.figures().stability_margin_cal < 1 ? physical::warning_marginal_stability : 0u);
 }
 
+
+// Two lugs 10 cm apart on the tube (which runs from 0.1 to 0.4 m): the rail
+// guides the rocket until the second's aft edge, 0.1 + 0.1 + 0.1 + 0.03 =
+// 0.33 m from the nose tip, leaves it.
+const std::string fins_chute_and_lugs =
+    fins_and_chute +
+    "<launchlug><name>Lug</name><position type=\"top\">0.1</position><radius>0.003</radius>"
+    "<thickness>0.0005</thickness><length>0.03</length><instancecount>2</instancecount>"
+    "<instanceseparation>0.1</instanceseparation></launchlug>";
+
+TEST(DesignFlight, TurnsAsARigidBodyUnlessAskedNotTo) {
+  const Design design = parse_design(rocket_xml(fins_chute_and_lugs), "rocket.ork");
+  FlightRequest request;
+  request.configuration_id = "c6";
+  request.motors = {c6_like_motor()};
+  const DesignFlight turning(design, request);
+  request.turning = false;
+  const DesignFlight point(design, request);
+  ASSERT_TRUE(physical::turns(turning.setup()));
+  EXPECT_FALSE(physical::turns(point.setup()));
+  // The exhaust leaves at the mount's aft end and its overhang; the rocket's
+  // aft end stands at the rail's foot.
+  const physical::Airframe& airframe = *turning.setup().vehicle->stages[0].turning;
+  EXPECT_NEAR(airframe.nozzle_m(), 0.4 + 0.005, 1e-12);
+  EXPECT_NEAR(airframe.rail_guides().last_guide_m, 0.33, 1e-12);
+  EXPECT_NEAR(airframe.rail_guides().aft_end_m, 0.4, 1e-12);
+
+  // In still air off a vertical rail the two fly alike; the rows of the
+  // turning flight carry its pitch.
+  Recorder rows;
+  const physical::FlightSummary calm = physical::fly(turning.setup(), &rows);
+  const physical::FlightSummary calm_point = physical::fly(point.setup());
+  EXPECT_NEAR(*calm.apogee_m / *calm_point.apogee_m, 1, 1e-4);
+  EXPECT_NEAR(*calm.landing_time_s / *calm_point.landing_time_s, 1, 1e-4);
+  EXPECT_TRUE(rows.rows.front().turning);
+  const physical::Row* rail = rows.event(physical::event_rail_exit);
+  ASSERT_NE(rail, nullptr);
+  EXPECT_NEAR(rail->altitude_m, 1 - (0.4 - 0.33), 1e-6);
+
+  // In a wind the point mass turns into it at once and lands short of the
+  // rocket, which turns less: it leans into the wind by burnout and climbs
+  // higher.
+  physical::FlightSetup windy = turning.setup(), windy_point = point.setup();
+  windy.wind_m_s = windy_point.wind_m_s = 6;
+  const physical::FlightSummary a = physical::fly(windy), b = physical::fly(windy_point);
+  EXPECT_LT(*a.burnout_pitch_deg, 0);
+  EXPECT_FALSE(b.burnout_pitch_deg);
+  EXPECT_GT(*a.apogee_m, *b.apogee_m);
+  EXPECT_GT(*a.landing_distance_m, *b.landing_distance_m);
+  EXPECT_GT(*a.max_angle_of_attack_deg, 0);
+  // The margin at the true angle of attack: the body's lift moves the CP
+  // forwards, so it is below the static margin at no angle.
+  EXPECT_LT(*a.min_stability_margin_cal, *calm.min_stability_margin_cal);
+}
 }  // namespace
 }  // namespace volo::design
