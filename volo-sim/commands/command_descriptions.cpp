@@ -631,6 +631,88 @@ constexpr std::string_view output_text =
     "input's other columns, the status bad_input for a row that cannot be read, and the "
     "reason.";
 
+constexpr std::string_view design_file_text =
+    R"(.SH DESIGN FILES
+A design is read from the design program's
+.I .ork
+file (a ZIP archive, a gzip stream or plain XML, told apart by their first
+bytes) or from the project's own design file in TOML, which
+.B design \-\-format toml
+writes and which reads back to the same figures. The TOML file has the same
+parts under the design program's names, with lengths in millimetres, masses in
+grams, densities in g/cm^3 (bulk), g/m^2 (surface) and g/m (line), angles in
+degrees and times in seconds; a stored simulation's rod length, altitudes and
+wind in metres and m/s, its temperature in degrees Celsius and its pressure in
+hectopascals.
+.PP
+The top level has
+.BR name ,
+.BR designer ,
+.B referencetype
+(maximum, nosecone or custom, with
+.BR customreference ),
+then
+.B [[configuration]]
+tables
+.RB ( id ,
+an optional
+.BR name ,
+.B default = true
+for the one flown unless another is chosen),
+.B [[stage]]
+tables and
+.B [[simulation]]
+tables
+.RB ( name ,
+.BR configid ,
+.BR launchrodlength ,
+.BR launchrodangle ,
+.BR windaverage ,
+.BR launchaltitude ,
+.BR launchtemperature ,
+.BR launchpressure ).
+A stage has a
+.BR name ,
+.B separationevent
+and
+.BR separationdelay ,
+and its parts as
+.B [[stage.part]]
+tables, the outside from the nose down, each after the one before; the parts on
+or inside a part follow as
+.BR [[stage.part.part]] ,
+and so on down. A part's
+.B type
+is the design program's word for it (nosecone, bodytube, transition,
+trapezoidfinset, ellipticalfinset, freeformfinset, tubefinset, launchlug,
+railbutton, innertube, tubecoupler, centeringring, bulkhead, engineblock,
+masscomponent, parachute, streamer, shockcord); its other keys are the design
+program's names of its fields
+.RB ( length ,
+.BR radius ,
+.BR thickness ,
+.BR material " = { name, type, density },"
+.BR position " (top, middle, bottom, after or absolute) and"
+.BR offset ,
+\&...). A radius may be "auto", matched to a neighbour or to the parent's
+inside. A motor mount is a
+.B motormount
+table
+.RB ( overhang )
+with a
+.B [[...motormount.motor]]
+table per configuration
+.RB ( configid ,
+.BR manufacturer ,
+.BR designation ,
+.B delay
+or "none",
+.BR diameter ,
+.BR length ).
+A key the reader does not know is named in a warning. README.md has the whole
+format with an example, and docs/small-3fin.toml is one.
+)";
+
 constexpr std::string_view environment_text =
     R"(.SH ENVIRONMENT
 .TP
@@ -682,7 +764,7 @@ std::string manual_output() {
     append_tagged(out, "The statuses", model->statuses, word);
     append_tagged(out, "The warnings, separated by semicolons", model->warnings, word);
   }
-  return out + std::string(environment_text);
+  return out + std::string(design_file_text) + std::string(environment_text);
 }
 
 }  // namespace
