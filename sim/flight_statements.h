@@ -36,8 +36,13 @@ concept FlightSink = requires(Sink& sink, FlightPhase phase, BasicFlightParamete
 };
 
 // The statements of the flight on Num; false when a hook of the sink stopped
-// the flight.
+// the flight. (Inlined wherever clang compiles a call, so that in the vector
+// lanes' block functions the unit's operations are inlined too:
+// flight_vector_group.h.)
 template <class Num, FlightSink<Num> Sink>
+#if defined(__clang__)
+[[gnu::always_inline]]
+#endif
 bool fly(FlightStage from, BasicFlightParameters<Num>& p, BasicFlightState<Num>& s, Sink& sink) {
   static constexpr Num k6_908 = Num::from_bits(0x40DD0E57);  // one unit above the nearest to 6.908
   static constexpr Num k1000000 = Num::from_bits(0x49742400);

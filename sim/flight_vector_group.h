@@ -80,6 +80,16 @@ template <FlightEffects Effects>
   finish_flight<Number<X87Backend>, ArithmeticKind::coprocessor>(point, effects);
 }
 
+// Every function of the block is inlined into the block functions below,
+// which are compiled for the vector unit: gcc's flatten inlines the whole
+// tree of calls; clang's inlines only the calls of the flattened function
+// itself, so that clang is told to inline the block's functions (and the
+// statements, flight_statements.h) wherever they are called: otherwise they
+// stay functions for the base instruction set, and the unit's operations
+// inside them calls.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((always_inline)), apply_to = function)
+#endif
 template <class G, FlightEffects Effects>
 class VectorBlock {
  public:
@@ -430,6 +440,9 @@ class VectorBlock {
   std::vector<Waiting> waiting_;
   std::size_t next_waiting_ = 0;
 };
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 template <FlightEffects Effects>
 [[gnu::target(VOLO_AVX512_FEATURES), gnu::flatten, gnu::noinline]] void fly_block_avx512(
