@@ -2,7 +2,8 @@
 // given by its quantities and its drag curve; the design's own motors,
 // delays, parachutes and stored launch conditions, and the options given in
 // their place; its drag and dry mass studied; batch rows naming their design
-// and simulation; and the faults of a design's flight, which fly nothing.
+// and simulation; the rocket turning, or not with --rotation off; and the
+// faults of a design's flight, which fly nothing.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -232,6 +233,11 @@ TEST(DesignFlight, BadInputIsOneLineAndFliesNothing) {
       {fly({"--design", missing}), 1, missing + ": cannot be read"},
       {fly({"--design", broken}), 1, broken + ": line 1: unreadable XML"},
       {{"fly", "--design", files.design}, 2, "--design needs --model physical"},
+      {fly({"--design", files.design, "--rotation", "maybe"}), 2,
+       "--rotation 'maybe' is not on or off; expected on or off"},
+      {fly({"--rotation", "off", "--motor", files.file("motors/estes.eng") + ":C6", "--rocket",
+            "40", "25", ".5"}),
+       2, "--rotation needs --design FILE"},
   };
   for (const Case& c : cases) {
     const ProcessResult run = volo_sim(c.args);
@@ -240,6 +246,42 @@ TEST(DesignFlight, BadInputIsOneLineAndFliesNothing) {
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
   }
+}
+
+// A design turns by default: its rows add the angle of attack, the pitch and
+// its rate, its summary the pitch at burnout and the greatest angle of
+// attack; --rotation off flies the point mass, whose rows and summary have
+// none of them. In a wind the turning rocket leans into it.
+TEST(DesignFlight, TurnsUnlessRotationIsOff) {
+  const FlightFiles files;
+  const auto fly = [&](const std::string& rotation, const std::string& format) {
+    const ProcessResult run =
+        volo_sim({"fly", "--model", "physical", "--design", files.design, "--motor-dir",
+                  files.motors, "--wind", "6", "--rotation", rotation, "--format", format});
+    EXPECT_EQ(run.status, 0) << run.errors;
+    return run.output;
+  };
+  const std::string turning = fly("on", "csv"), point = fly("off", "csv");
+  const std::string header = turning.substr(0, turning.find('\n'));
+  for (const char* column : {"angle_of_attack_deg", "pitch_deg", "pitch_rate_deg_s"}) {
+    EXPECT_NE(header.find(column), std::string::npos) << header;
+    EXPECT_EQ(point.substr(0, point.find('\n')).find(column), std::string::npos) << column;
+  }
+  const json on = json::parse(fly("on", "json")), off = json::parse(fly("off", "json"));
+  EXPECT_EQ(on["physical_inputs"]["rotation"], "on");
+  EXPECT_EQ(off["physical_inputs"]["rotation"], "off");
+  EXPECT_LT(on["summary"]["burnout_pitch_deg"].get<double>(), 0);
+  EXPECT_GT(on["summary"]["max_angle_of_attack_deg"].get<double>(), 0);
+  EXPECT_TRUE(off["summary"]["burnout_pitch_deg"].is_null());
+  EXPECT_TRUE(off["summary"]["max_angle_of_attack_deg"].is_null());
+  EXPECT_FALSE(off["rows"][0].contains("pitch_deg"));
+  const json& last = on["rows"].back();
+  EXPECT_TRUE(last.contains("pitch_deg") && last.contains("angle_of_attack_deg"));
+  // The table shows the pitch and angle of attack of a turning flight.
+  const std::string table = fly("on", "table");
+  EXPECT_NE(table.find("pitch"), std::string::npos);
+  EXPECT_NE(table.find("Turning:"), std::string::npos);
+  EXPECT_EQ(fly("off", "table").find("pitch"), std::string::npos);
 }
 
 }  // namespace

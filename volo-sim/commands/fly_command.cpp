@@ -41,7 +41,7 @@ class FlyOutput : public RowSink<typename M::Row> {
   void begin() {
     if (format_ == OutputFormat::table || !request_.rows) return;
     Record columns;
-    for (const FieldInfo& field : model_.info().row_fields) columns.null(field.name);
+    for (const FieldInfo& field : model_.row_fields(flight_)) columns.null(field.name);
     std::string text;
     writer_->header(text, columns, &inputs_);
     output_.text(text);
@@ -50,7 +50,7 @@ class FlyOutput : public RowSink<typename M::Row> {
   void start() override {
     if (format_ != OutputFormat::table) return;
     std::string text;
-    model_.table_header(text, units_, request_);
+    model_.table_header(text, flight_, units_, request_);
     output_.text(text);
   }
 

@@ -181,7 +181,10 @@ concept FlightModel = requires(const M& model, typename M::Flight& flight,
   model.add_summary_fields(record, outcome);
   model.add_no_summary_fields(record, std::string_view());
   { model.add_row_fields(record, row) } -> std::same_as<bool>;
-  model.table_header(out, units, request);
+  // The rows' fields of this flight: info().row_fields, or those of them
+  // that its kind of flight has.
+  { model.row_fields(flight) } -> std::same_as<std::span<const FieldInfo>>;
+  model.table_header(out, flight, units, request);
   model.table_row(out, row, units, request);
   model.summary_text(out, flight, outcome, units);
   { model.inputs_text(flight, units) } -> std::same_as<std::string>;

@@ -46,6 +46,7 @@ enum Option : std::size_t {
   simulation,
   cd_factor,
   dry_mass,
+  rotation,
   option_count,
 };
 
@@ -181,6 +182,11 @@ const InputInfo inputs[] = {
                  "stage scaled, its CG kept)",
                  "the design's mass without motors in grams", "its parts'", dry_mass_range,
                  Measure::mass, "", studied),
+    {"rotation", "rotation", "on|off",
+     "on: the design's rocket turns, a rigid body pitching in the plane of the wind (its "
+     "normal force at the CP, its damping, its inertia); off: the point mass that flies into "
+     "the relative wind at once, as a flight given by quantities does",
+     "on or off", "on", std::nullopt, Measure::plain, "", fixed},
 };
 static_assert(std::size(inputs) == option_count);
 
@@ -194,8 +200,13 @@ constexpr std::string_view notes =
     "max_velocity, apogee, ejection, main_opening, landing; a design's ignition, separation "
     "and deployment too). A design's flight (--design) has no quantities: inputs gives the "
     "motors flown, physical_inputs the design, its configuration and stored simulation, the "
-    "factor on its drag and its dry mass, and its summary the stability margins. The "
-    "summary's figures are the "
+    "factor on its drag and its dry mass, and its summary the stability margins. A design's "
+    "rocket turns (--rotation off: the point mass): a rigid body pitching in the plane of the "
+    "wind, its rows add the angle of attack, the pitch and its rate, its summary the pitch at "
+    "burnout and the greatest angle of attack, and its stability margin is taken at its angle "
+    "of attack; under a parachute it is the point mass drifting with the wind. A flight given "
+    "by quantities has no shape to turn about and stays a point mass. The summary's figures "
+    "are the "
     "shortest texts that read back as the same binary64; a figure the flight does not have "
     "(no parachute: no ejection; no apogee reached within the time limit) is empty in CSV and "
     "null in JSON. physical_inputs gives every option as flown, null where the model's own "
@@ -279,6 +290,15 @@ Read<bool> read_wind_profile(const InputInfo& input, std::string_view text, Inpu
 Read<Done> read_option(PhysicalOptions& options, const InputInfo& input, std::string_view text,
                        InputSource source) {
   const std::size_t i = index_of(input);
+  if (i == rotation) {
+    const std::string word = lower_trimmed(text);
+    if (word != "on" && word != "off") {
+      return Problem::usage(input_name(input, source) + " '" + std::string(text) +
+                            "' is not on or off; expected " + std::string(input.what));
+    }
+    options.values[i] = word == "on" ? 1.0 : 0.0;
+    return done();
+  }
   if (i == wind_profile) {
     const Read<bool> constant = read_wind_profile(input, text, source);
     if (!constant) return constant.problem();
@@ -338,7 +358,8 @@ Read<Done> check_together(const PhysicalOptions& o, InputSource source) {
     const std::pair<Option, bool> of_design[] = {{config, o.config.has_value()},
                                                  {simulation, o.simulation.has_value()},
                                                  {cd_factor, given(cd_factor)},
-                                                 {dry_mass, given(dry_mass)}};
+                                                 {dry_mass, given(dry_mass)},
+                                                 {rotation, given(rotation)}};
     for (const auto& [option, is_given] : of_design) {
       if (is_given) return needs(option, design_file, ", a design", source);
     }
@@ -441,10 +462,17 @@ std::string design_setup(PhysicalFlight& f) {
     f.setup = flight.setup();
   }
   const double factor = o.values[thrust_factor].value_or(1);
-  if (factor != 1) {
+  const bool point_mass = o.values[rotation] == 0.0;
+  if (factor != 1 || point_mass) {
     auto vehicle = std::make_shared<physical::Vehicle>(*f.setup.vehicle);
-    for (physical::VehicleMotor& motor : vehicle->motors)
-      motor.thrust = motor.thrust.scaled(factor);
+    if (factor != 1) {
+      for (physical::VehicleMotor& motor : vehicle->motors)
+        motor.thrust = motor.thrust.scaled(factor);
+    }
+    // Without its airframes the vehicle flies as the point mass.
+    if (point_mass) {
+      for (physical::VehicleStage& stage : vehicle->stages) stage.turning.reset();
+    }
     f.setup.vehicle = std::move(vehicle);
   }
   return {};
@@ -900,6 +928,9 @@ std::optional<std::string_view> flown_text(const PhysicalFlight& f, std::size_t 
     case simulation:
       if (d == nullptr || d->choice.simulation == nullptr) return std::nullopt;
       return d->choice.simulation->name;
+    case rotation:
+      if (d == nullptr) return std::nullopt;
+      return physical::turns(f.setup) ? "on" : "off";
     default:
       return std::nullopt;
   }
@@ -907,7 +938,7 @@ std::optional<std::string_view> flown_text(const PhysicalFlight& f, std::size_t 
 
 bool is_text(std::size_t option) {
   return option == drag_curve || option == wind_profile || option == design_file ||
-         option == config || option == simulation;
+         option == config || option == simulation || option == rotation;
 }
 
 }  // namespace
@@ -971,8 +1002,13 @@ bool PhysicalModel::add_row_fields(Record& record, const Row& row) const {
   return true;
 }
 
-void PhysicalModel::table_header(std::string& out, Units units, const FlyRequest& request) const {
-  append_physical_table_header(out, units, request.wide);
+std::span<const FieldInfo> PhysicalModel::row_fields(const Flight& flight) const {
+  return physical_row_fields(physical::turns(flight.setup));
+}
+
+void PhysicalModel::table_header(std::string& out, const Flight& flight, Units units,
+                                 const FlyRequest& request) const {
+  append_physical_table_header(out, units, request.wide, physical::turns(flight.setup));
 }
 
 void PhysicalModel::table_row(std::string& out, const Row& row, Units units,

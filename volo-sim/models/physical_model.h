@@ -108,7 +108,10 @@ class PhysicalModel {
   void add_summary_fields(Record& record, const Outcome& outcome) const;
   void add_no_summary_fields(Record& record, std::string_view status) const;
   bool add_row_fields(Record& record, const Row& row) const;
-  void table_header(std::string& out, Units units, const FlyRequest& request) const;
+  // A turning flight's rows add its angle of attack, pitch and pitch rate.
+  std::span<const FieldInfo> row_fields(const Flight& flight) const;
+  void table_header(std::string& out, const Flight& flight, Units units,
+                    const FlyRequest& request) const;
   void table_row(std::string& out, const Row& row, Units units, const FlyRequest& request) const;
   void summary_text(std::string& out, const Flight& flight, const Outcome& outcome,
                     Units units) const;

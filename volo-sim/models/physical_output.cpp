@@ -116,7 +116,16 @@ const SummaryField fields[] = {
                 true, false),
     VOLO_FIGURE(min_stability_margin_cal, plain, "cal", "least margin",
                 "its least from the lift-off to the apogee, the CG moving as the motors burn "
-                "and the CP with the Mach number",
+                "and the CP with the Mach number and, for a turning flight, with its angle of "
+                "attack",
+                true, false),
+    VOLO_FIGURE(max_angle_of_attack_deg, plain, "deg", "max angle of attack",
+                "a turning flight's greatest angle of attack from the rail to the apogee, while "
+                "faster than 15 m/s through the air",
+                true, false),
+    VOLO_FIGURE(burnout_pitch_deg, plain, "deg", "burnout pitch",
+                "a turning flight's pitch from the vertical at burnout (negative: leaning "
+                "upwind of a wind blowing downrange), how far it has turned into the wind",
                 true, false),
     VOLO_FIGURE(end_time_s, plain, "s", "end time", "where the flight ended: its time", false,
                 false),
@@ -160,6 +169,10 @@ constexpr WordInfo warnings[] = {
     {"main_at_ejection",
      "the rocket already below the main's altitude at ejection: the main opened with the "
      "parachute"},
+    {"weathercocking",
+     "a turning flight's pitch more than 20 degrees from the vertical at burnout: turned far "
+     "into the wind"},
+    {"high_angle_of_attack", "a turning flight's angle of attack above 10 degrees after the rail"},
     {"unstable", "a design's stability margin below 0 calibers in the ascent"},
     {"marginal_stability", "a design's stability margin below 1 caliber in the ascent"},
     {unmodelled_parts_warning,
@@ -197,6 +210,15 @@ constexpr FieldInfo row_infos[] = {
     row_field("drag_n", Measure::force, "", "drag", "the drag"),
     row_field("mach", Measure::plain, "", "mach", "the Mach number of the speed in the air"),
     row_field("air_density_kg_m3", Measure::plain, "kg/m^3", "density", "the air's density"),
+    // A turning flight's alone (a design's, unless --rotation off).
+    row_field("angle_of_attack_deg", Measure::plain, "deg", "aoa",
+              "a turning flight's: the angle between the body's axis and its velocity through "
+              "the air (0 under a parachute)"),
+    row_field("pitch_deg", Measure::plain, "deg", "pitch",
+              "a turning flight's: the body axis's angle from the vertical, positive leaning "
+              "downrange (held under a parachute)"),
+    row_field("pitch_rate_deg_s", Measure::plain, "deg/s", "pitch rate",
+              "a turning flight's: the pitch's rate of change (0 under a parachute)"),
     {"event", Measure::plain, "", "event",
      "the events of the row, separated by ';': liftoff, rail_exit, burnout, max_velocity, "
      "apogee, ejection, main_opening, landing, and a design's ignition (an upper stage's or an "
@@ -209,9 +231,24 @@ constexpr TableColumn columns[] = {
     {"time", 8, 3, true},     {"altitude", 9, 1, true},    {"downrange", 9, 1, true},
     {"vertical", 8, 2, true}, {"horizontal", 10, 2, true}, {"accel", 7, 1, true},
     {"mass", 7, 1, false},    {"thrust", 7, 2, false},     {"drag", 7, 3, false},
-    {"mach", 5, 3, true},     {"density", 8, 4, false},
+    {"mach", 5, 3, true},     {"density", 8, 4, false},    {"aoa", 6, 2, false},
+    {"pitch", 6, 1, true},    {"rate", 7, 1, false},
 };
 static_assert(std::size(columns) + 1 == std::size(row_infos));
+// The columns a turning flight adds, the last before the event.
+constexpr std::size_t turning_columns = 3;
+constexpr std::size_t point_columns = std::size(columns) - turning_columns;
+
+// The rows' fields of a flight that does not turn: all but the turning
+// flight's own.
+const std::vector<FieldInfo>& point_mass_row_infos() {
+  static const std::vector<FieldInfo> infos = [] {
+    std::vector<FieldInfo> all(std::begin(row_infos), std::begin(row_infos) + point_columns);
+    all.push_back(row_infos[std::size(row_infos) - 1]);
+    return all;
+  }();
+  return infos;
+}
 
 std::array<double, std::size(columns)> row_values(const Row& r) {
   return {r.time_s,
@@ -224,7 +261,10 @@ std::array<double, std::size(columns)> row_values(const Row& r) {
           r.thrust_n,
           r.drag_n,
           r.mach,
-          r.air_density_kg_m3};
+          r.air_density_kg_m3,
+          r.angle_of_attack_deg,
+          r.pitch_deg,
+          r.pitch_rate_deg_s};
 }
 
 // In fixed notation, whatever the value's size (a binary64 takes up to 309
@@ -252,6 +292,10 @@ void append_cell(std::string& out, std::string_view text, int width) {
 }  // namespace
 
 std::span<const FieldInfo> physical_row_fields() { return row_infos; }
+std::span<const FieldInfo> physical_row_fields(bool turning) {
+  if (turning) return row_infos;
+  return point_mass_row_infos();
+}
 std::span<const FieldInfo> physical_summary_fields() { return summary_infos(); }
 std::span<const WordInfo> physical_statuses() { return statuses; }
 std::span<const WordInfo> physical_warnings() { return warnings; }
@@ -288,16 +332,17 @@ void add_physical_summary_fields(Record& record, const FlightSummary* summary,
 
 void add_physical_row_fields(Record& record, const Row& row, std::string& event) {
   const auto values = row_values(row);
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  const std::size_t count = row.turning ? values.size() : point_columns;
+  for (std::size_t i = 0; i < count; ++i) {
     record.real(row_infos[i].name, values[i], row_infos[i].measure);
   }
   event = physical::event_names(row.events);
   record.text("event", event);
 }
 
-void append_physical_table_header(std::string& out, Units units, bool wide) {
+void append_physical_table_header(std::string& out, Units units, bool wide, bool turning) {
   std::string names, symbols;
-  for (std::size_t i = 0; i < std::size(columns); ++i) {
+  for (std::size_t i = 0; i < (turning ? std::size(columns) : point_columns); ++i) {
     if (!wide && !columns[i].read) continue;
     append_cell(names, columns[i].heading, columns[i].width);
     append_cell(symbols, unit_symbol(row_infos[i].measure, units, row_infos[i].unit),
@@ -312,7 +357,7 @@ void append_physical_table_header(std::string& out, Units units, bool wide) {
 void append_physical_table_row(std::string& out, const Row& row, Units units, bool wide) {
   const auto values = row_values(row);
   std::string line;
-  for (std::size_t i = 0; i < values.size(); ++i) {
+  for (std::size_t i = 0; i < (row.turning ? values.size() : point_columns); ++i) {
     if (!wide && !columns[i].read) continue;
     append_cell(line, fixed(in_units(values[i], row_infos[i].measure, units), columns[i].decimals),
                 columns[i].width);
@@ -385,6 +430,14 @@ void append_physical_summary_text(std::string& out, const FlightSummary& s, Unit
     line("Stability margin: " + significant(*s.stability_margin_rail_exit_cal) +
          " calibers off the rail, " + significant(*s.min_stability_margin_cal) +
          " at least in the ascent");
+  }
+  if (s.burnout_pitch_deg) {
+    std::string text = "Turning: " + significant(*s.burnout_pitch_deg) +
+                       " degrees from the vertical at burnout";
+    if (s.max_angle_of_attack_deg) {
+      text += ", angle of attack at most " + significant(*s.max_angle_of_attack_deg) + " degrees";
+    }
+    line(text);
   }
   const std::string warnings = physical::warning_names(s.warnings);
   if (!warnings.empty()) line("Warnings: " + warnings);

@@ -15,6 +15,8 @@
 namespace volo::vsim {
 
 std::span<const FieldInfo> physical_row_fields();
+// Those of a flight that turns, or of one that does not.
+std::span<const FieldInfo> physical_row_fields(bool turning);
 std::span<const FieldInfo> physical_summary_fields();
 std::span<const WordInfo> physical_statuses();
 std::span<const WordInfo> physical_warnings();
@@ -39,9 +41,9 @@ void add_physical_summary_fields(Record& record, const physical::FlightSummary* 
 void add_physical_row_fields(Record& record, const physical::Row& row, std::string& event);
 
 // The table of rows: the columns a person reads (time, altitude, downrange,
-// vertical and horizontal velocity, acceleration, Mach, event), or with
-// `wide` every one; in `units`.
-void append_physical_table_header(std::string& out, Units units, bool wide);
+// vertical and horizontal velocity, acceleration, Mach, a turning flight's
+// pitch, event), or with `wide` every one; in `units`.
+void append_physical_table_header(std::string& out, Units units, bool wide, bool turning);
 void append_physical_table_row(std::string& out, const physical::Row& row, Units units, bool wide);
 
 // The summary in plain English, the figures rounded for reading, in `units`.

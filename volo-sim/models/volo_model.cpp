@@ -207,7 +207,7 @@ bool VoloModel::add_row_fields(Record& record, const Row& row) const {
   return true;
 }
 
-void VoloModel::table_header(std::string& out, Units, const FlyRequest&) const {
+void VoloModel::table_header(std::string& out, const Flight&, Units, const FlyRequest&) const {
   append_table_header(out);
 }
 

@@ -64,7 +64,9 @@ class VoloModel {
   // all fit (it ends the rows of CSV and JSON).
   bool add_row_fields(Record& record, const Row& row) const;
   // volo's table, byte for byte, whatever the units.
-  void table_header(std::string& out, Units units, const FlyRequest& request) const;
+  std::span<const FieldInfo> row_fields(const Flight&) const { return info().row_fields; }
+  void table_header(std::string& out, const Flight& flight, Units units,
+                    const FlyRequest& request) const;
   void table_row(std::string& out, const Row& row, Units units, const FlyRequest& request) const;
   // The warnings, then the quantities and the summary in plain English.
   void summary_text(std::string& out, const Flight& flight, const Outcome& outcome,
