@@ -221,6 +221,35 @@ TEST_F(MotorQuantities, Errors) {
   }
 }
 
+// The heading of a flight gives what the user typed as typed, and what the
+// motor file made of it (an average of 6.5 N s over 0.9 s, a mass summed
+// with the motor's) rounded as the program's other figures are; CSV and
+// JSON keep every digit.
+TEST_F(MotorQuantities, HeadingRoundsWhatTheMotorGives) {
+  const std::string motor = directory.file("flat.eng");
+  write_file(motor, "F7 24 70 3-5-7 0.0050 0.0164 Test\n0.1 10\n0.5 10\n0.9 0\n");
+  const ProcessResult derived =
+      volo_sim({"fly", "--motor", motor, "--rocket", "35.1", "25", ".75", "--summary-only"});
+  ASSERT_EQ(derived.status, 0) << derived.errors;
+  EXPECT_EQ(derived.output.rfind("Flown: burn time 0.9 s, full mass 51.5 g, empty mass 46.5 g, "
+                                 "thrust 7.222 N, diameter 25 mm, drag factor 0.75\n",
+                                 0),
+            0u)
+      << derived.output;
+  const ProcessResult typed = volo_sim({"fly", "--motor", motor, "--full", "51.55", "--empty",
+                                        "46.55", "--thrust", "7.2222", "25", ".75",
+                                        "--summary-only"});
+  ASSERT_EQ(typed.status, 0) << typed.errors;
+  EXPECT_EQ(typed.output.rfind("Flown: burn time 0.9 s, full mass 51.55 g, empty mass 46.55 g, "
+                               "thrust 7.2222 N,",
+                               0),
+            0u)
+      << typed.output;
+  const ProcessResult json =
+      volo_sim({"fly", "--motor", motor, "--rocket", "35.1", "25", ".75", "--format", "json"});
+  EXPECT_NE(json.output.find("\"thrust\":7.2222223"), std::string::npos) << json.output;
+}
+
 // With a motor the rocket's mass is a quantity: sweep varies it and disperse
 // spreads it, the masses following from each value, and the values in order
 // are those the motor does not give.

@@ -212,8 +212,14 @@ std::optional<double> volo_figure(const VoloSummary& summary, std::size_t field)
 std::string quantities_text(const Quantities& quantities, Units units, bool rounded,
                             bool imperial_sizes) {
   const FlightParameters& q = quantities.entered;
-  const auto entered = [units, rounded](Single v, Measure measure, std::string_view unit) {
-    if (rounded) return human_figure(v, measure, units, unit);
+  // What the motor file gave rather than the user (the thrust averaged from
+  // its curve, a mass summed from the rocket's and the motor's) is a figure
+  // of the program's own making: rounded as every other figure, since its
+  // full binary32 text ("3.7455983 N") claims a precision nobody typed.
+  const bool from_motor = !quantities.motor_name.empty();
+  const auto entered = [units, rounded](Single v, Measure measure, std::string_view unit,
+                                        bool derived = false) {
+    if (rounded || derived) return human_figure(v, measure, units, unit);
     if (units == Units::metric || measure == Measure::plain) {
       std::string text = number_string(v);
       if (!unit.empty()) (text += ' ') += unit;
@@ -222,9 +228,13 @@ std::string quantities_text(const Quantities& quantities, Units units, bool roun
     return human_figure(v, measure, units);
   };
   return "burn time " + entered(q.burn_time, Measure::plain, "s") + ", full mass " +
-         entered(q.mass_full, Measure::mass, "g") + ", empty mass " +
-         entered(q.mass_empty, Measure::mass, "g") + ", thrust " +
-         entered(q.thrust, imperial_sizes ? Measure::force : Measure::plain, "N") + ", diameter " +
+         entered(q.mass_full, Measure::mass, "g", from_motor && quantities.full_follows) +
+         ", empty mass " +
+         entered(q.mass_empty, Measure::mass, "g", from_motor && quantities.empty_follows) +
+         ", thrust " +
+         entered(q.thrust, imperial_sizes ? Measure::force : Measure::plain, "N",
+                 from_motor && !quantities.thrust_given) +
+         ", diameter " +
          entered(q.diameter, imperial_sizes ? Measure::diameter : Measure::plain, "mm") +
          ", drag factor " + entered(q.drag_factor, Measure::plain, "");
 }

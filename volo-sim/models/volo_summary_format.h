@@ -38,8 +38,9 @@ void add_summary_fields(Record& record, const VoloSummary* summary, std::string_
 std::string_view warnings_text(const VoloSummary& summary);
 
 // "burn time 1 s, full mass 60 g, ..., drag factor 0.75": in metric units
-// as entered, unless `rounded` (a thrust averaged from a motor's curve reads
-// "5.177 N"); converted ones always rounded. In imperial units the masses are
+// as entered, unless `rounded`; what follows from a motor file (the thrust
+// averaged from its curve, "5.177 N", and masses summed with its own) and
+// converted figures always rounded. In imperial units the masses are
 // in ounces, and with `imperial_sizes` the diameter in inches and the thrust
 // in pounds-force too (the volo model keeps the dialogue's units for them).
 std::string quantities_text(const Quantities& quantities, Units units = Units::metric,
