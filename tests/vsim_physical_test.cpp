@@ -376,6 +376,17 @@ TEST(VsimPhysicalDisperse, SpreadsOnTheInputsTheSameBytesForAnyJobs) {
                               std::istreambuf_iterator<char>());
     EXPECT_NE(picture.find("<svg"), std::string::npos) << name;
   }
+  // The landings' map: its circles are the radii that hold half and 95% of
+  // the landings, as the statistics give them.
+  const nlohmann::json& radius = out["figures"]["landing_radius_m"];
+  const std::string map = svg_text(read_file(files("spread-landing.svg")));
+  for (const auto& [percent, statistic] : {std::pair{"50", "p50"}, std::pair{"95", "p95"}}) {
+    char radius_text[32];
+    std::snprintf(radius_text, sizeof radius_text, "%.4g", radius[statistic].get<double>());
+    const std::string line = std::string(percent) + "% within " + radius_text + " m";
+    EXPECT_NE(map.find(line), std::string::npos) << line << " not in:\n" << map;
+  }
+  EXPECT_NE(map.find("wind 4 m/s"), std::string::npos) << map;
   const ProcessResult bad = volo_sim({"disperse", "--model", "physical", "--motor", files("c6.eng"),
                                       "--rocket", "45", "25", ".75", "--spread", "wind=-2"});
   EXPECT_EQ(bad.status, 2);

@@ -568,6 +568,13 @@ TEST_F(PlotFiles, EachKindAsSvgPngAndPdf) {
                plot_histogram(file, apogee, "1000 flights", size);
              },
              {"apogee (m)", "flights", "1000 flights"});
+  check_kind("landing",
+             [](const std::string& file, PlotSize size) {
+               const std::vector<double> downrange = {-20, 150, 310, 320, 480};
+               const LandingCircle circles[] = {{50, 310}, {95, 480}};
+               plot_landings(file, downrange, circles, 4, "landings\nsmall rocket", size);
+             },
+             {"downrange, with the wind (m)", "crossrange (m)", "pad", "small rocket"});
   check_kind("rocket",
              [](const std::string& file, PlotSize size) {
                const PartOutline outlines[] = {
@@ -663,6 +670,42 @@ TEST_F(PlotFiles, SweepMarksFlightsWithoutAnApogee) {
   const std::string text = svg_text(read_file(file));
   EXPECT_NE(text.find("still climbing at the coasting limit"), std::string::npos) << text;
   EXPECT_NE(text.find("no liftoff"), std::string::npos) << text;
+}
+
+// A map of landings names the pad, how many landings it draws of how many,
+// each circle with its share and radius, and the wind or its calm.
+TEST_F(PlotFiles, LandingMapNamesThePadTheCirclesAndTheWind) {
+  std::vector<double> many(10000);
+  for (std::size_t i = 0; i < many.size(); ++i) many[i] = 100 + 0.05 * double(i);
+  const std::vector<double> few = {-40, 120, std::nan(""), 260};
+  const LandingCircle circles[] = {{50, 120}, {95, 255.5}};
+  struct Case {
+    const char* file;
+    const std::vector<double>& downrange;
+    std::span<const LandingCircle> circles;
+    double wind_m_s;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {"few.svg", few, circles, 4.5,
+       {"pad", "landings (3)", "50% within 120 m", "95% within 255.5 m", "wind 4.5 m/s"},
+       {"calm", "drawn"}},
+      {"many.svg", many, circles, 8, {"landings (4000 of 10000 drawn)", "wind 8 m/s"}, {"calm"}},
+      {"calm.svg", few, {}, 0, {"pad", "calm"}, {"within", "m/s"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = path(c.file);
+    plot_landings(file, c.downrange, c.circles, c.wind_m_s, "landings", {800, 600});
+    const std::string text = "\n" + svg_text(read_file(file));
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(text.find("\n" + line + "\n"), std::string::npos) << line << " not in:" << text;
+    }
+    for (const std::string& word : c.absent) {
+      EXPECT_EQ(text.find(word), std::string::npos) << word << " in:" << text;
+    }
+  }
 }
 
 // A sweep of another figure: its name and unit on the axis (the map's

@@ -435,7 +435,9 @@ constexpr OptionInfo fixed_options[] = {
              "ground track, the height against the downrange distance), for sweep the apogee "
              "against "
              "the varied quantity (a map for two), for disperse the histogram of the apogees (with "
-             "--model physical also that of the landing distances, in FILE-landing beside it), "
+             "--model physical also a map of the landing points in FILE-landing beside it: the "
+             "pad, the landings downrange along the wind, the circles around the pad that hold "
+             "half and 95% of them, and the wind's direction), "
              "for design the rocket's side view to scale with its CG and CP",
      .commands = {Command::fly, Command::sweep, Command::disperse, Command::design},
      .section = Section::pictures},

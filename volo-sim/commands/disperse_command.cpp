@@ -130,6 +130,37 @@ std::uint64_t flights_ran(const ModelInfo& model, const DispersionResult& r) {
   return ran;
 }
 
+// The statistics of the summary's field `name`, if the dispersion took them
+// and a flight had the figure.
+const FigureStatistics* statistics_of(const ModelInfo& model, const DispersionResult& r,
+                                      std::string_view name) {
+  const std::optional<std::size_t> field = summary_field_index(model, name);
+  for (std::size_t k = 0; field && k < r.fields.size(); ++k) {
+    if (r.fields[k] == *field) return r.figures[k].count == 0 ? nullptr : &r.figures[k];
+  }
+  return nullptr;
+}
+
+// The field a recovery needs, as a rocketeer plans it: the radii around the
+// pad that hold half and 95% of the landings, and where along the wind they
+// fall on average and how widely (their standard deviation); empty for a
+// model without landings.
+std::string landing_field_text(const ModelInfo& model, const DispersionResult& r, Units units) {
+  const FigureStatistics* radius = statistics_of(model, r, "landing_radius_m");
+  const FigureStatistics* downrange = statistics_of(model, r, "landing_distance_m");
+  if (radius == nullptr || downrange == nullptr) return "";
+  const auto length = [units](Single value) {
+    return human_figure(value, Measure::height, units);
+  };
+  std::string text = "Landings: half within " + length(radius->p50) + " of the pad, 95% within " +
+                     length(radius->p95) + "; downrange " + length(downrange->mean) +
+                     " on average";
+  if (downrange->standard_deviation) {
+    text += ", spread " + length(*downrange->standard_deviation) + " (sd) along the wind";
+  }
+  return text + ".";
+}
+
 template <class Setup>
 std::string table_output(const ModelInfo& model, const std::string& nominal_text,
                          const std::string& motor, const Setup& setup, const DispersionResult& r,
@@ -170,6 +201,9 @@ std::string table_output(const ModelInfo& model, const std::string& nominal_text
   }
   out += '\n';
   append_wrapped(out, note + ".");
+  if (const std::string field = landing_field_text(model, r, units); !field.empty()) {
+    append_wrapped(out, field);
+  }
   std::string status_line = "Status:";
   for (std::size_t i = 0; i < model.statuses.size(); ++i) {
     status_line += std::string(i == 0 ? " " : ", ") + std::string(model.statuses[i].word) + " " +
@@ -374,6 +408,17 @@ std::string landing_picture_path(const std::string& path) {
   return path.substr(0, dot) + "-landing" + path.substr(dot);
 }
 
+// The nominal flight's value of the variable `name`, 0 for a model without it.
+template <FlightModel M>
+double nominal_value(const M& model, const DispersionSetup<typename M::Flight>& setup,
+                     std::string_view name) {
+  const std::span<const Variable> variables = model.variables();
+  for (std::size_t i = 0; i < variables.size(); ++i) {
+    if (variables[i].name == name) return setup.nominal_values[i];
+  }
+  return 0;
+}
+
 template <FlightModel M>
 class SampleFlights {
  public:
@@ -533,10 +578,15 @@ void run_disperse(const M& model, const DisperseOptions& options, const CommonOp
                        spreads_text(setup) + subtitle,
                    size);
     if (landing) {
-      plot_histogram(
-          landing_picture_path(file), doubles(*landing),
-          "Landing points of " + std::to_string(result.samples) + " flights, downrange" + subtitle,
-          size, "landing distance (m)");
+      std::vector<LandingCircle> circles;
+      if (const FigureStatistics* radius =
+              statistics_of(model.info(), result, "landing_radius_m")) {
+        circles = {{50, to_float(radius->p50)}, {95, to_float(radius->p95)}};
+      }
+      plot_landings(landing_picture_path(file), doubles(*landing), circles,
+                    nominal_value(model, setup, "wind"),
+                    "Landing points of " + std::to_string(result.samples) + " flights" + subtitle,
+                    size);
     }
   });
   if (stop.received() != 0) {

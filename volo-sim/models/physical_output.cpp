@@ -1,6 +1,7 @@
 #include "volo-sim/models/physical_output.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <vector>
@@ -108,7 +109,18 @@ const SummaryField fields[] = {
                 true),
     VOLO_FIGURE(landing_time_s, plain, "s", "landing time", "the time of the landing", true, false),
     VOLO_FIGURE(landing_distance_m, height, "", "landing dist.",
-                "the landing point downrange (negative upwind)", true, true),
+                "the landing point downrange (negative upwind); in a dispersion its mean and "
+                "standard deviation are where along the wind the landings fall and how widely",
+                true, true),
+    SummaryField{{"landing_radius_m", Measure::height, "", "landing radius",
+                  "the landing point's distance from the pad; in a dispersion its 50th and 95th "
+                  "percentiles are the radii around the pad that hold half and 95% of the "
+                  "landings, the field a recovery needs",
+                  true, true, false},
+                 [](const FlightSummary& s) -> std::optional<double> {
+                   if (!s.landing_distance_m) return std::nullopt;
+                   return std::fabs(*s.landing_distance_m);
+                 }},
     VOLO_FIGURE(landing_velocity_m_s, velocity, "", "landing speed",
                 "the speed over the ground on touching it", true, false),
     VOLO_FIGURE(stability_margin_rail_exit_cal, plain, "cal", "margin off rail",

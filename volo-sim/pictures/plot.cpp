@@ -576,6 +576,16 @@ void plot_histogram(const std::string& path, std::span<const double> apogee_m,
   draw(path, std::move(request));
 }
 
+void plot_landings(const std::string& path, std::span<const double> downrange_m,
+                   std::span<const LandingCircle> circles, double wind_m_s,
+                   const std::string& title, PlotSize size) {
+  PictureRequest request = picture(PictureKind::landing, title, size);
+  request.x = copy(downrange_m);
+  request.circles.assign(circles.begin(), circles.end());
+  request.wind_m_s = wind_m_s;
+  draw(path, std::move(request));
+}
+
 void plot_rocket(const std::string& path, std::span<const PartOutline> outlines,
                  std::span<const AxisMark> marks, const std::string& title, PlotSize size) {
   PictureRequest request = picture(PictureKind::rocket, title, size);

@@ -70,6 +70,15 @@ void plot_sweep_map(const std::string& path, const std::string& x_label, const s
 void plot_histogram(const std::string& path, std::span<const double> apogee_m,
                     const std::string& title, PlotSize size, const std::string& x_label = "");
 
+// The landing points of a dispersion on a map of the field, to scale: the
+// pad at the centre, the points downrange along the wind's direction (the
+// flights are in the plane of the wind), the circles around the pad that
+// hold a share of the landings, and the wind's arrow and speed (0: calm).
+// Of many landings a few thousand are drawn, evenly chosen.
+void plot_landings(const std::string& path, std::span<const double> downrange_m,
+                   std::span<const LandingCircle> circles, double wind_m_s,
+                   const std::string& title, PlotSize size);
+
 // A rocket's side view to scale: its outlines (in millimetres, x from the
 // nose tip) and its CG and CP marked on the axis.
 void plot_rocket(const std::string& path, std::span<const PartOutline> outlines,

@@ -9,7 +9,7 @@
 namespace volo::vsim {
 namespace {
 
-constexpr std::string_view tag = "volo-sim picture 3\n";
+constexpr std::string_view tag = "volo-sim picture 4\n";
 
 // Visits every field of a request, in order.
 template <class Request, class Visit>
@@ -30,6 +30,8 @@ void fields(Request& r, Visit&& visit) {
   visit(r.figure.unit);
   visit(r.outlines);
   visit(r.marks);
+  visit(r.circles);
+  visit(r.wind_m_s);
 }
 
 template <class T>
@@ -39,7 +41,8 @@ constexpr bool is_number = std::is_arithmetic_v<T> || std::is_enum_v<T>;
 template <class T>
 constexpr bool is_item = std::is_same_v<std::remove_const_t<T>, FlightEvent> ||
                          std::is_same_v<std::remove_const_t<T>, PartOutline> ||
-                         std::is_same_v<std::remove_const_t<T>, AxisMark>;
+                         std::is_same_v<std::remove_const_t<T>, AxisMark> ||
+                         std::is_same_v<std::remove_const_t<T>, LandingCircle>;
 
 // Visits the members of such an item, in order.
 template <class Item, class Visit>
@@ -52,6 +55,9 @@ void members(Item& item, Visit& visit) {
     visit(item.kind);
     visit(item.x_mm);
     visit(item.y_mm);
+  } else if constexpr (std::is_same_v<T, LandingCircle>) {
+    visit(item.percent);
+    visit(item.radius_m);
   } else {
     visit(item.kind);
     visit(item.x_mm);

@@ -17,7 +17,7 @@ struct PlotSize {
   int height = 750;
 };
 
-enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram, rocket };
+enum class PictureKind : std::uint8_t { flight, sweep, sweep_map, histogram, rocket, landing };
 
 // How a point of a sweep ended, for its marker: the value drawn is the
 // figure (the apogee unless the request names another), or for a flight
@@ -60,6 +60,13 @@ struct AxisMark {
   std::string label;
 };
 
+// A circle around the pad on a map of landings: the share of the landings
+// it holds, in percent, and its radius.
+struct LandingCircle {
+  double percent = 0;
+  double radius_m = 0;
+};
+
 struct PictureRequest {
   PictureKind kind = PictureKind::flight;
   std::string format;  // the file's extension in lower case: svg, png or pdf
@@ -69,7 +76,8 @@ struct PictureRequest {
   std::string x_label;
   std::string y_label;  // a map's second quantity
   // flight: the time; sweep and map: the first quantity's values;
-  // histogram: the values counted (the apogees unless x_label says).
+  // histogram: the values counted (the apogees unless x_label says);
+  // landing: each flight's landing point downrange (with the wind).
   std::vector<double> x;
   std::vector<double> y;  // map: the second quantity's values
   // flight: height, velocity and acceleration against x, and optionally the
@@ -81,6 +89,8 @@ struct PictureRequest {
   PlotFigure figure;                  // sweep and map: what `series` holds
   std::vector<PartOutline> outlines;  // rocket: its parts, drawn in order
   std::vector<AxisMark> marks;        // rocket: its CG and CP
+  std::vector<LandingCircle> circles; // landing: the circles around the pad
+  double wind_m_s = 0;                // landing: the nominal flight's wind (0: calm)
 };
 
 std::string encode_picture_request(const PictureRequest& request);

@@ -42,6 +42,7 @@ enum Colour : PLINT {
   body_fill = 8,
   fin_fill = 9,
   motor_fill = 10,
+  landing_dot = 11,  // blue, see-through
 };
 
 // The markers of a sweep's points, by how their flights ended.
@@ -49,6 +50,8 @@ constexpr const char* apogee_marker = "●";
 constexpr const char* coast_limit_marker = "▲";
 constexpr const char* no_liftoff_marker = "✕";
 constexpr const char* missing_marker = "◆";
+// The launch pad on a map of landings.
+constexpr const char* pad_marker = "▲";
 
 bool device_available(const std::string& device) {
   static const std::vector<std::string> devices = [] {
@@ -858,6 +861,145 @@ std::string draw_histogram(const PictureRequest& r) {
   return page.bytes();
 }
 
+// Most landing points drawn: they lie on one line, and a few thousand show
+// how they spread as well as all would (evenly chosen by sample number).
+constexpr std::size_t landing_points = 4000;
+// The landing points' and the pad's markers, smaller than a label's letters.
+constexpr double landing_dot_scale = 0.6;
+
+// "834.8": a length in metres to four significant digits.
+std::string metres_text(double metres) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", metres);
+  return text;
+}
+
+// The wind's arrow in the top left corner, pointing downrange (the way the
+// wind blows), with its speed written after it; "calm" without wind.
+void draw_wind_arrow(double wind_m_s, double x0, double x1, double y0, double y1) {
+  const double length = (x1 - x0) * 0.12;
+  const double tail = x0 + (x1 - x0) * 0.04, y = y1 - (y1 - y0) * 0.06;
+  plcol0(ink);
+  plschr(0, event_label_scale);
+  if (!(wind_m_s > 0)) {
+    plptex(tail, y, 1, 0, 0, "calm");
+    plschr(0, label_scale);
+    return;
+  }
+  const double head = length * 0.25;
+  const PLFLT sx[] = {tail, tail + length}, sy[] = {y, y};
+  const PLFLT hx[] = {tail + length - head, tail + length, tail + length - head};
+  const PLFLT hy[] = {y + head * 0.5, y, y - head * 0.5};
+  plwidth(2);
+  plline(2, sx, sy);
+  plline(3, hx, hy);
+  plwidth(1);
+  const std::string label = "wind " + metres_text(wind_m_s) + " m/s";
+  plptex(tail + length * 1.15, y, 1, 0, 0, label.c_str());
+  plschr(0, label_scale);
+}
+
+// The landings seen from above, to scale: the pad at the origin, the wind
+// along +x (so the points, on the line of the flights' plane, lie downrange
+// of it and upwind behind it), the circles around the pad that hold a share
+// of the landings, and the wind's arrow.
+std::string draw_landings(const PictureRequest& r) {
+  double low, high;
+  min_max(r.x, low, high);
+  double reach = std::max({std::fabs(low), std::fabs(high), 1.0});
+  for (const LandingCircle& c : r.circles) reach = std::max(reach, c.radius_m);
+  Page page(r, 1);
+  pladv(0);
+  plvsta();
+  const std::vector<TitleLine> lines = title_lines(r.title);
+  make_room_for_title(lines);
+  // A metre as long across as up: the shorter side of the viewport spans
+  // the farthest point or circle with room, the longer one more.
+  const Measures m = measures();
+  const double width_mm = (m.right - m.left) * m.mm_x;
+  const double height_mm = (m.top - m.bottom) * m.mm_y;
+  const double half = reach * 1.15;
+  const double half_x = width_mm >= height_mm ? half * width_mm / height_mm : half;
+  const double half_y = width_mm >= height_mm ? half : half * height_mm / width_mm;
+  // Whole metres on the axes, not a common power of ten beside them.
+  plsxax(6, 0);
+  plsyax(6, 0);
+  frame_panel(-half_x, half_x, -half_y, half_y, "downrange, with the wind (m)", "crossrange (m)");
+  draw_title(lines);
+
+  // The circles, dashed, each in its colour.
+  const PLINT circle_colours[] = {green, orange, purple, red};
+  constexpr int circle_points = 180;
+  std::vector<std::string> texts;
+  std::vector<PLINT> colours, styles;
+  for (std::size_t k = 0; k < r.circles.size(); ++k) {
+    const LandingCircle& c = r.circles[k];
+    std::vector<PLFLT> cx, cy;
+    for (int i = 0; i <= circle_points; ++i) {
+      const double a = 2 * M_PI * i / circle_points;
+      cx.push_back(c.radius_m * std::cos(a));
+      cy.push_back(c.radius_m * std::sin(a));
+    }
+    colours.push_back(circle_colours[k % std::size(circle_colours)]);
+    styles.push_back(k % 2 == 0 ? 2 : 3);
+    plcol0(colours.back());
+    pllsty(styles.back());
+    plwidth(1.5);
+    plline(static_cast<PLINT>(cx.size()), cx.data(), cy.data());
+    texts.push_back(metres_text(c.percent) + "% within " + metres_text(c.radius_m) + " m");
+  }
+  pllsty(1);
+  plwidth(1);
+
+  // The landing points, see-through, so that where they crowd is darker.
+  std::vector<PLFLT> px, py;
+  const std::size_t drawn = std::min(r.x.size(), landing_points);
+  for (std::size_t k = 0; k < drawn; ++k) {
+    const std::size_t i = drawn == r.x.size() ? k : k * r.x.size() / drawn;
+    if (std::isnan(r.x[i])) continue;
+    px.push_back(r.x[i]);
+    py.push_back(0);
+  }
+  plscol0a(landing_dot, 31, 119, 180, 0.3);
+  plcol0(landing_dot);
+  plschr(0, landing_dot_scale);
+  if (!px.empty()) plstring(static_cast<PLINT>(px.size()), px.data(), py.data(), apogee_marker);
+  const PLFLT pad_x[] = {0}, pad_y[] = {0};
+  plcol0(ink);
+  plstring(1, pad_x, pad_y, pad_marker);
+  plschr(0, label_scale);
+  draw_wind_arrow(r.wind_m_s, -half_x, half_x, -half_y, half_y);
+
+  // The legend: the pad, the landings, then the circles.
+  const std::string landings =
+      drawn == r.x.size() ? "landings (" + std::to_string(px.size()) + ")"
+                          : "landings (" + std::to_string(px.size()) + " of " +
+                                std::to_string(r.x.size()) + " drawn)";
+  std::vector<const char*> text = {"pad", landings.c_str()};
+  for (const std::string& t : texts) text.push_back(t.c_str());
+  const std::size_t n = text.size();
+  std::vector<PLINT> options(n, PL_LEGEND_LINE), text_colours(n, ink), line_colours(n, ink);
+  std::vector<PLINT> line_styles(n, 1), symbol_colours(n, ink), numbers(n, 1);
+  std::vector<PLFLT> line_widths(n, 1.5), scales(n, 0.7);
+  std::vector<const char*> symbols(n, "");
+  options[0] = options[1] = PL_LEGEND_SYMBOL;
+  symbols[0] = pad_marker;
+  symbols[1] = apogee_marker;
+  symbol_colours[1] = blue;
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    line_colours[k + 2] = colours[k];
+    line_styles[k + 2] = styles[k];
+  }
+  PLFLT width, height;
+  pllegend(&width, &height, PL_LEGEND_BACKGROUND | PL_LEGEND_BOUNDING_BOX,
+           PL_POSITION_INSIDE | PL_POSITION_TOP | PL_POSITION_RIGHT, 0.02, 0.02, 0.06, background,
+           ink, 1, 0, 0, static_cast<PLINT>(n), options.data(), 0.8, 0.6, 1.8, 0.0,
+           text_colours.data(), text.data(), nullptr, nullptr, nullptr, nullptr,
+           line_colours.data(), line_styles.data(), line_widths.data(), symbol_colours.data(),
+           scales.data(), numbers.data(), symbols.data());
+  return page.bytes();
+}
+
 // The fills of a rocket's parts, lightest for the body, and the marks'.
 struct OutlineStyle {
   OutlineKind kind;
@@ -1007,6 +1149,8 @@ std::string draw_picture(const PictureRequest& request) {
       return draw_histogram(request);
     case PictureKind::rocket:
       return draw_rocket(request);
+    case PictureKind::landing:
+      return draw_landings(request);
   }
   throw DrawingError("no drawing for this kind of picture");
 }
