@@ -68,6 +68,8 @@ const physical::FlightSetup c6_turning_wind = [] {
   s.wind_m_s = 4;
   return s;
 }();
+// The K1000T rocket as a rigid body, with its dual deployment.
+const physical::FlightSetup k1000t_turning = testing::turning_k1000t_rocket();
 
 BENCHMARK_CAPTURE(fly_physical, c6_to_landing, c6, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_in_wind, c6_wind, false)->Unit(benchmark::kMicrosecond);
@@ -78,6 +80,8 @@ BENCHMARK_CAPTURE(fly_physical, c6_to_apogee, c6_to_apogee, false)->Unit(benchma
 BENCHMARK_CAPTURE(fly_physical, c6_recommended_delay, c6_recommended, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, k1000t_dual_deployment, k1000t, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(fly_physical, k1000t_turning, k1000t_turning, false)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_rows, c6, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(fly_physical, c6_long_curve, c6_long_curve, false)->Unit(benchmark::kMillisecond);

@@ -64,10 +64,34 @@ inline std::shared_ptr<SyntheticAirframe> c6_airframe() {
   return a;
 }
 
+// k1000t_rocket() as a rigid body: a 1.5 kg tube 1.3 m long and the motor in
+// its last 0.4 m, 1.7 kg loaded and 0.75 kg burnt out (the loaded CG 0.89 m
+// from the nose); the CP 3 calibers behind it (1.05 m), the fins' damping
+// (CN alpha 10 at 0.4 m behind the CG on the reference area), the guide at
+// the aft end.
+inline std::shared_ptr<SyntheticAirframe> k1000t_airframe() {
+  auto a = std::make_shared<SyntheticAirframe>();
+  a->curve = k1000t_like_curve();
+  a->loaded = rod(1.5, 0, 1.3);
+  a->loaded += rod(1.7, 0.9, 1.3);
+  a->burnt = rod(1.5, 0, 1.3);
+  a->burnt += rod(0.75, 0.9, 1.3);
+  a->cp_m = 1.05;
+  a->damping_m4 = 3.7e-3;
+  a->guides = {1.3, 1.3};
+  return a;
+}
+
 inline physical::FlightSetup turning_c6_rocket(std::shared_ptr<const physical::Airframe> airframe =
                                                    c6_airframe()) {
   physical::FlightSetup s = c6_rocket();
   s.airframe = std::move(airframe);
+  return s;
+}
+
+inline physical::FlightSetup turning_k1000t_rocket() {
+  physical::FlightSetup s = k1000t_rocket();
+  s.airframe = k1000t_airframe();
   return s;
 }
 
