@@ -104,15 +104,30 @@ void drag_curve(benchmark::State& state) {
 // alone in place of the constant.
 enum class Drag { constant, mach_curve, design_drag, design };
 
+DesignFlight small_rocket_flight(bool turning) {
+  const Design design = read_design(std::string(VOLO_SOURCE_DIR) + "/docs/small-3fin.toml");
+  FlightRequest request;
+  request.configuration_id = default_configuration(design)->id;
+  request.motors = {volo::testing::c6_like_motor()};
+  request.turning = turning;
+  return DesignFlight(design, request);
+}
+
 const DesignFlight& small_rocket() {
-  static const DesignFlight flight = [] {
-    const Design design = read_design(std::string(VOLO_SOURCE_DIR) + "/docs/small-3fin.toml");
-    FlightRequest request;
-    request.configuration_id = default_configuration(design)->id;
-    request.motors = {volo::testing::c6_like_motor()};
-    return DesignFlight(design, request);
-  }();
+  static const DesignFlight flight = small_rocket_flight(true);
   return flight;
+}
+
+// The design turning, and as the point mass (--rotation off), to landing in
+// still air and in a wind (its 1/7 law, as --wind flies it): the cost of
+// the turning is the ratio of each pair, run side by side.
+void design_flight(benchmark::State& state, bool turning, double wind_m_s) {
+  volo::physical::FlightSetup setup = small_rocket_flight(turning).setup();
+  setup.wind_m_s = wind_m_s;
+  for (auto _ : state) {
+    const volo::physical::FlightSummary summary = volo::physical::fly(setup);
+    benchmark::DoNotOptimize(summary.apogee_m);
+  }
 }
 
 volo::physical::FlightSetup c6_flight(Drag drag, bool to_apogee) {
@@ -158,6 +173,10 @@ BENCHMARK_CAPTURE(flight, constant_cd_to_apogee, Drag::constant, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(flight, design_to_apogee, Drag::design, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(varied_setup)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(design_flight, turning, true, 0.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(design_flight, point_mass, false, 0.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(design_flight, turning_in_wind, true, 4.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(design_flight, point_mass_in_wind, false, 4.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK(fast_drag);
 BENCHMARK(direct_drag);
 BENCHMARK(fast_normal_force);
