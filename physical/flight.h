@@ -48,10 +48,21 @@ inline constexpr Tolerance default_turning_tolerance{3e-6, 3e-5};
 // loosest that keeps the landing's time, distance, speed and vertical speed
 // within 1e-4 of the same flight's with tolerances a hundred times finer
 // (over 300 flights of the tests' rockets with random delays, parachutes,
-// winds, rail angles and sites: within 8.1e-5, against 1.1e-4 for
-// {1e-4, 1e-5}). The speed at touchdown is the most sensitive: the wind's
-// profile falls to nothing over the last millimetres.
+// winds, rail angles and sites, the velocity's error weighted as below:
+// within 9.4e-5, against 2.4e-4 for {1e-4, 1e-5}). The speed at touchdown
+// is the most sensitive to the velocity's weight: the wind's profile falls
+// to nothing over the last millimetres.
 inline constexpr Tolerance default_descent_tolerance{5e-5, 1e-5};
+// Under the devices, the error of the velocity relaxes with the drag's time
+// constant (a fraction of a second), leaving behind only its share of the
+// drift: above the touchdown height, where the landing speed is many time
+// constants away, the velocity's error counts for this share of the
+// position's against the tolerance; below it, for all of it. (Over the same
+// 300 flights the descent takes 27% fewer steps than with all of it
+// everywhere, the figures within 9.4e-5 against 8.1e-5; a share of 1/100
+// lets the drift's error reach 3.3e-4.)
+inline constexpr double descent_velocity_error_share = 0.1;
+inline constexpr double descent_touchdown_height_m = 50;
 
 struct FlightSetup {
   ThrustCurve thrust;

@@ -119,10 +119,13 @@ StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, 
     const DescentSystem system = descent_system(t, y, h, segment, phase);
     if (system.singular) return singular_step(y, k1);
     const double inverse_mass = 1 / mass_kg(segment, t);
+    const double velocity_share =
+        y[Z] > descent_touchdown_height_m ? descent_velocity_error_share : 1;
+    const State error_weights{1, 1, velocity_share, velocity_share};
     return rosenbrock_step<4>(
         [&](double, const State& state) { return descent_slope(state, phase, inverse_mass); },
         [&system](const State& r) { return system.solve(r); }, t, y, k1, h,
-        setup_.descent_tolerance);
+        setup_.descent_tolerance, &error_weights);
   }
   return dormand_prince_step<4>(f, t, y, k1, h, setup_.tolerance);
 }

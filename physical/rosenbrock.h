@@ -47,9 +47,14 @@ StepResult<N> singular_step(const Vector<N>& y0, const Vector<N>& k1) {
 // whose a_i, for the fifth and sixth stages, make the fifth stage's point
 // y0 + sum a_5j u_j, the sixth's that plus u5, and the solution that plus u6:
 // u6 is the error estimate.
+//
+// `error_weights` multiply the error estimate's components before they are
+// scaled by the tolerance: a weight below 1 holds that component to a looser
+// tolerance (none given: every component to `tol`).
 template <std::size_t N, class F, class Solve>
 StepResult<N> rosenbrock_step(F&& f, Solve&& solve, double t0, const Vector<N>& y0,
-                              const Vector<N>& k1, double h, Tolerance tol) {
+                              const Vector<N>& k1, double h, Tolerance tol,
+                              const Vector<N>* error_weights = nullptr) {
   constexpr double a21 = 1.544, a31 = 0.9466785280815826, a32 = 0.2557011698983284,
                    a41 = 3.314825187068521, a42 = 2.896124015972201, a43 = 0.9986419139977817,
                    a51 = 1.221224509226641, a52 = 6.019134481288629, a53 = 12.53708332932087,
@@ -98,7 +103,13 @@ StepResult<N> rosenbrock_step(F&& f, Solve&& solve, double t0, const Vector<N>& 
   const Vector<N> u6 = solve(r);
   StepResult<N> out;
   for (std::size_t i = 0; i < N; ++i) out.y[i] = y[i] + u6[i];
-  out.error = scaled_error(y0, out.y, u6, tol);
+  if (error_weights) {
+    Vector<N> weighted;
+    for (std::size_t i = 0; i < N; ++i) weighted[i] = u6[i] * (*error_weights)[i];
+    out.error = scaled_error(y0, out.y, weighted, tol);
+  } else {
+    out.error = scaled_error(y0, out.y, u6, tol);
+  }
   out.error_order = rosenbrock_error_order;
   out.slope = k1;
   if (out.error <= 1) {
