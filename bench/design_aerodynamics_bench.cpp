@@ -101,8 +101,9 @@ void drag_curve(benchmark::State& state) {
 // (the design's masses, diameter, parachute and delay): with a constant Cd,
 // with a Cd against Mach (which has the flight find the speed of sound at
 // every evaluation, as the design's drag does), and with the design's drag
-// alone in place of the constant.
-enum class Drag { constant, mach_curve, design_drag, design };
+// alone in place of the constant; the design turning, as it flies by
+// default, or as the point mass the constant Cd's flight is.
+enum class Drag { constant, mach_curve, design_drag, design, design_point_mass };
 
 DesignFlight small_rocket_flight(bool turning) {
   const Design design = read_design(std::string(VOLO_SOURCE_DIR) + "/docs/small-3fin.toml");
@@ -131,6 +132,11 @@ void design_flight(benchmark::State& state, bool turning, double wind_m_s) {
 }
 
 volo::physical::FlightSetup c6_flight(Drag drag, bool to_apogee) {
+  if (drag == Drag::design_point_mass) {
+    volo::physical::FlightSetup s = small_rocket_flight(false).setup();
+    s.to_apogee = to_apogee;
+    return s;
+  }
   const volo::physical::FlightSetup& design = small_rocket().setup();
   volo::physical::FlightSetup s = design;
   if (drag != Drag::design) {
@@ -172,6 +178,8 @@ BENCHMARK_CAPTURE(flight, design, Drag::design, false)->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(flight, constant_cd_to_apogee, Drag::constant, true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(flight, design_to_apogee, Drag::design, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(flight, design_point_mass_to_apogee, Drag::design_point_mass, true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(varied_setup)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(design_flight, turning, true, 0.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(design_flight, point_mass, false, 0.0)->Unit(benchmark::kMicrosecond);

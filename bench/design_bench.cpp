@@ -1,7 +1,8 @@
 // Reading a design of some 200 KB of XML, zipped as the design program
 // saves it, with its stored simulation's time series: the file opened,
 // unpacked, parsed, laid out, and its masses with and without the motors;
-// and `volo-sim design` of it as a whole run, whose goal is 20 ms.
+// and `volo-sim design` of it as a whole run, whose goal is 20 ms; and a
+// dispersion of a design's flights as a whole run.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -68,6 +69,34 @@ void describe_a_zipped_design_whole_run(benchmark::State& state) {
   }
 }
 BENCHMARK(describe_a_zipped_design_whole_run)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A dispersion of 100,000 flights of the README's design on 15 threads as a
+// whole run, whose goal is 2 s: its drag factor, dry mass and a 3 m/s wind
+// spread, the rocket turning (as a design flies by default) or flown as the
+// point mass.
+void disperse_design_whole_run(benchmark::State& state, const char* rotation) {
+  const std::string docs = std::string(VOLO_SOURCE_DIR) + "/docs/";
+  for (auto _ : state) {
+    if (!volo::bench::run_program(
+            VOLO_SIM_BINARY,
+            {"disperse", "--model", "physical", "--design", docs + "small-3fin.toml", "--motor",
+             docs + "c6-like.eng", "--wind", "3", "--rotation", rotation, "--spread",
+             "cd_factor=5%", "--spread", "dry_mass=3%", "--spread", "wind=1", "--samples",
+             "100000", "--jobs", "15", "--format", "csv"})) {
+      state.SkipWithError("the run did not end in order");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK_CAPTURE(disperse_design_whole_run, turning, "on")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(disperse_design_whole_run, point_mass, "off")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 #endif
 
 }  // namespace
