@@ -155,7 +155,8 @@ void launch_conditions(const LaunchConditions& c, physical::FlightSetup& setup) 
   setup.rail_m = c.rod_length_m;
   setup.wind_m_s = c.wind_average_m_s;
   setup.wind_exponent = 0;
-  setup.angle_deg = c.wind_average_m_s > 0 ? -c.rod_angle_deg : c.rod_angle_deg;
+  // 0 - angle, so that a rail standing upright is +0 (no "-0" written).
+  setup.angle_deg = c.wind_average_m_s > 0 ? 0 - c.rod_angle_deg : c.rod_angle_deg;
   setup.site.altitude_m = c.launch_altitude_m;
   if (c.temperature_k) setup.site.temperature_c = *c.temperature_k - physical::celsius_zero_k;
   if (c.pressure_pa) setup.site.pressure_hpa = *c.pressure_pa / physical::pascals_per_hectopascal;

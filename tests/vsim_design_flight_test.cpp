@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,7 +105,8 @@ TEST(DesignFlight, TheDesignsOwnAndTheCommandLinesInPlace) {
         {"wind", 5},
         {"wind_profile", "constant"},
         {"site_altitude", 1500},
-        {"rail", 1}},
+        {"rail", 1},
+        {"angle", 0}},
        "A8-3"},
       {{"--simulation", "Windy day", "--wind", "3"},
        {{"wind", 3}, {"wind_profile", "power"}},
@@ -127,6 +127,9 @@ TEST(DesignFlight, TheDesignsOwnAndTheCommandLinesInPlace) {
     EXPECT_EQ(out["inputs"]["motor"], c.motor) << label;
     EXPECT_EQ(out["inputs"]["burn"], nullptr) << label;
   }
+  // An upright rail leaning into a stored simulation's wind stays 0, not -0.
+  const ProcessResult windy = volo_sim(files.fly({"--simulation", "Windy day"}));
+  EXPECT_NE(windy.output.find("\"angle\":0,"), std::string::npos) << windy.output;
   // The design's delay after its burnout, the given one in its place.
   for (const auto& [options, delay] : {std::pair{std::vector<std::string>{}, 5.0},
                                        std::pair{std::vector<std::string>{"--delay", "2"}, 2.0}}) {
