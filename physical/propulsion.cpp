@@ -293,8 +293,13 @@ void Propulsion::list_happenings() {
     const std::size_t index = motors.size() + static_cast<std::size_t>(k);
     const std::optional<double> first = event_s({TriggerKind::ignition, k}, index);
     if (first && *first > 0) happenings_.push_back({*first, Kind::ignition, k});
+    // A stage's burnout counts while it is attached, and also at the instant
+    // it separates: a separation on the burnout with no delay is caused by
+    // the burnout, which happened on the rocket.
     const std::optional<double> out = event_s({TriggerKind::burnout, k}, index);
-    if (out && attached(k, *out)) happenings_.push_back({*out, Kind::burnout, k});
+    if (out && (attached(k, *out) || attached(k, std::nextafter(*out, -infinity)))) {
+      happenings_.push_back({*out, Kind::burnout, k});
+    }
     // A stage taken away by the one above it does not separate itself.
     if (k >= 1 && separation_s_[k] && attached(k - 1, *separation_s_[k])) {
       happenings_.push_back({*separation_s_[k], Kind::separation, k});

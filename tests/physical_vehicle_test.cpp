@@ -190,6 +190,22 @@ TEST(PhysicalVehicle, TwoStagesFlyTheirEventsInOrder) {
   EXPECT_GT(rec.event(event_burnout, 1)->altitude_m, lit->altitude_m);
 }
 
+// Separation and ignition on the booster's burnout with no delay: the one
+// row at that instant names all three, the burnout among them.
+TEST(PhysicalVehicle, ABurnoutThatSeparatesAtOnceIsStillABurnout) {
+  FlightSetup s = two_stage_rocket();
+  auto v = std::make_shared<Vehicle>(*s.vehicle);
+  v->stages[1].separation = {TriggerKind::burnout, 1, 0, 0};
+  v->motors[1].ignition = {TriggerKind::burnout, 1, 0, 0};
+  s.vehicle = v;
+  Recorder rec;
+  ASSERT_EQ(fly(s, &rec).status, FlightStatus::ok);
+  const Row* staged = rec.event(event_separation);
+  ASSERT_NE(staged, nullptr);
+  EXPECT_EQ(event_names(staged->events), "burnout;ignition;separation");
+  EXPECT_DOUBLE_EQ(staged->time_s, c6_like_curve().burn_time_s());
+}
+
 TEST(PhysicalVehicle, AnAirStartLightsClimbingThroughItsAltitude) {
   FlightSetup s = two_stage_rocket();
   auto v = std::make_shared<Vehicle>(*s.vehicle);
