@@ -50,16 +50,27 @@ struct SyntheticAirframe final : physical::Airframe {
   physical::RailGuides rail_guides() const override { return guides; }
 };
 
+// A tube of `tube_kg` from the nose to `length_m` on the motor whose masses
+// loaded and burnt out fill its last part, from `motor_fore_m` to the end.
+inline std::shared_ptr<SyntheticAirframe> tube_with_motor(physical::ThrustCurve curve,
+                                                          double tube_kg, double length_m,
+                                                          double motor_fore_m,
+                                                          double loaded_motor_kg,
+                                                          double burnt_motor_kg) {
+  auto a = std::make_shared<SyntheticAirframe>();
+  a->curve = std::move(curve);
+  a->loaded = rod(tube_kg, 0, length_m);
+  a->loaded += rod(loaded_motor_kg, motor_fore_m, length_m);
+  a->burnt = rod(tube_kg, 0, length_m);
+  a->burnt += rod(burnt_motor_kg, motor_fore_m, length_m);
+  return a;
+}
+
 // c6_rocket() as a rigid body: a 45 g tube 0.5 m long and the motor in its
 // last 7 cm, 24 g loaded and 12 g burnt out; the CP 3 calibers behind the
 // loaded CG (0.325 m), the fins' damping, the guide at the aft end.
 inline std::shared_ptr<SyntheticAirframe> c6_airframe() {
-  auto a = std::make_shared<SyntheticAirframe>();
-  a->curve = c6_like_curve();
-  a->loaded = rod(0.045, 0, 0.5);
-  a->loaded += rod(0.024, 0.43, 0.5);
-  a->burnt = rod(0.045, 0, 0.5);
-  a->burnt += rod(0.012, 0.43, 0.5);
+  auto a = tube_with_motor(c6_like_curve(), 0.045, 0.5, 0.43, 0.024, 0.012);
   a->damping_m4 = 8e-5;
   return a;
 }
@@ -70,20 +81,15 @@ inline std::shared_ptr<SyntheticAirframe> c6_airframe() {
 // (CN alpha 10 at 0.4 m behind the CG on the reference area), the guide at
 // the aft end.
 inline std::shared_ptr<SyntheticAirframe> k1000t_airframe() {
-  auto a = std::make_shared<SyntheticAirframe>();
-  a->curve = k1000t_like_curve();
-  a->loaded = rod(1.5, 0, 1.3);
-  a->loaded += rod(1.7, 0.9, 1.3);
-  a->burnt = rod(1.5, 0, 1.3);
-  a->burnt += rod(0.75, 0.9, 1.3);
+  auto a = tube_with_motor(k1000t_like_curve(), 1.5, 1.3, 0.9, 1.7, 0.75);
   a->cp_m = 1.05;
   a->damping_m4 = 3.7e-3;
   a->guides = {1.3, 1.3};
   return a;
 }
 
-inline physical::FlightSetup turning_c6_rocket(std::shared_ptr<const physical::Airframe> airframe =
-                                                   c6_airframe()) {
+inline physical::FlightSetup turning_c6_rocket(
+    std::shared_ptr<const physical::Airframe> airframe = c6_airframe()) {
   physical::FlightSetup s = c6_rocket();
   s.airframe = std::move(airframe);
   return s;
