@@ -90,8 +90,11 @@ class VoloModel {
   std::string_view limit_note() const {
     return "still climbing when the coasting limit of 20 s ended the flight";
   }
-  // Flights in a block a batch flies side by side, and a study's.
-  static constexpr std::size_t batch_block_size = 1024;
+  // Flights in a block a batch flies side by side, and a study's. A batch's
+  // thread holds its block's rows read and written, and the runner a few
+  // blocks more per thread waiting for their turn: blocks of 1024 rows held
+  // 15 to 22 MB at 15 threads, of 512 rows 11 to 12 MB, as fast.
+  static constexpr std::size_t batch_block_size = 512;
   static constexpr std::size_t study_block_size = 256;
   // "error" or "none" for a grid's cell of a flight without an apogee.
   std::string_view no_apogee_word(const Outcome& outcome) const;
