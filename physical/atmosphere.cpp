@@ -129,18 +129,15 @@ double Atmosphere::density(double height_m, double* speed_of_sound_m_s) const {
 // d rho / dz = (d rho / dh) (dh / dz): within a layer rho' / rho is the
 // exponent per metre where the temperature is level, else the exponent
 // times L / T; the geopotential height grows as (r0 / (r0 + z))^2.
-double Atmosphere::density_with_slope(double height_m, double& slope) const {
+double Atmosphere::density_slope(double height_m, double density_kg_m3) const {
   const double z = site_altitude_m_ + height_m;
   const double h = geopotential(z);
   const Layer& layer = layer_at(h);
-  double ratio;
-  const double rho =
-      layer.base_density_kg_m3 * density_ratio(layer, h - layer.base_height_m, ratio);
+  const double ratio = temperature_ratio_of(layer, h - layer.base_height_m);
   const double per_geopotential_metre =
       layer.lapse_k_m == 0 ? layer.exponent : layer.exponent * layer.relative_lapse_1_m / ratio;
   const double stretch = earth_radius_m / (earth_radius_m + z);
-  slope = rho * per_geopotential_metre * (stretch * stretch);
-  return rho;
+  return density_kg_m3 * per_geopotential_metre * (stretch * stretch);
 }
 
 double Atmosphere::speed_of_sound(double height_m) const {

@@ -56,9 +56,9 @@ class Atmosphere {
   // Its density alone, and the speed of sound too where asked for (what the
   // flight needs, the same values as at() gives).
   double density(double height_m, double* speed_of_sound_m_s = nullptr) const;
-  // The density, and its rate of change with the height in kg/m^3 per metre
-  // (the stiff descent's Jacobian).
-  double density_with_slope(double height_m, double& slope) const;
+  // The density's rate of change with the height in kg/m^3 per metre, from
+  // the density there (the stiff descent's Jacobian).
+  double density_slope(double height_m, double density_kg_m3) const;
   // The speed of sound alone, from the temperature: the density is not
   // computed for it.
   double speed_of_sound(double height_m) const;

@@ -131,10 +131,10 @@ StepResult<4> Motion::step(double t, const State& y, const State& k1, double h, 
 }
 
 State Motion::descent_slope(const State& y, const Phase& phase, double inverse_mass) const {
-  const double density = atmosphere_.density(y[Z]);
-  const double ux = y[VX] - wind_.at(y[Z]);
+  const HeightAir& air = descent_air(y[Z]);
+  const double ux = y[VX] - air.wind_m_s;
   const double uz = y[VZ];
-  const double k = 0.5 * density * phase.device_area_m2 * std::sqrt(ux * ux + uz * uz);
+  const double k = 0.5 * air.density_kg_m3 * phase.device_area_m2 * std::sqrt(ux * ux + uz * uz);
   return {y[VX], y[VZ], (-k * ux) * inverse_mass, (-k * uz) * inverse_mass - standard_gravity_m_s2};
 }
 
@@ -153,10 +153,11 @@ double Motion::drag_relaxation_time_s(double t, const State& y, int segment,
 // horizontal part, -(rho' / rho) c s u - wind' D's first column.
 DescentSystem Motion::descent_system(double t, const State& y, double h, int segment,
                                      const Phase& phase) const {
-  double density_slope = 0;
-  const double density = atmosphere_.density_with_slope(y[Z], density_slope);
-  double wind_slope = 0;
-  const double wind = wind_.at_with_slope(y[Z], wind_slope);
+  const HeightAir& air = descent_air(y[Z]);
+  const double density = air.density_kg_m3;
+  const double density_slope = atmosphere_.density_slope(y[Z], density);
+  const double wind = air.wind_m_s;
+  const double wind_slope = wind_.slope(y[Z], wind);
   const double ux = y[VX] - wind;
   const double uz = y[VZ];
   const double s = std::sqrt(ux * ux + uz * uz);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -98,8 +99,18 @@ class Motion {
   }
   Row row(double t, const State& y, int segment, const Phase& phase, unsigned events) const {
     const Forces f = forces(t, y, segment, phase, true);
-    return {t,        y[Z],      y[X],   y[VZ],           y[VX], tangential(y, f.slope), f.mass_kg * 1000,
-            f.thrust_n, f.drag_n, f.mach, f.density_kg_m3, events};
+    return {t,
+            y[Z],
+            y[X],
+            y[VZ],
+            y[VX],
+            tangential(y, f.slope),
+            f.mass_kg * 1000,
+            f.thrust_n,
+            f.drag_n,
+            f.mach,
+            f.density_kg_m3,
+            events};
   }
   // One step in one phase, on one piece: of the Rosenbrock pair
   // where the motion is stiff (descends_stiffly), else of the Dormand-Prince
@@ -165,8 +176,8 @@ class Motion {
   double drag_coefficient(int segment, double t, double mach, double airspeed_m_s,
                           double density_kg_m3, double sound_m_s, double thrust_n) const {
     const Stack& body = stack(segment);
-    DragConditions at{mach, airspeed_m_s, density_kg_m3, thrust_n, 0,
-                      propulsion_->exhaust_area_m2(segment, t)};
+    DragConditions at{
+        mach, airspeed_m_s, density_kg_m3, thrust_n, 0, propulsion_->exhaust_area_m2(segment, t)};
     if (body.on_reynolds) at.reynolds_per_m = unit_reynolds_number(density_kg_m3, mach, sound_m_s);
     return body.drag->cd(at);
   }
@@ -202,6 +213,19 @@ class Motion {
   // The derivative in the stiff descent, without the thrust (burnt out) and
   // with the mass's inverse given: the values evaluate() gives there.
   State descent_slope(const State& y, const Phase& phase, double inverse_mass) const;
+  // The density and the wind at a height, kept for the last height asked:
+  // a step's Jacobian is taken where the step before took its last slope.
+  struct HeightAir {
+    double height_m;
+    double density_kg_m3;
+    double wind_m_s;
+  };
+  const HeightAir& descent_air(double height_m) const {
+    if (!(last_descent_air_.height_m == height_m)) {
+      last_descent_air_ = {height_m, atmosphere_.density(height_m), wind_.at(height_m)};
+    }
+    return last_descent_air_;
+  }
   DescentSystem descent_system(double t, const State& y, double h, int segment,
                                const Phase& phase) const;
   bool needs_mach(int segment, const Phase& phase) const {
@@ -221,6 +245,7 @@ class Motion {
   double sin_, cos_;  // of the rail's lean
   double area_m2_;    // the body's reference area
   double ground_density_kg_m3_;
+  mutable HeightAir last_descent_air_{std::numeric_limits<double>::quiet_NaN(), 0, 0};
 };
 
 }  // namespace volo::physical

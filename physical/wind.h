@@ -23,13 +23,11 @@ class WindProfile {
   // `speed_m_s` at the reference height, positive blowing downrange.
   WindProfile(double speed_m_s, double exponent);
 
-  // The wind at `height_m` above the ground (as at()), and its rate of
-  // change with the height (none at the ground and above the profile's top).
-  double at_with_slope(double height_m, double& slope) const {
-    slope = 0;
-    const double w = at(height_m);
-    if (height_m > 0 && height_m < wind_profile_top_m) slope = w * exponent_ / height_m;
-    return w;
+  // The wind's rate of change with the height, from the wind `wind_m_s`
+  // there (none at the ground and above the profile's top).
+  double slope(double height_m, double wind_m_s) const {
+    if (height_m > 0 && height_m < wind_profile_top_m) return wind_m_s * exponent_ / height_m;
+    return 0;
   }
   // The wind at `height_m` above the ground; none at or below the ground.
   double at(double height_m) const {
