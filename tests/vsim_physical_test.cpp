@@ -690,6 +690,15 @@ TEST(VsimPhysicalFly, RecoveryWarningsAndHowEachParachuteOpens) {
         ", then descends at ", " over the ground, "}) {
     EXPECT_NE(table.output.find(text), std::string::npos) << text << " not in:\n" << table.output;
   }
+  // A main set to open just above the ground opens on touching it, at 0.0 m:
+  // the landing's height a hair below zero is no "-0.0 m".
+  args = c6_arguments(files);
+  args.insert(args.end(),
+              {"--main-diameter", "900", "--main-altitude", "1e-300", "--summary-only"});
+  const ProcessResult ground = volo_sim(args);
+  ASSERT_EQ(ground.status, 0) << ground.errors;
+  EXPECT_NE(ground.output.find("s, 0.0 m, "), std::string::npos) << ground.output;
+  EXPECT_EQ(ground.output.find("-0.0"), std::string::npos) << ground.output;
 }
 
 }  // namespace

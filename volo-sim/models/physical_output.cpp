@@ -284,6 +284,12 @@ std::array<double, std::size(columns)> row_values(const Row& r) {
 std::string fixed(double v, int decimals) {
   char text[512];
   std::snprintf(text, sizeof text, "%.*f", decimals, v);
+  // A value that rounds to zero reads 0, whatever its sign: a main opening
+  // on touching the ground is at 0.0 m, not at -0.0 m.
+  const std::string_view digits(text + 1);
+  if (text[0] == '-' && digits.find_first_not_of("0.") == std::string_view::npos) {
+    return std::string(digits);
+  }
   return text;
 }
 
