@@ -98,7 +98,12 @@ class Motion {
     return forces(t, y, segment, phase, needs_mach(segment, phase)).slope;
   }
   Row row(double t, const State& y, int segment, const Phase& phase, unsigned events) const {
-    const Forces f = forces(t, y, segment, phase, true);
+    return row_of(t, y, forces(t, y, segment, phase, true), events);
+  }
+  // The row of a state whose first four components are the translation's,
+  // from the forces found there (a point mass's, or a turning body's).
+  template <std::size_t N, class SomeForces>
+  Row row_of(double t, const Vector<N>& y, const SomeForces& f, unsigned events) const {
     return {t,
             y[Z],
             y[X],

@@ -78,33 +78,50 @@ void TurningMotion::set_propulsion(std::shared_ptr<const Propulsion> propulsion)
   find_burnt_out();
 }
 
+// The mass, the thrust and the air at the state, with the aerodynamic force
+// on a body along its axis: the angle of attack the relative wind makes
+// with it, the axial coefficient corrected for that angle, the normal force
+// and its CP. Fills f's figures, all but its slope.
+template <class Axis>
+[[gnu::always_inline]] inline TurningMotion::AxisForces TurningMotion::along_axis(
+    double t, const TurningState& y, int segment, Axis axis, TurningForces& f) const {
+  AxisForces a;
+  a.body = body_mass(segment, t);
+  f.thrust_n = thrust_n(segment, t);
+  f.mass_kg = a.body.mass_kg;
+  f.cg_m = a.body.cg_m;
+  double sound = 0;
+  f.density_kg_m3 = atmosphere_.density(y[Z], &sound);
+  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
+  a.airspeed = std::sqrt(ux * ux + uz * uz);
+  f.mach = a.airspeed / sound;
+  a.axis = axis();
+  const double axial = ux * a.axis.sin + uz * a.axis.cos;
+  const double normal = ux * a.axis.cos - uz * a.axis.sin;
+  const AngleOfAttack aoa = angle_of_attack(axial, normal, a.airspeed);
+  f.alpha_rad = aoa.alpha_rad;
+  a.airframe = &this->airframe(segment);
+  const Airframe& airframe = *a.airframe;
+  const double cd =
+      drag_coefficient(segment, t, f.mach, a.airspeed, f.density_kg_m3, sound, f.thrust_n);
+  a.ca = cd * airframe.axial_drag_factor(aoa.alpha_rad);
+  const NormalForceAt nf = airframe.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
+  a.cn = nf.cn;
+  f.cp_m = nf.cp_m;
+  a.q_area = 0.5 * f.density_kg_m3 * (a.airspeed * a.airspeed) * area_m2_;
+  if (a.airspeed > 0) f.drag_n = a.q_area * (a.ca * axial + a.cn * normal) / a.airspeed;
+  return a;
+}
+
 // Along the rail only, the rail taking the rest; resting on the pad's stop
 // the rocket does not slide below it. The axial drag is the airframe's at
 // the angle the relative wind makes with the rail.
 TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segment) const {
   TurningForces f;
-  const BodyMass body = body_mass(segment, t);
-  f.thrust_n = thrust_n(segment, t);
-  f.mass_kg = body.mass_kg;
-  f.cg_m = body.cg_m;
-  double sound = 0;
-  f.density_kg_m3 = atmosphere_.density(y[Z], &sound);
-  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
-  const double airspeed = std::sqrt(ux * ux + uz * uz);
-  f.mach = airspeed / sound;
-  const double axial = ux * rail_sin_ + uz * rail_cos_;
-  const double normal = ux * rail_cos_ - uz * rail_sin_;
-  const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
-  f.alpha_rad = aoa.alpha_rad;
-  const Airframe& airframe = this->airframe(segment);
-  const double cd =
-      drag_coefficient(segment, t, f.mach, airspeed, f.density_kg_m3, sound, f.thrust_n);
-  const double ca = cd * airframe.axial_drag_factor(aoa.alpha_rad);
-  const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
-  const NormalForceAt nf = airframe.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
-  f.cp_m = nf.cp_m;
-  if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
-  double along = (f.thrust_n - q_area * ca) / body.mass_kg - standard_gravity_m_s2 * rail_cos_;
+  const AxisForces a =
+      along_axis(t, y, segment, [this] { return SineCosine{rail_sin_, rail_cos_}; }, f);
+  double along =
+      (f.thrust_n - a.q_area * a.ca) / a.body.mass_kg - standard_gravity_m_s2 * rail_cos_;
   const double travelled = along_rail_m(y);
   const double moving = y[VX] * rail_sin_ + y[VZ] * rail_cos_;
   if (along < 0 && travelled <= 0 && moving <= 0) along = 0;
@@ -121,41 +138,22 @@ TurningForces TurningMotion::on_rail(double t, const TurningState& y, int segmen
                                                                      const TurningState& y,
                                                                      int segment) const {
   TurningForces f;
-  const BodyMass body = body_mass(segment, t);
-  f.thrust_n = thrust_n(segment, t);
-  f.mass_kg = body.mass_kg;
-  f.cg_m = body.cg_m;
-  double sound = 0;
-  f.density_kg_m3 = atmosphere_.density(y[Z], &sound);
-  const double ux = y[VX] - wind_.at(y[Z]), uz = y[VZ];
-  const double airspeed = std::sqrt(ux * ux + uz * uz);
-  f.mach = airspeed / sound;
-  const SineCosine p = sin_cos(y[PITCH]);
-  const double axial = ux * p.sin + uz * p.cos;
-  const double normal = ux * p.cos - uz * p.sin;
-  const AngleOfAttack aoa = angle_of_attack(axial, normal, airspeed);
-  f.alpha_rad = aoa.alpha_rad;
-  const Airframe& airframe = this->airframe(segment);
-  const double cd =
-      drag_coefficient(segment, t, f.mach, airspeed, f.density_kg_m3, sound, f.thrust_n);
-  const double ca = cd * airframe.axial_drag_factor(aoa.alpha_rad);
-  const NormalForceAt nf = airframe.normal_force(f.mach, aoa.alpha_rad, aoa.sin_alpha);
-  f.cp_m = nf.cp_m;
-  const double q_area = 0.5 * f.density_kg_m3 * (airspeed * airspeed) * area_m2_;
-  if (airspeed > 0) f.drag_n = q_area * (ca * axial + nf.cn * normal) / airspeed;
-  const double along = f.thrust_n - q_area * ca;
-  const double across = -q_area * nf.cn;
-  const double inverse_mass = 1 / body.mass_kg;
+  const AxisForces a = along_axis(t, y, segment, [&y] { return sin_cos(y[PITCH]); }, f);
+  const SineCosine& p = a.axis;
+  const Airframe& airframe = *a.airframe;
+  const double along = f.thrust_n - a.q_area * a.ca;
+  const double across = -a.q_area * a.cn;
+  const double inverse_mass = 1 / a.body.mass_kg;
   const double rate = y[PITCH_RATE];
-  const double moment = (nf.cp_m - body.cg_m) * (q_area * nf.cn) +
-                        airframe.damping_moment_n_m(rate, airspeed, f.density_kg_m3, body.cg_m,
-                                                    f.mach);
+  const double moment = (f.cp_m - a.body.cg_m) * (a.q_area * a.cn) +
+                        airframe.damping_moment_n_m(rate, a.airspeed, f.density_kg_m3,
+                                                    a.body.cg_m, f.mach);
   f.slope = {y[VX],
              y[VZ],
              (along * p.sin + across * p.cos) * inverse_mass,
              (along * p.cos - across * p.sin) * inverse_mass - standard_gravity_m_s2,
              rate,
-             pitch_acceleration(body, moment, airframe.nozzle_m(), rate)};
+             pitch_acceleration(a.body, moment, airframe.nozzle_m(), rate)};
   return f;
 }
 
@@ -236,18 +234,7 @@ Row TurningMotion::row(double t, const TurningState& y, int segment, const Phase
                        unsigned events) const {
   const TurningForces f = forces(t, y, segment, phase);
   const bool hanging = phase.kind == PhaseKind::descent;
-  Row r{t,
-        y[Z],
-        y[X],
-        y[VZ],
-        y[VX],
-        tangential(y, f.slope),
-        f.mass_kg * 1000,
-        f.thrust_n,
-        f.drag_n,
-        f.mach,
-        f.density_kg_m3,
-        events};
+  Row r = row_of(t, y, f, events);
   r.turning = true;
   r.angle_of_attack_deg = f.alpha_rad * degrees_per_radian;
   r.pitch_deg = y[PITCH] * degrees_per_radian;

@@ -111,6 +111,21 @@ class TurningMotion : public Motion {
   }
 
  private:
+  // The air's force on the body along its axis: what the rail's run and the
+  // free flight share.
+  struct AxisForces {
+    BodyMass body;
+    const Airframe* airframe = nullptr;  // the piece's, which turns the rocket
+    double airspeed = 0;
+    double q_area = 0;  // the dynamic pressure times the reference area
+    double ca = 0;      // the axial force's coefficient
+    double cn = 0;      // the normal force's
+    SineCosine axis;    // the body axis's angle from the vertical
+  };
+  // `axis()` gives the axis's sine and cosine, asked once the air is known.
+  template <class Axis>
+  AxisForces along_axis(double t, const TurningState& y, int segment, Axis axis,
+                        TurningForces& f) const;
   TurningForces on_rail(double t, const TurningState& y, int segment) const;
   TurningForces in_flight(double t, const TurningState& y, int segment) const;
   TurningForces descending(double t, const TurningState& y, int segment,
