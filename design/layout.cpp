@@ -243,16 +243,28 @@ void size_children(Part& parent) {
 
 // ---- The checks ----
 
+// No part of a model rocket, nor a whole one, comes near a kilometre: a
+// larger size is a slip of units or a damaged file, refused before it makes
+// masses and moments out of range.
+constexpr double largest_size_m = 1000;
+
 // Sizes are said in millimetres, as designers give them.
+void check_not_huge(const Design& design, const Part& part, const char* what, double value) {
+  if (value > largest_size_m)
+    fail(design, part,
+         std::string(what) + " is " + format_millimetres(value) + "; expected at most 1 km");
+}
 void check_positive(const Design& design, const Part& part, const char* what, double value) {
   if (!(value > 0))
     fail(design, part,
          std::string(what) + " is " + format_millimetres(value) + "; expected a size above 0");
+  check_not_huge(design, part, what, value);
 }
 void check_not_negative(const Design& design, const Part& part, const char* what, double value) {
   if (value < 0)
     fail(design, part,
          std::string(what) + " is " + format_millimetres(value) + "; expected a size of 0 or more");
+  check_not_huge(design, part, what, value);
 }
 
 void check_body(const Design& design, const Part& part) {

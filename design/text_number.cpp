@@ -23,7 +23,10 @@ std::string format_decimal(double value) {
 }
 
 std::string format_millimetres(double metres) {
-  return format_decimal(std::round(metres * 1e6) / 1000) + " mm";
+  // To the micrometre where a binary64 holds one; a larger figure (a slip
+  // of units) as it is, rather than overflowing to inf.
+  const bool fine = std::fabs(metres) < 1e9;
+  return format_decimal(fine ? std::round(metres * 1e6) / 1000 : metres * 1000) + " mm";
 }
 
 }  // namespace volo::design

@@ -64,6 +64,9 @@ TEST(DesignBadInput, EachIsOneLineNamingTheFileAndTheFault) {
       {"a zero length",
        file("zero.ork", replaced(good, "<length>0.3</length>", "<length>0</length>")),
        ": line 17: part 'Tube' (bodytube): the length is 0 mm; expected a size above 0"},
+      {"a length of no rocket",
+       file("huge.ork", replaced(good, "<length>0.3</length>", "<length>1e305</length>")),
+       ": line 17: part 'Tube' (bodytube): the length is 1e+308 mm; expected at most 1 km"},
       {"a negative radius",
        file("negative.ork", replaced(good, "<outerradius>0.0095", "<outerradius>-0.0095")),
        ": line 22: part 'Mount' (innertube): the outer radius is -9.5 mm; expected a size above "
